@@ -17,11 +17,15 @@ endif()
 find_package(Threads REQUIRED)
 
 # marquee_area(NAME <target> [DEPS <targets...>])
-# Builds every *.cpp of the current folder into the static library <target>, and every
+# Builds every *.cpp of the current folder (and of the SUBDIRS named) into the static library <target>, and every
 # tests/*.cpp into the GoogleTest program <target>_tests registered with CTest.
 function(marquee_area)
-  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB lib_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS;SUBDIRS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(sub IN LISTS A_SUBDIRS)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB lib_sources CONFIGURE_DEPENDS ${patterns})
   if(lib_sources)
     add_library(${A_NAME} STATIC ${lib_sources})
     target_link_libraries(${A_NAME} PUBLIC marquee_options ${A_DEPS})
