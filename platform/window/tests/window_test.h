@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/window/dispatch.h"
 #include "platform/window/headless_desktop.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/send_message.h"
 #include "platform/window/tests/message_recorder.h"
 #include "platform/window/window.h"
 
