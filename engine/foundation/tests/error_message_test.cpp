@@ -98,7 +98,8 @@ TEST(ScriptError, FieldsNamesAndCopies) {
   EXPECT_FALSE(copy.HasSourceName());
   EXPECT_EQ(copy.Line(), INT32_MIN);
   copy = error;
-  copy = copy;  // NOLINT: self-assignment keeps the name
+  CIError& same = copy;
+  copy = same;  // self-assignment keeps the name
   EXPECT_STREQ(copy.GetSourceName(), "Script A");
   copy.Set(1, 0, copy.GetSourceName(), 0, 0);  // its own name given back
   EXPECT_STREQ(copy.GetSourceName(), "Script A");
