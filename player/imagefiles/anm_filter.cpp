@@ -36,7 +36,7 @@ void CAnmFlt::Rewind() {
   next_chunk_ = first_frame_;
 }
 
-void CAnmFlt::GetFrameRect(win::RECT& rect) { rect = last_rect_; }
+void CAnmFlt::GetFrameRect(CRectangle& rect) { rect = last_rect_; }
 
 int CAnmFlt::FrameDelay(int frame) {
   if (frame == current_frame_ || frame == -1) return last_delay_;
@@ -65,7 +65,7 @@ int CAnmFlt::Open(CInputStream& stream) {
   play_count_ = 1;
   loop_frame_ = 0;
   last_delay_ = default_delay_;
-  last_rect_ = {0, 0, width_, height_};
+  last_rect_.Set(0, 0, width_, height_);
   if (depth_ == 8 && !ResetPalette(256)) return IMAGE_NO_MEMORY;
   first_frame_ = next_chunk_ = Position(stream);
   return ReadChunksBeforeFirstFrame(stream);
@@ -153,8 +153,8 @@ int CAnmFlt::ReadFrame(CInputStream& stream, std::uint8_t* pixels, int pitch, st
   const std::int64_t w = GetU32LE(f + 16), h = GetU32LE(f + 20);
   const std::int64_t unpacked = GetU32LE(f + 24);
   last_delay_ = delay == 0 ? default_delay_ : delay;
-  auto clamp = [](std::int64_t v) { return static_cast<win::LONG>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v); };
-  last_rect_ = {clamp(x), clamp(y), clamp(x + w), clamp(y + h)};
+  auto clamp = [](std::int64_t v) { return static_cast<std::int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v); };
+  last_rect_.Set(clamp(x), clamp(y), clamp(x + w), clamp(y + h));
   if (flags & kAnmFrameUnchanged) return IMAGE_OK;
 
   const std::int64_t stored = size - kAnmFrameHeaderSize;

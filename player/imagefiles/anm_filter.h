@@ -35,7 +35,7 @@ class CAnmFlt : public CImageFlt {
   int Open(CInputStream& stream) override;
   int ReadFrame(CInputStream& stream, std::uint8_t* pixels, int pitch, std::uint8_t* mask) override;
   void Rewind() override;
-  void GetFrameRect(win::RECT& rect) override;
+  void GetFrameRect(CRectangle& rect) override;
   const void* UserData() override { return user_data_.get(); }
   int UserDataSize() override { return user_data_size_; }
   int FrameDelay(int frame) override;
@@ -63,7 +63,7 @@ class CAnmFlt : public CImageFlt {
   std::int64_t first_frame_ = -1;
   std::int64_t next_chunk_ = -1;
   int last_delay_ = 0;
-  win::RECT last_rect_{};
+  CRectangle last_rect_{0, 0, 0, 0};
   std::unique_ptr<std::uint8_t[]> user_data_;
   int user_data_size_ = 0;
   int level_ = -1;

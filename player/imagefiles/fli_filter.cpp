@@ -80,7 +80,7 @@ void CFliFlt::Rewind() {
   next_frame_ = first_frame_;
 }
 
-void CFliFlt::GetFrameRect(win::RECT& rect) {
+void CFliFlt::GetFrameRect(CRectangle& rect) {
   rect.left = 0;
   rect.top = 0;
   rect.right = width_;

@@ -18,7 +18,7 @@ class CFliFlt : public CImageFlt {
   int Open(CInputStream& stream) override;
   int ReadFrame(CInputStream& stream, std::uint8_t* pixels, int pitch, std::uint8_t* mask) override;
   void Rewind() override;
-  void GetFrameRect(win::RECT& rect) override;
+  void GetFrameRect(CRectangle& rect) override;
 
  private:
   int ReadFirstPalette(CInputStream& stream, std::int64_t frame_start);

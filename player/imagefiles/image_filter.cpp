@@ -46,7 +46,7 @@ int CImageFlt::WriteImage(COutputStream&, const std::uint8_t*, int, int, int, in
   return IMAGE_CANNOT_DO;
 }
 
-void CImageFlt::GetFrameRect(win::RECT& rect) {
+void CImageFlt::GetFrameRect(CRectangle& rect) {
   rect.left = 0;
   rect.top = 0;
   rect.right = width_;

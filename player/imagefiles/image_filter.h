@@ -11,6 +11,7 @@
 
 #include "engine/foundation/input_stream.h"
 #include "engine/foundation/output_stream.h"
+#include "engine/foundation/rectangle.h"
 #include "platform/base/gdi_types.h"
 #include "player/imagefiles/palette_block.h"
 
@@ -78,7 +79,7 @@ class CImageFlt {
   virtual int IsAnimation() { return 0; }
   virtual int FrameCount() { return frame_count_; }
   virtual int CurrentFrame() { return current_frame_; }
-  virtual void GetFrameRect(win::RECT& rect);
+  virtual void GetFrameRect(CRectangle& rect);
   virtual const void* UserData() { return nullptr; }
   virtual int UserDataSize() { return 0; }
   virtual int HeaderValue() { return header_value_; }
