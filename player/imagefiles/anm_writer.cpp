@@ -237,7 +237,11 @@ int CAnmFlt::WriteFrameChunk(COutputStream& stream, int id, const std::uint8_t h
   PutU32LE(f + 24, packed ? static_cast<std::uint32_t>(size) : 0);
 
   const std::int64_t chunk_at = Position(stream);
-  if (int r = WriteChunk(stream, id, nullptr, kAnmFrameHeaderSize); r != IMAGE_OK) return r;
+  // The chunk's size is provisional until the data is written.
+  std::uint8_t provisional[kAnmChunkHeaderSize] = {};
+  PutU16LE(provisional, static_cast<std::uint32_t>(id));
+  PutU32LE(provisional + 4, kAnmFrameHeaderSize);
+  if (!WriteAll(stream, provisional, sizeof provisional)) return IMAGE_WRITE_FAILED;
   const std::int64_t frame_header_at = Position(stream);
   if (!WriteAll(stream, f, sizeof f)) return IMAGE_WRITE_FAILED;
   if (size > 0) {

@@ -144,7 +144,7 @@ int WriteAnimation(const char* name, CImageCodec& codec, int depth, const win::L
     }
     const int delay = codec.FrameDelay(animated ? codec.CurrentFrame() : 0);
     r = writer.WriteAnimationFrame(out, frame > 0 ? previous.pixels.data() : nullptr, current.pixels.data(),
-                                   current.width, current.height, current.pitch, 0, palette, delay, 0);
+                                   current.width, current.height, current.pitch, 0, palette, delay, kAnmFrameUnchanged);
   }
   if (r == IMAGE_OK) writer.FinishWriting(out);
   if (r == IMAGE_OK && out.Flush() != 0) r = IMAGE_WRITE_FAILED;
