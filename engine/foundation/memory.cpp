@@ -1,0 +1,55 @@
+#include "engine/foundation/memory.h"
+
+#include <cstdlib>
+
+#include "platform/base/heap.h"
+
+namespace {
+
+// Gives free heap pages back before a second attempt.
+void CompactHeap() { win::_heapmin(); }
+
+}  // namespace
+
+int AllocMemory(std::size_t size, void** out) {
+  void* block = std::malloc(size);
+  if (block == nullptr) {
+    CompactHeap();
+    block = std::malloc(size);
+  }
+  *out = block;
+  return block != nullptr ? 1 : 0;
+}
+
+int AllocZeroedMemory(std::size_t size, void** out) {
+  void* block = std::calloc(size, 1);
+  if (block == nullptr) {
+    CompactHeap();
+    block = std::calloc(size, 1);
+  }
+  *out = block;
+  return block != nullptr ? 1 : 0;
+}
+
+int ReallocMemory(std::size_t size, void** slot) {
+  // realloc of 0 bytes may free the block and answer null; keep a real block instead.
+  if (size == 0) size = 1;
+  void* block = std::realloc(*slot, size);
+  if (block == nullptr) {
+    CompactHeap();
+    block = std::realloc(*slot, size);
+  }
+  if (block == nullptr) return 0;
+  *slot = block;
+  return 1;
+}
+
+void FreeMemory(void** slot) {
+  if (*slot == nullptr) return;
+  std::free(*slot);
+  *slot = nullptr;
+}
+
+int AllocGlobalMemory(std::size_t size, void** out) { return AllocZeroedMemory(size, out); }
+
+void FreeGlobalMemory(void** slot) { FreeMemory(slot); }

@@ -1,0 +1,3 @@
+#include "engine/foundation/qx_exception.h"
+
+CQXException::~CQXException() = default;
