@@ -1,7 +1,6 @@
 #include "engine/foundation/file_handles.h"
 
-#include <cstdlib>
-
+#include "engine/foundation/memory.h"
 #include "platform/base/error_text.h"
 #include "platform/base/last_error.h"
 
@@ -45,10 +44,10 @@ ResultCode ReadCountedString(FileHandle file, char** text) {
   unsigned char length_bytes[2];
   if (ResultCode result = ReadFileBlock(file, length_bytes, 2); result != RESULT_OK) return result;
   const std::uint32_t length = length_bytes[0] | (static_cast<std::uint32_t>(length_bytes[1]) << 8);
-  auto* block = static_cast<char*>(std::calloc(length + 1, 1));
-  if (block == nullptr) return RESULT_NO_MEMORY;
+  char* block = nullptr;
+  if (!AllocZeroedMemory(length + 1, &block)) return RESULT_NO_MEMORY;
   if (ResultCode result = ReadFileBlock(file, block, length); result != RESULT_OK) {
-    std::free(block);
+    FreeMemory(&block);
     return result;
   }
   *text = block;

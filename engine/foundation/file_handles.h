@@ -32,7 +32,7 @@ ResultCode ReadFileBlock(FileHandle file, void* buffer, std::uint32_t n);
 std::int64_t ReadFileBytes(FileHandle file, void* buffer, std::uint32_t n);
 
 // A 16-bit little-endian length L, then L bytes, into a new zero-filled heap block of L + 1 bytes
-// (released with std::free), so that the text ends with a NUL. 0, the ReadFileBlock failure or
+// (released with FreeMemory), so that the text ends with a NUL. 0, the ReadFileBlock failure or
 // RESULT_NO_MEMORY; on failure *text is null and nothing stays allocated.
 ResultCode ReadCountedString(FileHandle file, char** text);
 

@@ -1,8 +1,9 @@
 #include "engine/foundation/input_stream.h"
 
 #include <bit>
-#include <cstdlib>
 #include <limits>
+
+#include "engine/foundation/memory.h"
 
 // The little-endian array readers deliver the stream's bytes as they are.
 static_assert(std::endian::native == std::endian::little);
@@ -122,13 +123,16 @@ ResultCode CInputStream::ReadI32ArrayBE(std::int32_t* values, std::uint32_t n) {
 
 const void* CInputStream::Map(std::uint32_t n) {
   if (n == 0) return nullptr;
-  void* block = std::malloc(n);
-  if (block == nullptr) return nullptr;
+  void* block = nullptr;
+  if (!AllocMemory(n, &block)) return nullptr;
   if (ReadExact(block, n) != RESULT_OK) {
-    std::free(block);
+    FreeMemory(&block);
     return nullptr;
   }
   return block;
 }
 
-void CInputStream::Unmap(const void* block) { std::free(const_cast<void*>(block)); }
+void CInputStream::Unmap(const void* block) {
+  void* slot = const_cast<void*>(block);
+  FreeMemory(&slot);
+}

@@ -1,16 +1,17 @@
 #include "engine/foundation/memory_output_stream.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "engine/foundation/memory.h"
+
 CMemoryOutputStream::~CMemoryOutputStream() {
-  if (m_owned_growable) std::free(m_base);
+  if (m_owned_growable) FreeMemory(&m_base);
 }
 
 ResultCode CMemoryOutputStream::SetBuffer(void* block, std::uint32_t capacity) {
-  if (m_owned_growable) std::free(m_base);
+  if (m_owned_growable) FreeMemory(&m_base);
   m_base = static_cast<std::uint8_t*>(block);
   m_capacity = block != nullptr ? capacity : 0;
   m_write = 0;
@@ -30,9 +31,7 @@ ResultCode CMemoryOutputStream::Write(const void* buffer, std::uint32_t n) {
     if (!m_owned_growable) return RESULT_BUFFER_FULL;
     const std::uint64_t grown = (end + m_step - 1) / m_step * m_step;
     if (grown > std::numeric_limits<std::uint32_t>::max()) return RESULT_NO_MEMORY;
-    void* block = std::realloc(m_base, static_cast<std::size_t>(grown));
-    if (block == nullptr) return RESULT_NO_MEMORY;
-    m_base = static_cast<std::uint8_t*>(block);
+    if (!ReallocMemory(static_cast<std::size_t>(grown), &m_base)) return RESULT_NO_MEMORY;
     m_capacity = static_cast<std::uint32_t>(grown);
   }
   std::memcpy(m_base + m_write, buffer, n);

@@ -264,6 +264,12 @@ DWORD ResolveToHost(std::string_view name, HostPath& result) {
       continue;
     }
     const int lookup_error = errno;
+    if (lookup_error != ENOENT && lookup_error != ENOTDIR) {
+      // The name cannot be looked at (a folder without search permission, say): keep it, so
+      // that opening it answers the real reason.
+      current = exact;
+      continue;
+    }
     std::optional<std::string> match;
     if (lookup_error == ENOENT) match = FindIgnoringCase(current, parts[i]);
     if (match) {

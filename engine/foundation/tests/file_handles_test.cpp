@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/memory.h"
 #include "engine/foundation/tests/scratch_files.h"
 #include "platform/base/error_text.h"
 #include "platform/base/last_error.h"
@@ -104,7 +104,7 @@ TEST_F(FileHandlesTest, CountedStrings) {
       ASSERT_NE(text, nullptr);
       EXPECT_STREQ(text, c.text);
     }
-    std::free(text);
+    FreeMemory(&text);
     CloseFileHandle(file);
   }
 }
