@@ -103,6 +103,7 @@ HANDLE CreateFile(const char* file_name, DWORD desired_access, DWORD share_mode,
         existed = false;
         break;
       }
+      if (errno == ENOENT) return Fail(ERROR_PATH_NOT_FOUND);  // the folder itself is gone
       if (errno != EEXIST) return Fail(ErrorFromErrno(errno));
       file->fd = open(where.path.c_str(), flags);
       if (file->fd < 0 && errno != ENOENT) return Fail(ErrorFromErrno(errno));
