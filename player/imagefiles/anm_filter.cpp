@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/foundation/zlib_transfer.h"
-#include "engine/foundation/output_stream.h"
+#include "engine/foundation/memory_output_stream.h"
 #include "player/imagefiles/image_limits.h"
 #include "player/imagefiles/image_result.h"
 #include "player/imagefiles/stream_access.h"
@@ -161,7 +161,7 @@ int CAnmFlt::ReadFrame(CInputStream& stream, std::uint8_t* pixels, int pitch, st
   if (stored > BytesLeft(stream)) return IMAGE_DATA_ERROR;
   const std::uint8_t* data = nullptr;
   std::size_t data_size = 0;
-  void* mapped = nullptr;
+  const void* mapped = nullptr;
   std::unique_ptr<std::uint8_t[]> inflated;
   if (unpacked == 0) {
     if (stored > 0) {
@@ -178,7 +178,7 @@ int CAnmFlt::ReadFrame(CInputStream& stream, std::uint8_t* pixels, int pitch, st
     if (!inflated) return IMAGE_NO_MEMORY;
     CMemoryOutputStream out;
     out.SetBuffer(inflated.get(), static_cast<std::uint32_t>(unpacked));
-    if (InflateStream(&out, &stream, stored) != 0) return IMAGE_DATA_ERROR;
+    if (InflateStream(&out, &stream, static_cast<std::uint32_t>(stored)) != 0) return IMAGE_DATA_ERROR;
     data = inflated.get();
     data_size = static_cast<std::size_t>(out.Size());
   }

@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/foundation/memory_input_stream.h"
 #include "engine/foundation/zlib_transfer.h"
 #include "player/imagefiles/anm_filter.h"
 #include "player/imagefiles/image_result.h"
@@ -248,7 +249,7 @@ int CAnmFlt::WriteFrameChunk(COutputStream& stream, int id, const std::uint8_t h
     if (packed) {
       CMemoryInputStream source;
       source.SetMemory(data, static_cast<std::uint32_t>(size));
-      if (DeflateStream(&stream, &source, static_cast<std::int64_t>(size), level_) != 0) return IMAGE_WRITE_FAILED;
+      if (DeflateStream(&stream, &source, static_cast<std::uint32_t>(size), level_) != 0) return IMAGE_WRITE_FAILED;
     } else if (!WriteAll(stream, data, size)) {
       return IMAGE_WRITE_FAILED;
     }

@@ -47,9 +47,9 @@ CImageFlt* CFltList::CreateFilterFor(CInputStream& stream) {
   const std::uint32_t first_four = GetU32LE(bytes);
   CImageFlt* found = nullptr;
   for (int i = 0; i < count_ && found == nullptr; ++i) {
-    if (Position(stream) != start) stream.Seek(start, 0);
+    if (Position(stream) != start) stream.Seek(static_cast<std::int32_t>(start), SEEK_FROM_START);
     if (filters_[i]->AcceptsSignature(stream, first_four)) found = filters_[i]->CreateInstance();
   }
-  if (Position(stream) != start) stream.Seek(start, 0);
+  if (Position(stream) != start) stream.Seek(static_cast<std::int32_t>(start), SEEK_FROM_START);
   return found;
 }

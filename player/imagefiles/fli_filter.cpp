@@ -213,7 +213,7 @@ int CFliFlt::ReadFrame(CInputStream& stream, std::uint8_t* pixels, int pitch, st
     } else if (type == kWordDelta || type == kByteDelta || type == kByteRun || type == kCopy) {
       if (body > BytesLeft(stream)) return IMAGE_DATA_ERROR;
       if (body > 0) {
-        void* block = stream.Map(static_cast<std::uint32_t>(body));
+        const void* block = stream.Map(static_cast<std::uint32_t>(body));
         if (block == nullptr) return IMAGE_NO_MEMORY;
         int result = ApplySubChunk(type, static_cast<const std::uint8_t*>(block), static_cast<std::size_t>(body),
                                    pixels, pitch);

@@ -1,7 +1,11 @@
 // Image reader and writer.
 #include "player/imagefiles/image_codec.h"
 
-#include "engine/foundation/file_streams.h"
+#include <memory>
+#include <new>
+
+#include "engine/foundation/file_handles.h"
+#include "engine/foundation/file_output_stream.h"
 #include "player/imagefiles/filter_list.h"
 #include "player/imagefiles/image_filter.h"
 #include "player/imagefiles/image_result.h"
@@ -59,10 +63,10 @@ int CImageCodec::ReadHeader() {
     std::uint8_t bytes[4];
     bool keep = ReadAll(stream, bytes, 4);
     if (keep) {
-      stream.Seek(start, 0);
+      stream.Seek(static_cast<std::int32_t>(start), SEEK_FROM_START);
       keep = filter_->AcceptsSignature(stream, GetU32LE(bytes));
     }
-    if (Position(stream) != start) stream.Seek(start, 0);
+    if (Position(stream) != start) stream.Seek(static_cast<std::int32_t>(start), SEEK_FROM_START);
     if (!keep) ReplaceFilter(nullptr);
   }
   if (filter_ == nullptr && registry_ != nullptr) filter_ = registry_->CreateFilterFor(stream);
@@ -119,10 +123,18 @@ int CImageCodec::Save(const char* file_name, const std::uint8_t* pixels, int wid
   if (file_name == nullptr || pixels == nullptr || width < 1 || height < 1) return IMAGE_BAD_ARGUMENT;
   const std::uint32_t bit = WritableDepthBit(depth);
   if (bit == 0 || (filter_->WritableDepths() & bit) == 0) return IMAGE_DEPTH_NOT_WRITABLE;
-  CFileOutputStream stream;
-  if (stream.CreateFile(file_name) != 0) return IMAGE_CANNOT_CREATE;
-  int result = filter_->WriteImage(stream, pixels, width, height, depth, pitch, palette, option);
-  if (result == IMAGE_OK && stream.Flush() != 0) result = IMAGE_WRITE_FAILED;
+  auto stream = std::unique_ptr<CFileOutputStream>(new (std::nothrow) CFileOutputStream());
+  if (!stream) return IMAGE_NO_MEMORY;
+  FileHandle file = CreateFileHandle(file_name);
+  if (file == win::INVALID_HANDLE_VALUE) return IMAGE_CANNOT_CREATE;
+  int result = static_cast<int>(stream->SetHandle(file, 4096));
+  if (result == 0) {
+    result = filter_->WriteImage(*stream, pixels, width, height, depth, pitch, palette, option);
+    if (result == IMAGE_OK && stream->Flush() != 0) result = IMAGE_WRITE_FAILED;
+  }
+  // What was written stays on disk, also after a failure.
+  stream.reset();
+  CloseFileHandle(file);
   return result;
 }
 

@@ -29,8 +29,8 @@ inline std::int64_t BytesLeft(CInputStream& stream) { return Length(stream) - Po
 
 // Moves to an absolute position; false when the stream cannot get there (past its end).
 inline bool SeekTo(CInputStream& stream, std::int64_t position) {
-  if (position < 0 || position > Length(stream)) return false;
-  return static_cast<std::int64_t>(stream.Seek(position, 0)) == position;
+  if (position < 0 || position > Length(stream) || position > 0x7FFFFFFF) return false;
+  return static_cast<std::int64_t>(stream.Seek(static_cast<std::int32_t>(position), SEEK_FROM_START)) == position;
 }
 
 inline bool Skip(CInputStream& stream, std::int64_t n) { return SeekTo(stream, Position(stream) + n); }
@@ -40,12 +40,10 @@ inline bool WriteAll(COutputStream& stream, const void* buffer, std::size_t n) {
 }
 inline std::int64_t Position(COutputStream& stream) { return static_cast<std::int64_t>(stream.Tell()); }
 inline bool SeekTo(COutputStream& stream, std::int64_t position) {
-  return static_cast<std::int64_t>(stream.Seek(position, 0)) == position;
+  if (position < 0 || position > 0x7FFFFFFF) return false;
+  return static_cast<std::int64_t>(stream.Seek(static_cast<std::int32_t>(position), SEEK_FROM_START)) == position;
 }
-inline bool SeekToEnd(COutputStream& stream) {
-  stream.Seek(0, 2);
-  return true;
-}
+inline void SeekToEnd(COutputStream& stream) { stream.Seek(0, SEEK_FROM_END); }
 
 inline std::uint16_t GetU16LE(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

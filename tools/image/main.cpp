@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/foundation/file_streams.h"
+#include "engine/foundation/file_handles.h"
+#include "engine/foundation/file_input_stream.h"
+#include "engine/foundation/file_output_stream.h"
 #include "graphics/surface/palette.h"
 #include "player/imagefiles/anm_filter.h"
 #include "player/imagefiles/filter_list.h"
@@ -112,9 +114,24 @@ win::LOGPALETTE OutputPalette(CImageCodec& codec) {
   return palette;
 }
 
+// A file created for writing through a buffered output stream; closed when it goes.
+struct OutputFile {
+  FileHandle file = win::INVALID_HANDLE_VALUE;
+  CFileOutputStream stream;
+  bool Create(const char* name) {
+    file = CreateFileHandle(name);
+    return file != win::INVALID_HANDLE_VALUE && stream.SetHandle(file, 65536) == 0;
+  }
+  ~OutputFile() {
+    stream.Flush();
+    CloseFileHandle(file);
+  }
+};
+
 int WritePgm(const char* name, const Picture& picture) {
-  CFileOutputStream out;
-  if (out.CreateFile(name) != 0) return IMAGE_CANNOT_CREATE;
+  OutputFile file;
+  if (!file.Create(name)) return IMAGE_CANNOT_CREATE;
+  CFileOutputStream& out = file.stream;
   std::string header = "P5\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
   if (out.Write(header.data(), static_cast<std::uint32_t>(header.size())) != 0 ||
       out.Write(picture.mask.data(), static_cast<std::uint32_t>(picture.mask.size())) != 0 || out.Flush() != 0) {
@@ -124,8 +141,9 @@ int WritePgm(const char* name, const Picture& picture) {
 }
 
 int WriteAnimation(const char* name, CImageCodec& codec, int depth, const win::LOGPALETTE* palette) {
-  CFileOutputStream out;
-  if (out.CreateFile(name) != 0) return IMAGE_CANNOT_CREATE;
+  OutputFile file;
+  if (!file.Create(name)) return IMAGE_CANNOT_CREATE;
+  CFileOutputStream& out = file.stream;
   CAnmFlt writer;
   const bool animated = codec.Filter()->IsAnimation() != 0;
   const int frames = animated ? codec.FrameCount() : 1;
