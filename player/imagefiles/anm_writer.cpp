@@ -166,7 +166,9 @@ int CAnmFlt::WriteAnimationFrame(COutputStream& stream, const std::uint8_t* prev
                                  int width, int height, int pitch, int, const win::LOGPALETTE* palette, int delay,
                                  int flags) {
   if (image == nullptr || width != width_ || height != height_) return IMAGE_BAD_ARGUMENT;
-  header_value_ += delay;
+  // A delay of 0 shows the frame for the default delay.
+  const int shown = delay == 0 ? default_delay_ : delay;
+  header_value_ += shown;
   if (current_frame_ == -1 && depth_ == 8 && palette != nullptr) {
     std::uint8_t body[4 + 768] = {};
     PutU16LE(body, 0);
@@ -210,7 +212,7 @@ int CAnmFlt::WriteAnimationFrame(COutputStream& stream, const std::uint8_t* prev
       }
       if (first_row < 0) {
         if ((flags & kAnmFrameUnchanged) == 0) {
-          AdjustLastFrame(stream, delay);
+          AdjustLastFrame(stream, shown);
           return IMAGE_OK;
         }
         PutU32LE(f + 4, kAnmFrameUnchanged);
