@@ -14,7 +14,7 @@ win::PALETTEENTRY E(int r, int g, int b) {
 
 TEST(FindNearestColor, DistanceTiesAndBlack) {
   const win::PALETTEENTRY few[4] = {E(100, 100, 100), E(10, 0, 0), E(0, 10, 0), E(1, 1, 1)};
-  EXPECT_EQ(FindNearestColor(few, 4, win::RGB(5, 5, 0)), 2) << "equally near: the later entry wins";
+  EXPECT_EQ(FindNearestColor(few, 4, win::RGB(50, 50, 0)), 2) << "equally near: the later entry wins";
   EXPECT_EQ(FindNearestColor(few, 4, win::RGB(10, 0, 0)), 1) << "an exact entry";
   EXPECT_EQ(FindNearestColor(few, 4, win::RGB(0, 0, 0)), 3) << "below 256 entries black is searched";
 
