@@ -106,6 +106,7 @@ TEST_F(GraphicsTest, RotateByRightAnglesAndZero) {
   for (int filter : {0, 1}) {
     auto src = Numbered(32, 4, 2);
     auto dst = MakeSurface(32, 2, 4);
+    FillRaw(*dst, 0);  // bilinear samples keep the fourth byte of the destination
     ASSERT_EQ(src->RotateTo(dst.get(), 90, filter, win::RGB(0, 0, 0xEE)), 1);
     // Destination pixel (i, j) samples source x = 4 - j, y = i: the top row is background and source
     // column 0 does not appear.
@@ -131,6 +132,7 @@ TEST_F(GraphicsTest, RotateBy45Degrees) {
   FillRaw(*src, 0x00102030);
   SetRaw(*src, 4, 4, 0x00FFFFFF);
   auto dst = MakeSurface(32, 13, 13);
+  FillRaw(*dst, 0);
   ASSERT_EQ(src->RotateTo(dst.get(), 45, 0, win::RGB(1, 2, 3)), 1);
   EXPECT_EQ(GetRaw(*dst, 6, 6), 0x00FFFFFFu) << "the centre stays the centre";
   EXPECT_EQ(GetRaw(*dst, 0, 0), 0x00010203u) << "corners outside the turned image get the background";
