@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/foundation/memory.h"
 #include "graphics/surface/layer_lock.h"
 #include "graphics/surface/pixel_ops.h"
 
@@ -76,7 +77,8 @@ void DestroyLocked(cPalette* palette) {
     auto& list = owner->palettes;
     list.erase(std::remove(list.begin(), list.end(), palette), list.end());
   }
-  delete[] palette->inverseTable.load();
+  std::uint8_t* table = palette->inverseTable.load();
+  FreeMemory(&table);
   delete palette;
   --g_livePalettes;
 }
@@ -226,14 +228,14 @@ int LivePaletteCount() {
 int EnsureInverseTable(cPalette* palette) {
   if (!palette) return 0;
   if (palette->inverseTable.load(std::memory_order_acquire)) return 1;
-  std::uint8_t* table = new (std::nothrow) std::uint8_t[INVERSE_TABLE_SIZE]();
-  if (!table) return 0;
+  std::uint8_t* table = nullptr;
+  if (!AllocZeroedMemory(INVERSE_TABLE_SIZE, &table)) return 0;
   for (int i = 0; i < 256; ++i) {
     const win::PALETTEENTRY& e = palette->log.palPalEntry[i];
     table[InverseKey(e.peRed, e.peGreen, e.peBlue)] = static_cast<std::uint8_t>(i);
   }
   std::uint8_t* expected = nullptr;
-  if (!palette->inverseTable.compare_exchange_strong(expected, table, std::memory_order_acq_rel)) delete[] table;
+  if (!palette->inverseTable.compare_exchange_strong(expected, table, std::memory_order_acq_rel)) FreeMemory(&table);
   return 1;
 }
 

@@ -33,7 +33,11 @@ void ForEachPair(const BitmapDesc* dst, int dx, int dy, const BitmapDesc* src, i
 
 inline void CopyOpaque(const BitmapDesc* dst, int dx, int dy, const BitmapDesc* src, int sx, int sy, int w, int h) {
   const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(src->bytesPerPixel);
-  // memmove: a surface may be blitted onto itself.
+  // Whole rows of equally laid out surfaces form one block; memmove, as a surface may be blitted onto itself.
+  if (static_cast<std::size_t>(src->signedPitch) == bytes && dst->signedPitch == src->signedPitch) {
+    std::memmove(dst->At(dx, dy), src->At(sx, sy), bytes * static_cast<std::size_t>(h));
+    return;
+  }
   for (int row = 0; row < h; ++row) std::memmove(dst->At(dx, dy + row), src->At(sx, sy + row), bytes);
 }
 
