@@ -107,18 +107,25 @@ TEST(Png, CorruptImageDataAnswers11ThenNothingIsOpen) {
 
 TEST(Png, SizesBeyondThePixelCapAreRefused) {
   Bytes png = WritePng(2, 2, 24, nullptr);
-  // IHDR width and height of 40000 x 40000, with the CRC made right.
+  // IHDR width and height of 30000 x 30000 (sides within the limit, the area beyond it).
   Bytes body(png.begin() + 16, png.begin() + 29);
   for (int i = 0; i < 2; ++i) {
     body[4 * i] = 0;
     body[4 * i + 1] = 0;
-    body[4 * i + 2] = 0x9C;
-    body[4 * i + 3] = 0x40;
+    body[4 * i + 2] = 0x75;
+    body[4 * i + 3] = 0x30;
   }
   Bytes big(png.begin(), png.begin() + 8);
   AddBytes(big, Chunk("IHDR", body));
   big.insert(big.end(), png.begin() + 33, png.end());
   EXPECT_EQ(MemoryImage(big).open_result, IMAGE_BAD_HEADER_VALUE);
+  // A side beyond the library's user limit is the library's own error.
+  big[16 + 2] = 0x9C;
+  big[16 + 3] = 0x40;
+  Bytes fixed(big.begin(), big.begin() + 8);
+  AddBytes(fixed, Chunk("IHDR", Bytes(big.begin() + 16, big.begin() + 29)));
+  fixed.insert(fixed.end(), big.begin() + 33, big.end());
+  EXPECT_EQ(MemoryImage(fixed).open_result, IMAGE_DATA_ERROR);
 }
 
 TEST(Png, CutFilesEndWithAResultCode) {
