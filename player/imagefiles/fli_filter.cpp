@@ -110,7 +110,7 @@ int CFliFlt::Open(CInputStream& stream) {
   frame_count_ = GetU16LE(h + 6);
   const std::uint32_t speed = GetU32LE(h + 16);
   // FLI counts in 1/70 seconds, FLC in milliseconds.
-  std::int64_t delay = magic == kMagicFlc ? speed : static_cast<std::int64_t>(speed * 100 * 0.14285715);
+  std::int64_t delay = magic == kMagicFlc ? speed : static_cast<std::int64_t>(static_cast<double>(speed) * 100 * 0.14285715);
   if (delay > 0x7FFFFFFF) delay = 0x7FFFFFFF;
   default_delay_ = static_cast<int>(delay);
   std::int64_t total = delay * frame_count_;
