@@ -302,14 +302,11 @@ char* CValue::SetStringBuffer(std::int32_t n) {
 }
 
 void CValue::SetObject(CIBaseClassImpl* object, bool release_first) {
+  // Every value is constructed, so one that holds nothing yet has nothing to release, and one that
+  // holds something must let it go (an object left unreleased would still list this value).
+  (void)release_first;
   if (object != nullptr && !object->ReserveReferrer()) Fail(RunTimeError::NO_MEMORY);
-  if (release_first) {
-    Release();
-  } else {
-    m_kind = ValueKind::Integer;
-    m_payload.integer = 0;
-    m_flags &= ~FLAG_BORROWED;
-  }
+  Release();
   if (object == nullptr) return;
   if (m_interpreter == nullptr) m_interpreter = object->GetInterpreter();
   HoldObject(object);

@@ -83,8 +83,8 @@ class CValue : public CIBaseClassInterpretor {
   // A new owned buffer of n bytes (first byte 0) for the caller to fill; n <= 0: the null
   // string and a null answer.
   char* SetStringBuffer(std::int32_t n);
-  // A null object gives the integer 0. Without release_first the old payload is dropped
-  // unreleased (only for a value that holds nothing yet).
+  // A null object gives the integer 0. The old payload is always released: release_first is
+  // kept for callers that set a value which holds nothing yet, where releasing does nothing.
   void SetObject(CIBaseClassImpl* object, bool release_first = true);
   void SetFunction(const BlockRecord* function);
   void SetDefault();
