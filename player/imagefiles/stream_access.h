@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -94,7 +95,7 @@ class StreamByteReader {
     while (n > 0) {
       if (next_ == end_ && !Refill()) return false;
       std::size_t piece = end_ - next_ < n ? end_ - next_ : n;
-      for (std::size_t i = 0; i < piece; ++i) out[i] = buffer_[next_ + i];
+      std::memcpy(out, buffer_ + next_, piece);
       next_ += piece;
       out += piece;
       n -= piece;
