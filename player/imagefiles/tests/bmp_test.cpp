@@ -7,7 +7,7 @@
 
 namespace {
 
-struct BmpSpec {
+struct BmpLayout {
   int width = 2, height = 2, bits = 24, planes = 1;
   std::uint32_t compression = 0, colours_used = 0;
   bool file_header = true;
@@ -15,7 +15,7 @@ struct BmpSpec {
   Bytes rows;
 };
 
-Bytes MakeBmp(const BmpSpec& s) {
+Bytes MakeBmp(const BmpLayout& s) {
   Bytes info;
   Add32(info, 40);
   Add32(info, static_cast<std::uint32_t>(s.width));
@@ -48,7 +48,7 @@ Bytes GreyTable(int entries) {
 }
 
 TEST(Bmp, PackedBitmapWithoutFileHeaderIsRead) {
-  BmpSpec s;
+  BmpLayout s;
   s.file_header = false;
   s.rows = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
   MemoryImage image(MakeBmp(s));
@@ -61,7 +61,7 @@ TEST(Bmp, PackedBitmapWithoutFileHeaderIsRead) {
 }
 
 TEST(Bmp, SixteenBitsAreFiveFiveFiveWithoutMasksAndFiveSixFiveWithThem) {
-  BmpSpec s;
+  BmpLayout s;
   s.bits = 16;
   s.rows = Bytes(16, 0);
   EXPECT_EQ(MemoryImage(MakeBmp(s)).codec.BitsPerPixel(), 15);
@@ -78,7 +78,7 @@ TEST(Bmp, SixteenBitsAreFiveFiveFiveWithoutMasksAndFiveSixFiveWithThem) {
 }
 
 TEST(Bmp, ColoursUsedFillsTheRestOfThePaletteWithBlackAndSkipsWhatDoesNotFit) {
-  BmpSpec s;
+  BmpLayout s;
   s.bits = 8;
   s.colours_used = 16;
   s.extra = GreyTable(16);
@@ -102,7 +102,7 @@ TEST(Bmp, ColoursUsedFillsTheRestOfThePaletteWithBlackAndSkipsWhatDoesNotFit) {
 }
 
 TEST(Bmp, RowsFollowTheColourTableWhateverTheFileHeaderSays) {
-  BmpSpec s;
+  BmpLayout s;
   s.bits = 8;
   s.colours_used = 2;
   s.extra = GreyTable(2);
@@ -117,7 +117,7 @@ TEST(Bmp, RowsFollowTheColourTableWhateverTheFileHeaderSays) {
 }
 
 TEST(Bmp, TopDownBitmapIsDecodedFromTheTop) {
-  BmpSpec s;
+  BmpLayout s;
   s.height = -2;
   s.rows = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
   MemoryImage image(MakeBmp(s));
@@ -139,7 +139,7 @@ class BmpRunLength : public ::testing::TestWithParam<RleCase> {};
 
 TEST_P(BmpRunLength, DecodesTheRows) {
   const RleCase& c = GetParam();
-  BmpSpec s;
+  BmpLayout s;
   s.width = 10;
   s.height = static_cast<int>(c.rows_from_bottom.size());
   s.bits = 8;
@@ -177,26 +177,26 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Bmp, ResultCodesOfBadHeaders) {
-  BmpSpec planes;
+  BmpLayout planes;
   planes.planes = 2;
   EXPECT_EQ(MemoryImage(MakeBmp(planes)).open_result, IMAGE_BAD_HEADER_VALUE);
-  BmpSpec four;
+  BmpLayout four;
   four.bits = 4;
   EXPECT_EQ(MemoryImage(MakeBmp(four)).open_result, IMAGE_FORM_NOT_SUPPORTED);
-  BmpSpec deep_rle;
+  BmpLayout deep_rle;
   deep_rle.compression = 1;
   EXPECT_EQ(MemoryImage(MakeBmp(deep_rle)).open_result, IMAGE_FORM_NOT_SUPPORTED);
-  BmpSpec huge;
+  BmpLayout huge;
   huge.width = 100000;
   huge.height = 100000;
   EXPECT_EQ(MemoryImage(MakeBmp(huge)).open_result, IMAGE_BAD_HEADER_VALUE);
-  BmpSpec twelve_bits;
+  BmpLayout twelve_bits;
   twelve_bits.bits = 12;
   EXPECT_EQ(MemoryImage(MakeBmp(twelve_bits)).open_result, IMAGE_BAD_HEADER_VALUE);
-  Bytes v5 = MakeBmp(BmpSpec());
+  Bytes v5 = MakeBmp(BmpLayout());
   Put32(v5, 14, 124);
   EXPECT_EQ(MemoryImage(v5).open_result, IMAGE_NOT_RECOGNISED);
-  BmpSpec rle4;
+  BmpLayout rle4;
   rle4.bits = 8;
   rle4.compression = 2;
   rle4.extra = GreyTable(256);
@@ -207,7 +207,7 @@ TEST(Bmp, ResultCodesOfBadHeaders) {
 }
 
 TEST(Bmp, ShortPixelDataAnswers11) {
-  BmpSpec s;
+  BmpLayout s;
   s.rows = {1, 2, 3, 4, 5, 6, 0, 0};
   MemoryImage image(MakeBmp(s));
   Picture picture;

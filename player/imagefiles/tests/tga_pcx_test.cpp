@@ -7,13 +7,13 @@
 
 namespace {
 
-struct TgaSpec {
+struct TgaLayout {
   int type = 2, map_type = 0, first = 0, length = 0, entry_bits = 0;
   int width = 2, height = 2, bits = 24, descriptor = 0;
   Bytes map, pixels;
 };
 
-Bytes MakeTga(const TgaSpec& s) {
+Bytes MakeTga(const TgaLayout& s) {
   Bytes b;
   AddBytes(b, {0, s.map_type, s.type});
   Add16(b, s.first);
@@ -29,7 +29,7 @@ Bytes MakeTga(const TgaSpec& s) {
 }
 
 TEST(Tga, BottomUpRowsLandFromTheCallersLastRow) {
-  TgaSpec s;
+  TgaLayout s;
   s.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   MemoryImage image(MakeTga(s));
   ASSERT_EQ(image.open_result, IMAGE_OK);
@@ -42,7 +42,7 @@ TEST(Tga, BottomUpRowsLandFromTheCallersLastRow) {
 
 TEST(Tga, AlphaOf32BitImagesFillsTheMaskInImageRowOrder) {
   for (int descriptor : {0x28, 0x08}) {
-    TgaSpec s;
+    TgaLayout s;
     s.bits = 32;
     s.descriptor = descriptor;
     s.pixels = {1, 1, 1, 10, 2, 2, 2, 20, 3, 3, 3, 30, 4, 4, 4, 40};
@@ -55,14 +55,14 @@ TEST(Tga, AlphaOf32BitImagesFillsTheMaskInImageRowOrder) {
     EXPECT_EQ(mask, expected) << descriptor;
     EXPECT_EQ(picture.Pixel(0, 0)[3], expected[0]);
   }
-  TgaSpec plain;
+  TgaLayout plain;
   plain.bits = 32;
   plain.pixels = Bytes(16, 7);
   EXPECT_EQ(MemoryImage(MakeTga(plain)).codec.HasMask(), 0);
 }
 
 TEST(Tga, RunPacketsCrossRowsAndSixteenBitPixelsLoseTheirTopBit) {
-  TgaSpec s;
+  TgaLayout s;
   s.type = 10;
   s.bits = 16;
   s.width = 3;
@@ -80,7 +80,7 @@ TEST(Tga, RunPacketsCrossRowsAndSixteenBitPixelsLoseTheirTopBit) {
 }
 
 TEST(Tga, ColourMapEntriesOutsideTheMapAreBlack) {
-  TgaSpec s;
+  TgaLayout s;
   s.type = 1;
   s.map_type = 1;
   s.first = 10;
@@ -99,7 +99,7 @@ TEST(Tga, ColourMapEntriesOutsideTheMapAreBlack) {
 }
 
 TEST(Tga, GreyIsWidenedToBlueGreenRed) {
-  TgaSpec s;
+  TgaLayout s;
   s.type = 3;
   s.bits = 8;
   s.descriptor = 0x20;
@@ -113,7 +113,7 @@ TEST(Tga, GreyIsWidenedToBlueGreenRed) {
 }
 
 TEST(Tga, RefusedHeaders) {
-  TgaSpec map257;
+  TgaLayout map257;
   map257.type = 1;
   map257.map_type = 1;
   map257.first = 1;
@@ -129,7 +129,7 @@ TEST(Tga, RefusedHeaders) {
   stream.Seek(0, SEEK_FROM_START);
   EXPECT_EQ(filter.Open(stream), IMAGE_NOT_RECOGNISED);
 
-  TgaSpec wide_index = map257;
+  TgaLayout wide_index = map257;
   wide_index.first = 0;
   wide_index.length = 2;
   wide_index.map = Bytes(6, 0);
@@ -145,21 +145,21 @@ TEST(Tga, RefusedHeaders) {
   stream.SetMemory(flc.data(), static_cast<std::uint32_t>(flc.size()));
   EXPECT_FALSE(filter.AcceptsSignature(stream, 0x00020000));
 
-  TgaSpec short_data;
+  TgaLayout short_data;
   short_data.pixels = {1, 2, 3};
   MemoryImage image(MakeTga(short_data));
   Picture picture;
   EXPECT_EQ(image.Read(picture), IMAGE_DATA_ERROR);
 }
 
-struct PcxSpec {
+struct PcxLayout {
   int encoding = 1, bits = 8, planes = 1, bytes_per_line = 2;
   int xmin = 0, ymin = 0, xmax = 1, ymax = 1;
   Bytes body;
   bool palette = true;
 };
 
-Bytes MakePcx(const PcxSpec& s) {
+Bytes MakePcx(const PcxLayout& s) {
   Bytes b;
   AddBytes(b, {10, 5, s.encoding, s.bits});
   Add16(b, s.xmin);
@@ -178,7 +178,7 @@ Bytes MakePcx(const PcxSpec& s) {
 }
 
 TEST(Pcx, RunCountsAndPaletteWithoutItsMarker) {
-  PcxSpec s;
+  PcxLayout s;
   s.xmax = 4;
   s.ymax = 0;
   s.bytes_per_line = 6;
@@ -193,7 +193,7 @@ TEST(Pcx, RunCountsAndPaletteWithoutItsMarker) {
 }
 
 TEST(Pcx, ThreePlanesWithPaddingAndOffsets) {
-  PcxSpec s;
+  PcxLayout s;
   s.planes = 3;
   s.xmin = 10;
   s.xmax = 11;
@@ -215,26 +215,26 @@ TEST(Pcx, ThreePlanesWithPaddingAndOffsets) {
 TEST(Pcx, RefusedHeaders) {
   struct Case {
     const char* name;
-    PcxSpec spec;
+    PcxLayout layout;
     int code;
   };
-  PcxSpec four_bit;
+  PcxLayout four_bit;
   four_bit.bits = 4;
-  PcxSpec four_planes;
+  PcxLayout four_planes;
   four_planes.bits = 1;
   four_planes.planes = 4;
-  PcxSpec two_planes;
+  PcxLayout two_planes;
   two_planes.planes = 2;
-  PcxSpec twelve;
+  PcxLayout twelve;
   twelve.bits = 12;
   twelve.bytes_per_line = 4;
-  PcxSpec short_lines;
+  PcxLayout short_lines;
   short_lines.xmax = 9;
   short_lines.bytes_per_line = 9;
-  PcxSpec backwards;
+  PcxLayout backwards;
   backwards.xmin = 5;
   backwards.xmax = 4;
-  PcxSpec huge;
+  PcxLayout huge;
   huge.xmax = 60000;
   huge.ymax = 60000;
   huge.bytes_per_line = 60001;
@@ -245,9 +245,9 @@ TEST(Pcx, RefusedHeaders) {
                         Case{"bytes per line below the width", short_lines, IMAGE_BAD_HEADER_VALUE},
                         Case{"x max below x min", backwards, IMAGE_BAD_HEADER_VALUE},
                         Case{"beyond the pixel cap", huge, IMAGE_BAD_HEADER_VALUE}}) {
-    EXPECT_EQ(MemoryImage(MakePcx(c.spec)).open_result, c.code) << c.name;
+    EXPECT_EQ(MemoryImage(MakePcx(c.layout)).open_result, c.code) << c.name;
   }
-  PcxSpec short_data;
+  PcxLayout short_data;
   short_data.body = {0xC2};
   short_data.palette = false;
   short_data.planes = 3;
