@@ -76,7 +76,7 @@ TEST(RefString, MoveLeavesTheSourceEmpty) {
   const char* text = a.CStr();
   CRefString b(std::move(a));
   EXPECT_EQ(b.CStr(), text);
-  EXPECT_EQ(a.CStr(), EmptyText());  // NOLINT: the moved-from state is specified
+  EXPECT_EQ(a.CStr(), EmptyText());  // a moved-from string is the empty string
   a = std::move(b);
   EXPECT_EQ(a.CStr(), text);
   EXPECT_EQ(Refs(a), 1);
@@ -270,7 +270,8 @@ TEST(RefString, AssignFromOwnText) {
   t.AssignBytes(3, t.CStr() + 1);
   EXPECT_EQ(Bytes(t), "bcd");
   EXPECT_EQ(Bytes(share), "abcdef");
-  t = t;  // NOLINT: self-assignment
+  CRefString& same = t;
+  t = same;  // self-assignment
   EXPECT_EQ(Bytes(t), "bcd");
 }
 
