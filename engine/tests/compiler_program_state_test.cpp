@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/file_handles.h"
 #include "engine/tests/compiler_test_support.h"
+#include "platform/system/scratch_folder.h"
 
 using namespace token_record;
 
@@ -233,6 +235,38 @@ TEST(ProgramStateTest, ErrorsOutsideCompilingAndRunning) {
   } catch (const CIError& error) {
     EXPECT_EQ(error.Code(), 16);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SourceRegistrationTest, SourceFilesAreReadWholeOrRefusedWithError17) {
+  win::paths::ScratchFolder scratch;
+  ASSERT_TRUE(scratch.IsReady());
+  const std::string path = scratch.PathOf("Game.src");
+  FileHandle file = CreateFileHandle(path.c_str());
+  ASSERT_NE(file, win::INVALID_HANDLE_VALUE);
+  const char text[] = "x = 1;\r\ny = ;";
+  ASSERT_EQ(WriteFileBlock(file, text, sizeof text - 1), 0u);
+  CloseFileHandle(file);
+
+  CTokenInfos program;
+  ASSERT_TRUE(program.AddSourceFile(path.c_str()));
+  EXPECT_STREQ(program.GetSourceText(0), text);
+  EXPECT_EQ(program.GetSourceName(0), nullptr);
+  EXPECT_EQ(program.GetSourceFlags(0), kSourceOwnsText);
+  EXPECT_FALSE(CompileInto(program));
+  EXPECT_EQ(program.GetErrorCode(), 16);
+  EXPECT_EQ(program.GetLastError()->Line(), 1);
+  EXPECT_EQ(program.GetLastError()->Column(), 4);
+
+  CTokenInfos missing;
+  EXPECT_FALSE(missing.AddSourceFile(scratch.PathOf("None.src").c_str()));
+  EXPECT_EQ(missing.GetErrorCode(), 17);
+  EXPECT_EQ(missing.GetLastError()->Line(), -1);
+  EXPECT_FALSE(missing.GetLastError()->HasSourceName());
+  EXPECT_EQ(missing.GetSourceCount(), 0);
 }
 
 }  // namespace
