@@ -34,6 +34,8 @@ class CClassRegistry : public CTokenInfos {
   int Parse();
 
   std::int32_t GetClassCount() const { return m_classCount; }
+  // The flag the registry was made with (kept for the interpreter; the compiler reads none).
+  std::int32_t GetFlag() const { return m_flag; }
   // Tables of class id 0 (keywords) to 60; null for a class that is not enabled.
   const MemberLookupTable* GetLookupTable(std::int32_t classId) const;
   const MemberRecord* GetMemberTable(std::int32_t classId) const;
@@ -58,7 +60,7 @@ class CClassRegistry : public CTokenInfos {
   void ParseOperand(bool newTarget, bool lenient);
   void ParseArgumentList();
   void ParseIndexList();
-  void ParseMemberChain(bool lenient);
+  void ParseMemberChain();
   void ParseExpressionStatement();
   void ParseBlock();
   void ParseLoopBody(std::int32_t blockIndex);
