@@ -12,6 +12,7 @@
 #include "engine/limits.h"
 #include "engine/member_lookup_table.h"
 #include "engine/token_infos.h"
+#include "engine/word_index.h"
 
 class CClassRegistry : public CTokenInfos {
  public:
@@ -89,8 +90,8 @@ class CClassRegistry : public CTokenInfos {
   std::unique_ptr<MemberLookupTable> m_lookupTables[kClassTableCount];
   const MemberRecord* m_memberTables[kClassTableCount] = {};
   const char* m_classNames[kClassTableCount] = {};
-  // Every bare member name that stands for a member of an implicit object, first class first.
-  std::unique_ptr<MemberLookupTable> m_implicitMembers;
+  // The keyword spellings and the bare member names of implicit objects, for the tokenizer.
+  CWordIndex m_words;
   // Blocks of the program being parsed; they replace the block table when the parse succeeds.
   CBlockTable m_parseBlocks;
   std::int32_t m_nesting = 0;  // statement and expression nesting of the parser

@@ -8,7 +8,6 @@
 #include "engine/class_registry.h"
 #include "engine/compile_error.h"
 #include "engine/foundation/number_text.h"
-#include "engine/name_hash.h"
 
 using namespace token_record;
 
@@ -72,9 +71,9 @@ std::uint16_t CClassRegistry::NameTokenByBracket(std::uint16_t withIndex, std::u
 
 void CClassRegistry::TokenizeWord(std::int32_t extra) {
   const std::uint32_t position = LexemePosition();
-  const std::uint8_t sum = NameSum(m_lexeme);
+  const CWordIndex::Entry* word = m_words.Find(m_lexeme, m_lexemeLength);
 
-  if (const MemberRecord* keyword = m_lookupTables[kClassInterpretor]->FindByName(m_lexeme, sum)) {
+  if (const MemberRecord* keyword = word != nullptr ? word->keyword : nullptr) {
     const std::uint16_t token = static_cast<std::uint16_t>(keyword->number);
     switch (token) {
       case kTokFor:
@@ -101,7 +100,7 @@ void CClassRegistry::TokenizeWord(std::int32_t extra) {
     return;
   }
 
-  if (const MemberRecord* member = m_implicitMembers->FindByName(m_lexeme, sum)) {
+  if (const MemberRecord* member = word != nullptr ? word->implicit : nullptr) {
     EmitPlain(static_cast<std::uint16_t>(member->implicitOwner));
     std::uint16_t token = NameTokenByBracket(kTokMemberIndex, kTokMemberCall, kTokMember);
     EmitNameRecord(token, 0, 0, m_lexeme, m_lexemeLength);
@@ -202,14 +201,11 @@ void CClassRegistry::TokenizePunctuation() {
   }
 
   // The longest prefix of the run that is a spelling (the longest spelling has 3 bytes).
-  const MemberLookupTable* keywords = m_lookupTables[kClassInterpretor].get();
   std::int32_t length = m_lexemeLength > 3 ? 3 : m_lexemeLength;
   const MemberRecord* found = nullptr;
-  char prefix[4];
-  for (; length > 0 && found == nullptr; --length) {
-    std::memcpy(prefix, m_lexeme, static_cast<std::size_t>(length));
-    prefix[length] = 0;
-    found = keywords->FindByName(prefix);
+  for (; length > 0; --length) {
+    const CWordIndex::Entry* word = m_words.Find(m_lexeme, length);
+    found = word != nullptr ? word->keyword : nullptr;
     if (found != nullptr) break;
   }
   if (found == nullptr) TokenizerError(kErrSyntax, m_lexemeStart);
