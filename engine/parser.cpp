@@ -6,7 +6,6 @@
 
 #include "engine/class_registry.h"
 #include "engine/compile_error.h"
-#include "engine/foundation/memory.h"
 
 using namespace token_record;
 

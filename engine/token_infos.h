@@ -69,7 +69,7 @@ class CTokenInfos {
   std::int32_t GetSourceExtra(std::int32_t index) const { return m_sources ? m_sources->GetExtra(index) : 0; }
 
   // The program ----------------------------------------------------------------------------------
-  // The executable stream: from Code() to the end record 0, CodeLength() bytes in all.
+  // The executable stream: from GetCode() to the end record 0, GetCodeLength() bytes in all.
   std::uint8_t* GetCode() const { return m_code; }
   std::int32_t GetCodeLength() const { return m_codeLength; }
   std::int32_t GetCodeCapacity() const { return m_codeCapacity; }
