@@ -9,44 +9,48 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/base/error_text.h"
+#include "platform/base/kernel_object.h"
 #include "platform/base/last_error.h"
 #include "platform/system/path_map.h"
 
 namespace win {
 namespace {
 
-// One open file. The descriptor closes when the last user lets go, so that a handle closed on
-// one thread while another reads through it does not pull the descriptor away mid-call.
-struct OpenFile {
+// The open files whose sharing modes new opens are checked against (a leaf lock).
+struct OpenFile;
+std::mutex g_files_lock;
+std::unordered_set<const OpenFile*> g_files;
+
+// One open file, a kernel object of the process's handle table. The descriptor closes when the
+// last user lets go, so that a handle closed on one thread while another reads through it does
+// not pull the descriptor away mid-call; its sharing claim ends with the handle.
+struct OpenFile : platform::KernelObject {
   int fd = -1;
   DWORD access = 0;
   DWORD share = 0;
   dev_t device = 0;
   ino_t inode = 0;
 
-  ~OpenFile() {
+  ~OpenFile() override {
     if (fd >= 0) close(fd);
+  }
+
+  BOOL OnCloseHandle() override {
+    std::lock_guard lock(g_files_lock);
+    g_files.erase(this);
+    return TRUE;
   }
 };
 
-std::mutex g_files_lock;
-std::unordered_map<std::uintptr_t, std::shared_ptr<OpenFile>> g_files;
-std::uintptr_t g_next_handle = 0x1000;  // handle values are multiples of 4 and never reused
-
-std::shared_ptr<OpenFile> FindFile(HANDLE handle) {
-  std::lock_guard lock(g_files_lock);
-  auto it = g_files.find(reinterpret_cast<std::uintptr_t>(handle));
-  if (it == g_files.end()) return nullptr;
-  return it->second;
-}
+std::shared_ptr<OpenFile> FindFile(HANDLE handle) { return platform::LookupHandleAs<OpenFile>(handle); }
 
 // Whether an open with this access and sharing may join the open handles of the same file:
 // each side must share what the other one accesses.
 bool SharingAllows(const OpenFile& opening) {
-  for (const auto& [value, open] : g_files) {
+  for (const OpenFile* open : g_files) {
     if (open->device != opening.device || open->inode != opening.inode) continue;
     if ((opening.access & GENERIC_READ) && !(open->share & FILE_SHARE_READ)) return false;
     if ((opening.access & GENERIC_WRITE) && !(open->share & FILE_SHARE_WRITE)) return false;
@@ -125,16 +129,17 @@ HANDLE CreateFile(const char* file_name, DWORD desired_access, DWORD share_mode,
   file->device = info.st_dev;
   file->inode = info.st_ino;
 
-  std::lock_guard lock(g_files_lock);
-  if (!SharingAllows(*file)) return Fail(ERROR_SHARING_VIOLATION);
-  if (existed && creation_disposition == CREATE_ALWAYS && ftruncate(file->fd, 0) != 0) {
-    return Fail(ErrorFromErrno(errno));
+  {
+    std::lock_guard lock(g_files_lock);
+    if (!SharingAllows(*file)) return Fail(ERROR_SHARING_VIOLATION);
+    if (existed && creation_disposition == CREATE_ALWAYS && ftruncate(file->fd, 0) != 0) {
+      return Fail(ErrorFromErrno(errno));
+    }
+    g_files.insert(file.get());
   }
-  const std::uintptr_t value = g_next_handle;
-  g_next_handle += 4;
-  g_files.emplace(value, std::move(file));
+  HANDLE handle = platform::RegisterHandle(file);
   SetLastError(existed && creation_disposition == CREATE_ALWAYS ? ERROR_ALREADY_EXISTS : 0);
-  return reinterpret_cast<HANDLE>(value);
+  return handle;
 }
 
 BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes_to_read, DWORD* bytes_read, OVERLAPPED* overlapped) {
@@ -279,21 +284,6 @@ DWORD GetFileSize(HANDLE handle, DWORD* file_size_high) {
   }
   SetLastError(0);
   return static_cast<DWORD>(size & 0xFFFFFFFF);
-}
-
-BOOL CloseHandle(HANDLE handle) {
-  std::shared_ptr<OpenFile> file;
-  {
-    std::lock_guard lock(g_files_lock);
-    auto it = g_files.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == g_files.end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    file = std::move(it->second);
-    g_files.erase(it);
-  }
-  return TRUE;  // the descriptor closes with the last reference, outside the lock
 }
 
 DWORD GetFullPathName(const char* file_name, DWORD buffer_length, char* buffer, char** file_part) {

@@ -3,6 +3,7 @@
 // path and current directory queries. Failures set the thread's last error.
 #pragma once
 
+#include "platform/base/kernel_object.h"
 #include "platform/base/win_types.h"
 
 namespace win {
@@ -61,8 +62,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance_to_move, LONG* distance_to_move_
 // beyond 32 bits without it fails).
 DWORD GetFileSize(HANDLE file, DWORD* file_size_high);
 
-// Closes a file handle; ERROR_INVALID_HANDLE for anything else.
-BOOL CloseHandle(HANDLE object);
+// File handles are kernel objects: CloseHandle (platform/base/kernel_object.h) closes them.
 
 // The full Windows form of a name (see platform/system/path_map.h). Answers its length when it fits
 // into the buffer with its NUL, else the buffer size needed (NUL included) and leaves the buffer
