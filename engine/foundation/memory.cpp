@@ -1,18 +1,13 @@
 #include "engine/foundation/memory.h"
 
 #include <cstdlib>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+
+#include "platform/base/heap.h"
 
 namespace {
 
 // Gives free heap pages back before a second attempt.
-void CompactHeap() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
+void CompactHeap() { win::_heapmin(); }
 
 }  // namespace
 

@@ -4,158 +4,176 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Precisions beyond this add only zeros; the cap keeps the buffers bounded.
+// Precisions beyond this add only zeros; the cap keeps the texts bounded.
 constexpr int kMaxPrecision = 512;
+constexpr int kSignificantDigits = 17;
 
-// Widens the exponent of an %e-style text to at least three digits, in place.
-void WidenExponent(std::string& text) {
-  std::size_t e = text.find_first_of("eE");
-  if (e == std::string::npos || e + 1 >= text.size()) return;
-  std::size_t digits = e + 1;
-  if (text[digits] == '+' || text[digits] == '-') ++digits;
-  std::size_t count = text.size() - digits;
-  if (count < 3) text.insert(digits, 3 - count, '0');
+// A magnitude as a digit string with the decimal point decpt places behind its first character:
+// value = 0.D1D2D3... x 10^decpt.
+struct Digits {
+  std::string mantissa;
+  int decpt = 1;
+};
+
+Digits FiniteDigits(double magnitude) {
+  Digits d;
+  if (magnitude == 0.0) {
+    d.mantissa = "0";
+    d.decpt = 1;
+    return d;
+  }
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
+                              kSignificantDigits - 1);
+  std::string text(buffer, result.ptr);  // d.dddddddddddddddde+XX
+  std::size_t e = text.find('e');
+  d.mantissa.push_back(text[0]);
+  d.mantissa.append(text, 2, e - 2);
+  d.decpt = std::atoi(text.c_str() + e + 1) + 1;
+  return d;
 }
 
-// Rounds the digit string of a special value to keep digits, as the runtime rounds mantissa
-// digits: the next character at or above '5' raises the last kept one. The spellings hold no
-// '9', so no carry runs further.
-std::string SpecialDigits(const char* mantissa, int keep) {
-  std::string digits;
-  std::size_t length = std::strlen(mantissa);
-  for (int i = 0; i < keep; ++i) {
-    digits.push_back(static_cast<std::size_t>(i) < length ? mantissa[i] : '0');
+Digits SpecialDigits(double value) {
+  Digits d;
+  d.decpt = 1;
+  if (std::isinf(value)) {
+    d.mantissa = "1#INF";
+    return d;
   }
-  char next = static_cast<std::size_t>(keep) < length ? mantissa[keep] : '0';
-  if (keep > 0 && next >= '5') digits.back() = static_cast<char>(digits.back() + 1);
-  return digits;
-}
-
-// The body (without sign) of an infinity or NaN. The runtime treats the spelling as a mantissa
-// "1#INF" with the decimal point behind its first character, then formats it like digits.
-std::string SpecialBody(const char* mantissa, const RealFormatSpec& spec, int precision) {
-  char conversion = spec.conversion;
-  std::string body;
-  if (conversion == 'g' || conversion == 'G') {
-    int significant = precision == 0 ? 1 : precision;
-    std::string digits = SpecialDigits(mantissa, significant);
-    body.push_back(digits[0]);
-    if (significant > 1 || spec.alternate) body.push_back('.');
-    body.append(digits, 1, std::string::npos);
-    if (!spec.alternate) {
-      std::size_t point = body.find('.');
-      if (point != std::string::npos) {
-        std::size_t last = body.find_last_not_of('0');
-        body.erase(last + 1);
-        if (body.back() == '.') body.pop_back();
-      }
-    }
-    return body;
-  }
-  std::string digits = SpecialDigits(mantissa, precision + 1);
-  body.push_back(digits[0]);
-  if (precision > 0 || spec.alternate) body.push_back('.');
-  body.append(digits, 1, std::string::npos);
-  if (conversion == 'e' || conversion == 'E') {
-    body.push_back(conversion);
-    body += "+000";
-  }
-  return body;
-}
-
-const char* SpecialMantissa(double value) {
-  if (std::isinf(value)) return "1#INF";
   std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   constexpr std::uint64_t kQuietBit = 0x0008000000000000ull;
   constexpr std::uint64_t kFraction = 0x000FFFFFFFFFFFFFull;
   bool negative = (bits >> 63) != 0;
-  if ((bits & kQuietBit) == 0) return "1#SNAN";
-  if (negative && (bits & kFraction) == kQuietBit) return "1#IND";  // the processor's default NaN
-  return "1#QNAN";
+  if ((bits & kQuietBit) == 0) {
+    d.mantissa = "1#SNAN";
+  } else if (negative && (bits & kFraction) == kQuietBit) {
+    d.mantissa = "1#IND";  // the processor's default NaN
+  } else {
+    d.mantissa = "1#QNAN";
+  }
+  return d;
 }
 
-// The body (without sign) of a finite magnitude; locale-independent, digits exact.
-std::string FiniteBody(double magnitude, char conversion, int precision, bool alternate) {
-  char buffer[1200];  // the widest case: %f of the largest real at the largest precision
-  auto put = [&](std::chars_format format, int digits) {
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, format, digits);
-    return std::string(buffer, result.ptr);
-  };
-  bool upper = conversion == 'E' || conversion == 'G';
+// Keeps count characters of the digit string (missing ones read as '0') and rounds half up on the
+// next one; a carry out of the first digit makes the string "1000..." and moves the point.
+// A negative count keeps nothing and cannot round up.
+std::string Round(const Digits& in, int count, int& decpt) {
+  decpt = in.decpt;
+  if (count < 0) return std::string();
+  std::string kept;
+  kept.reserve(static_cast<std::size_t>(count) + 1);
+  for (int i = 0; i < count; ++i) {
+    kept.push_back(static_cast<std::size_t>(i) < in.mantissa.size() ? in.mantissa[static_cast<std::size_t>(i)] : '0');
+  }
+  char next = static_cast<std::size_t>(count) < in.mantissa.size() ? in.mantissa[static_cast<std::size_t>(count)] : '0';
+  if (next >= '5') {
+    int i = count - 1;
+    while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++kept[static_cast<std::size_t>(i)];
+    } else {
+      kept.insert(kept.begin(), '1');
+      ++decpt;
+    }
+  }
+  return kept;
+}
+
+// The digit at position index of the rounded string, '0' outside it.
+char DigitAt(const std::string& digits, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= digits.size()) return '0';
+  return digits[static_cast<std::size_t>(index)];
+}
+
+std::string ExponentStyle(const std::string& digits, int decpt, int decimals, bool alternate, char letter) {
   std::string body;
-  if (conversion == 'f') {
-    body = put(std::chars_format::fixed, precision);
-    if (alternate && precision == 0) body.push_back('.');
-  } else if (conversion == 'e' || conversion == 'E') {
-    body = put(std::chars_format::scientific, precision);
-    if (alternate && precision == 0) body.insert(1, 1, '.');
+  body.push_back(DigitAt(digits, 0));
+  if (decimals > 0 || alternate) body.push_back('.');
+  for (int i = 1; i <= decimals; ++i) body.push_back(DigitAt(digits, i));
+  int exponent = digits.empty() || digits[0] == '0' ? 0 : decpt - 1;
+  body.push_back(letter);
+  body.push_back(exponent < 0 ? '-' : '+');
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", std::abs(exponent));
+  body += number;
+  return body;
+}
+
+std::string FixedStyle(const std::string& digits, int decpt, int decimals, bool alternate) {
+  std::string body;
+  if (decpt <= 0) {
+    body.push_back('0');
   } else {
-    // %g: scientific when the exponent is below -4 or not below the precision, else fixed with
-    // precision - 1 - exponent digits after the point.
-    int significant = precision == 0 ? 1 : precision;
-    std::string scientific = put(std::chars_format::scientific, significant - 1);
-    std::size_t e = scientific.find('e');
-    int exponent = std::atoi(scientific.c_str() + e + 1);
-    body = (exponent < -4 || exponent >= significant)
-               ? scientific
-               : put(std::chars_format::fixed, significant - 1 - exponent);
-    std::size_t mantissa_end = body.find('e');
-    if (mantissa_end == std::string::npos) mantissa_end = body.size();
-    std::size_t point = body.find('.');
-    if (!alternate) {
-      if (point != std::string::npos && point < mantissa_end) {
-        std::size_t last = body.find_last_not_of('0', mantissa_end - 1);
-        if (last == point) --last;
-        body.erase(last + 1, mantissa_end - last - 1);
-      }
-    } else if (point == std::string::npos || point > mantissa_end) {
-      body.insert(mantissa_end, 1, '.');
-    }
+    for (int i = 0; i < decpt; ++i) body.push_back(DigitAt(digits, i));
   }
-  if (conversion != 'f') WidenExponent(body);
-  if (upper) {
-    for (char& c : body) {
-      if (c == 'e') c = 'E';
-    }
+  if (decimals > 0 || alternate) body.push_back('.');
+  for (int i = 0; i < decimals; ++i) body.push_back(DigitAt(digits, decpt + i));
+  return body;
+}
+
+// Trailing zeros of the fraction go, and the point with them when nothing follows it.
+void CropZeros(std::string& body) {
+  std::size_t point = body.find('.');
+  if (point == std::string::npos) return;
+  std::size_t end = body.find_first_of("eE", point);
+  if (end == std::string::npos) end = body.size();
+  std::size_t last = end - 1;
+  while (last > point && body[last] == '0') --last;
+  if (last == point) --last;
+  body.erase(last + 1, end - last - 1);
+}
+
+std::string Body(const Digits& digits, char conversion, int precision, bool alternate) {
+  int decpt = 0;
+  if (conversion == 'e' || conversion == 'E') {
+    std::string kept = Round(digits, precision + 1, decpt);
+    return ExponentStyle(kept, decpt, precision, alternate, conversion);
   }
+  if (conversion == 'f') {
+    std::string kept = Round(digits, precision + digits.decpt, decpt);
+    return FixedStyle(kept, decpt, precision, alternate);
+  }
+  int significant = precision == 0 ? 1 : precision;
+  std::string kept = Round(digits, significant, decpt);
+  int exponent = (kept.empty() || kept[0] == '0') ? 0 : decpt - 1;
+  char letter = conversion == 'G' ? 'E' : 'e';
+  std::string body = (exponent < -4 || exponent >= significant)
+                         ? ExponentStyle(kept, decpt, significant - 1, alternate, letter)
+                         : FixedStyle(kept, decpt, significant - decpt, alternate);
+  if (!alternate) CropZeros(body);
   return body;
 }
 
 }  // namespace
 
 void AppendReal(std::string& out, double value, const RealFormatSpec& spec) {
-  RealFormatSpec s = spec;
-  if (s.conversion == 'F') s.conversion = 'f';
-  int precision = s.precision < 0 ? 6 : (s.precision > kMaxPrecision ? kMaxPrecision : s.precision);
+  char conversion = spec.conversion == 'F' ? 'f' : spec.conversion;
+  int precision = spec.precision < 0 ? 6 : (spec.precision > kMaxPrecision ? kMaxPrecision : spec.precision);
+  Digits digits = std::isfinite(value) ? FiniteDigits(std::fabs(value)) : SpecialDigits(value);
+  std::string body = Body(digits, conversion, precision, spec.alternate);
 
-  std::string sign;
-  std::string body;
-  if (std::isfinite(value)) {
-    body = FiniteBody(std::fabs(value), s.conversion, precision, s.alternate);
-  } else {
-    body = SpecialBody(SpecialMantissa(value), s, precision);
-  }
+  const char* sign = "";
   if (std::signbit(value)) {
     sign = "-";
-  } else if (s.plus_sign) {
+  } else if (spec.plus_sign) {
     sign = "+";
-  } else if (s.space_sign) {
+  } else if (spec.space_sign) {
     sign = " ";
   }
-
-  std::size_t length = sign.size() + body.size();
-  std::size_t width = s.width > 0 ? static_cast<std::size_t>(s.width) : 0;
+  std::size_t length = std::strlen(sign) + body.size();
+  std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
   std::size_t pad = width > length ? width - length : 0;
-  if (s.left_justify) {
+  if (spec.left_justify) {
     out += sign;
     out += body;
     out.append(pad, ' ');
-  } else if (s.zero_pad) {
+  } else if (spec.zero_pad) {
     out += sign;
     out.append(pad, '0');
     out += body;

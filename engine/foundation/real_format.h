@@ -1,16 +1,19 @@
-// Text of reals as the player has always shown them: printf's %e, %E, %f, %g and %G, with the
-// exponent written with at least three digits ("1e+008") and infinities and NaNs spelled
-// "1.#INF", "-1.#INF", "1.#QNAN", "-1.#IND" (and, at other precisions, the forms that follow
-// from rounding those spellings as if they were digits, such as "1.#INF00" for %f).
+// Text of reals as the player has always shown them: printf's %e, %E, %f, %g and %G as the
+// original C runtime wrote them. A real is first taken as 17 significant decimal digits; the
+// precision then rounds that digit string half up (so 0.125 at "%.2f" reads "0.13" and digits
+// beyond the 17th read as 0); the exponent has at least three digits ("1e+008"); infinities and
+// NaNs are spelled as the digit strings "1#INF", "1#QNAN", "1#SNAN" and "1#IND" and formatted and
+// rounded like digits: "%g" gives "1.#INF", "-1.#INF", "1.#QNAN", "-1.#IND"; "%f" gives "1.#INF00".
+// Nothing depends on the host's locale: the decimal point is always '.'.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 struct RealFormatSpec {
-  char conversion = 'g';  // 'e', 'E', 'f', 'g' or 'G' ('F' counts as 'f')
+  char conversion = 'g';      // 'e', 'E', 'f', 'g' or 'G' ('F' counts as 'f')
   int width = 0;
-  int precision = -1;     // -1: the default, 6
+  int precision = -1;         // -1: the default, 6
   bool left_justify = false;  // '-'
   bool plus_sign = false;     // '+'
   bool space_sign = false;    // ' '

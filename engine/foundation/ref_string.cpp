@@ -25,6 +25,12 @@ alignas(16) EmptyBlock g_empty = {{-1, 0, 0}, {0, 0, 0, 0}};
 
 win::HANDLE g_resource_module = nullptr;
 
+int LoadFromStringTable(std::uint32_t id, char* buffer, int size) {
+  return win::LoadString(g_resource_module, id, buffer, size);
+}
+
+CRefString::ResourceLoader g_resource_loader = LoadFromStringTable;
+
 constexpr std::int64_t kHeaderAndTerminator = static_cast<std::int64_t>(sizeof(CRefStringHeader)) + 1;
 // The largest text whose block size still fits the header's 32-bit fields.
 constexpr std::int64_t kMaxLength = INT32_MAX - kHeaderAndTerminator;
@@ -490,8 +496,14 @@ void CRefString::FormatV(const char* format, va_list args) {
 
 void CRefString::SetResourceModule(win::HANDLE module) { g_resource_module = module; }
 
+CRefString::ResourceLoader CRefString::SetResourceLoader(ResourceLoader loader) {
+  ResourceLoader previous = g_resource_loader;
+  g_resource_loader = loader != nullptr ? loader : LoadFromStringTable;
+  return previous;
+}
+
 int CRefString::LoadResourceText(std::uint32_t id, char* buffer, int size) {
-  int n = win::LoadString(g_resource_module, id, buffer, size);
+  int n = g_resource_loader(id, buffer, size);
   if (n == 0 && buffer != nullptr && size > 0) buffer[0] = '\0';
   return n;
 }

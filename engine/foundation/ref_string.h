@@ -108,6 +108,10 @@ class CRefString {
 
   // String resources. The module whose resources are read is recorded once at start-up.
   static void SetResourceModule(win::HANDLE module);
+  // Where resource texts come from (by default the platform's string table of that module);
+  // answers the source it replaces. Null restores the default.
+  using ResourceLoader = int (*)(std::uint32_t id, char* buffer, int size);
+  static ResourceLoader SetResourceLoader(ResourceLoader loader);
   // Loads resource id; answers 1 when it exists and is not empty, else 0 (the string is then empty).
   int LoadFromResource(std::uint32_t id);
   // Copies resource id into buffer (an empty text when there is none); answers the characters copied.

@@ -1,0 +1,65 @@
+#include "engine/object_var.h"
+
+#include <memory>
+#include <new>
+
+#include "engine/value_errors.h"
+
+CIBaseObjectVar::~CIBaseObjectVar() { ReleaseAllVariables(); }
+
+void CIBaseObjectVar::Destroy() {
+  ReleaseAllVariables();
+  CIBaseClassImpl::Destroy();
+  delete this;
+}
+
+bool CIBaseObjectVar::OnObjectDeleted(CIBaseClassImpl* object) {
+  ReleaseReferencesTo(object);
+  return false;
+}
+
+MemberVariable* CIBaseObjectVar::AddVariable(std::int32_t key, const CValue* initial, std::int32_t block_depth) {
+  std::unique_ptr<MemberVariable> variable(new (std::nothrow) MemberVariable(m_interpreter, block_depth));
+  if (variable == nullptr) m_interpreter->RaiseError(RunTimeError::NO_MEMORY);
+  if (initial != nullptr) variable->value.Assign(*initial);
+  if (m_variables.Add(variable.get(), key) == 0) m_interpreter->RaiseError(RunTimeError::NO_MEMORY);
+  return variable.release();
+}
+
+void CIBaseObjectVar::DropBlockVariables(std::int32_t depth) {
+  for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT; ++chain) {
+    std::int32_t index = m_variables.ChainHead(chain);
+    while (index != 0) {
+      std::int32_t node = index;
+      MemberVariable* variable = m_variables.Next(index);
+      if (variable != nullptr && variable->block_depth >= depth) {
+        m_variables.Remove(node);
+        delete variable;
+      }
+    }
+  }
+}
+
+void CIBaseObjectVar::ReleaseAllVariables() {
+  if (m_variables.GetCapacity() == 0) return;
+  for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT; ++chain) {
+    // Each variable leaves the table before its value is released, so that nothing released on
+    // the way finds it half gone.
+    while (std::int32_t node = m_variables.ChainHead(chain)) {
+      std::int32_t index = node;
+      MemberVariable* variable = m_variables.Next(index);
+      m_variables.Remove(node);
+      delete variable;
+    }
+  }
+  m_variables.FreeAll();
+}
+
+void CIBaseObjectVar::ReleaseReferencesTo(CIBaseClassImpl* object) {
+  for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT; ++chain) {
+    for (std::int32_t index = m_variables.ChainHead(chain); index != 0;) {
+      MemberVariable* variable = m_variables.Next(index);
+      if (variable != nullptr) variable->value.ReleaseIfRefersTo(object);
+    }
+  }
+}

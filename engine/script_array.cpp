@@ -1,0 +1,299 @@
+#include "engine/script_array.h"
+
+#include <memory>
+#include <new>
+
+#include "engine/value.h"
+#include "engine/value_errors.h"
+
+// ---------------------------------------------------------------------------------------------
+// CArrayTable
+
+CScriptArray* CArrayTable::Find(std::int32_t id) const { return static_cast<CScriptArray*>(m_list.GetPointer(id)); }
+
+std::int32_t CArrayTable::Count() const {
+  std::int32_t count = 0;
+  for (std::int32_t id = m_list.UsedHead(); id != 0;) {
+    m_list.Next(id);
+    ++count;
+  }
+  return count;
+}
+
+void CArrayTable::DestroyAll() {
+  while (std::int32_t id = m_list.UsedHead()) {
+    delete Find(id);
+    if (m_list.UsedHead() == id) m_list.Remove(id);  // an entry whose array did not remove itself
+  }
+  m_list.FreeAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life of an array
+
+CScriptArray* CScriptArray::Create(CInterpretorServices* interpreter) {
+  if (interpreter == nullptr) throw CIError(RunTimeError::NO_MEMORY, CIError::NO_ARGUMENT, nullptr, -1, -1);
+  CScriptArray* array = new (std::nothrow) CScriptArray(interpreter);
+  if (array == nullptr) interpreter->RaiseError(RunTimeError::NO_MEMORY);
+  array->m_id = interpreter->GetArrayTable().Add(array);
+  if (array->m_id == 0) {
+    delete array;
+    interpreter->RaiseError(RunTimeError::NO_MEMORY);
+  }
+  return array;
+}
+
+CScriptArray::~CScriptArray() {
+  if (m_id != 0) m_interpreter->GetArrayTable().Remove(m_id);
+  m_id = 0;
+  std::uint32_t count = m_elements.GetSize();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    CValue* element = static_cast<CValue*>(m_elements.GetAt(static_cast<std::int32_t>(i)));
+    m_elements.SetAt(static_cast<std::int32_t>(i), nullptr);
+    delete element;
+  }
+}
+
+void CScriptArray::Fail(std::int32_t code, std::int32_t argument) const {
+  m_interpreter->RaiseError(code, argument);
+  throw CIError(code, argument, nullptr, -1, -1);  // not reached: RaiseError never returns
+}
+
+std::int32_t CScriptArray::GetSize(std::int32_t dimension) const {
+  return dimension >= 0 && dimension < m_dimension_count ? m_sizes[dimension] : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Indexing
+
+void CScriptArray::CheckShape(const std::int64_t* sizes, std::int32_t count, std::int64_t* element_count) const {
+  // Sizes and their product stay in 64 bits, so no shape can wrap around the 32-bit range.
+  std::int64_t product = 1;
+  for (std::int32_t d = 0; d < count; ++d) {
+    if (sizes[d] < 1 || sizes[d] > MAX_ARRAY_SIZE) Fail(RunTimeError::INDEX_OUT_OF_RANGE, d + 1);
+    product *= sizes[d];
+    if (product > MAX_ARRAY_SIZE) Fail(RunTimeError::INDEX_OUT_OF_RANGE, d + 1);
+  }
+  *element_count = product;
+}
+
+void CScriptArray::Place(const std::int32_t* indices, std::int32_t count, Placement& placement) const {
+  if (m_dimension_count == 0) {
+    if (count < 1 || count > MAX_ARRAY_DIMENSIONS) Fail(RunTimeError::BAD_DIMENSION_COUNT, count);
+    for (std::int32_t d = 0; d < count; ++d) placement.sizes[d] = std::int64_t{indices[d]} + 1;
+    CheckShape(placement.sizes, count, &placement.element_count);
+    placement.shape = true;
+    placement.linear_index = static_cast<std::int32_t>(placement.element_count - 1);
+    return;
+  }
+  if (count != m_dimension_count) Fail(RunTimeError::WRONG_INDEX_COUNT, m_dimension_count);
+  if (count == 1) {
+    std::int64_t index = indices[0];
+    if (index >= 0 && index < m_sizes[0]) {
+      placement.linear_index = static_cast<std::int32_t>(index);
+      return;
+    }
+    if (index < 0 || index >= MAX_GROWN_ARRAY_SIZE) Fail(RunTimeError::INDEX_OUT_OF_RANGE);
+    placement.grow = true;
+    placement.sizes[0] = index + 1;
+    placement.element_count = index + 1;
+    placement.linear_index = static_cast<std::int32_t>(index);
+    return;
+  }
+  bool beyond = false;
+  for (std::int32_t d = 0; d < count; ++d) {
+    if (indices[d] < 0) Fail(RunTimeError::INDEX_OUT_OF_RANGE, d + 1);
+    std::int64_t size = m_sizes[d];
+    if (indices[d] >= size) {
+      beyond = true;
+      size = std::int64_t{indices[d]} + 1;
+    }
+    placement.sizes[d] = size;
+  }
+  if (beyond) {
+    CheckShape(placement.sizes, count, &placement.element_count);
+    placement.relayout = true;
+  }
+  std::int64_t linear = 0;
+  std::int64_t stride = 1;
+  for (std::int32_t d = 0; d < count; ++d) {
+    linear += indices[d] * stride;
+    stride *= placement.sizes[d];
+  }
+  placement.linear_index = static_cast<std::int32_t>(linear);
+}
+
+void CScriptArray::Dimension(const Placement& placement, std::int32_t count) {
+  if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(RunTimeError::NO_MEMORY);
+  for (std::int32_t d = 0; d < count; ++d) m_sizes[d] = static_cast<std::int32_t>(placement.sizes[d]);
+  m_dimension_count = count;
+}
+
+void CScriptArray::Relayout(const Placement& placement) {
+  std::int32_t count = m_dimension_count;
+  std::int64_t old_count = m_elements.GetSize();
+  if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(RunTimeError::NO_MEMORY);
+  void** items = m_elements.GetData();
+  std::int64_t strides[MAX_ARRAY_DIMENSIONS];
+  std::int64_t stride = 1;
+  for (std::int32_t d = 0; d < count; ++d) {
+    strides[d] = stride;
+    stride *= placement.sizes[d];
+  }
+  // Every element moves to the same coordinates in the larger shape, where its linear index is
+  // never smaller; walking from the last element down, each target slot is already free.
+  std::int64_t coordinates[MAX_ARRAY_DIMENSIONS];
+  for (std::int32_t d = 0; d < count; ++d) coordinates[d] = m_sizes[d] - 1;
+  for (std::int64_t old_index = old_count - 1; old_index >= 0; --old_index) {
+    std::int64_t new_index = 0;
+    for (std::int32_t d = 0; d < count; ++d) new_index += coordinates[d] * strides[d];
+    if (new_index != old_index) {
+      items[new_index] = items[old_index];
+      items[old_index] = nullptr;
+    }
+    for (std::int32_t d = 0; d < count; ++d) {
+      if (coordinates[d] > 0) {
+        --coordinates[d];
+        break;
+      }
+      coordinates[d] = m_sizes[d] - 1;
+    }
+  }
+  for (std::int32_t d = 0; d < count; ++d) m_sizes[d] = static_cast<std::int32_t>(placement.sizes[d]);
+}
+
+std::int32_t CScriptArray::ElementIndex(const std::int32_t* indices, std::int32_t count) {
+  Placement placement;
+  Place(indices, count, placement);
+  if (placement.shape) {
+    Dimension(placement, count);
+  } else if (placement.grow) {
+    if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(RunTimeError::NO_MEMORY);
+    m_sizes[0] = static_cast<std::int32_t>(placement.sizes[0]);
+  } else if (placement.relayout) {
+    Relayout(placement);
+  }
+  return placement.linear_index;
+}
+
+bool CScriptArray::FindElementIndex(const std::int32_t* indices, std::int32_t count, std::int32_t* linear_index) const {
+  Placement placement;
+  Place(indices, count, placement);
+  if (placement.shape || placement.grow || placement.relayout) return false;
+  *linear_index = placement.linear_index;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Elements
+
+CValue* CScriptArray::GetElementAt(std::int32_t linear_index) const {
+  return static_cast<CValue*>(m_elements.GetAt(linear_index));
+}
+
+CValue* CScriptArray::StoreSlot(std::int32_t linear_index, const CValue* value, const char* text) {
+  CValue* element = GetElementAt(linear_index);
+  if (element == nullptr) {
+    std::unique_ptr<CValue> fresh(new (std::nothrow) CValue(m_interpreter));
+    if (fresh == nullptr) Fail(RunTimeError::NO_MEMORY);
+    if (value != nullptr) fresh->Assign(*value);
+    else fresh->SetString(text);
+    element = fresh.release();
+    m_elements.SetAt(linear_index, element);
+  } else {
+    if (element->GetKind() == ValueKind::Object) --m_object_element_count;
+    if (element->GetKind() == ValueKind::Array) --m_array_element_count;
+    // The counts are taken again whatever happens, since a failed store leaves the old content.
+    try {
+      if (value != nullptr) element->Assign(*value);
+      else element->SetString(text);
+    } catch (...) {
+      if (element->GetKind() == ValueKind::Object) ++m_object_element_count;
+      if (element->GetKind() == ValueKind::Array) ++m_array_element_count;
+      throw;
+    }
+  }
+  if (element->GetKind() == ValueKind::Object) ++m_object_element_count;
+  if (element->GetKind() == ValueKind::Array) ++m_array_element_count;
+  return element;
+}
+
+void CScriptArray::SetElement(const std::int32_t* indices, std::int32_t count, const CValue* value) {
+  std::int32_t linear_index = ElementIndex(indices, count);
+  if (value != nullptr) StoreSlot(linear_index, value, nullptr);
+}
+
+void CScriptArray::SetElementText(const std::int32_t* indices, std::int32_t count, const char* text) {
+  std::int32_t linear_index = ElementIndex(indices, count);
+  if (text != nullptr) StoreSlot(linear_index, nullptr, text);
+}
+
+void CScriptArray::SetElementAt(std::int32_t linear_index, const CValue* value) {
+  if (value == nullptr || linear_index < 0 || static_cast<std::uint32_t>(linear_index) >= m_elements.GetSize()) return;
+  StoreSlot(linear_index, value, nullptr);
+}
+
+void CScriptArray::ReleaseIfRefersTo(CIBaseClassImpl* object) {
+  if (m_visiting || (m_object_element_count <= 0 && m_array_element_count <= 0)) return;
+  m_visiting = true;
+  std::uint32_t count = m_elements.GetSize();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    CValue* element = GetElementAt(static_cast<std::int32_t>(i));
+    if (element == nullptr) continue;
+    if (element->GetKind() == ValueKind::Object) {
+      if (element->GetObject() == object) {
+        element->ReleaseIfRefersTo(object);
+        --m_object_element_count;
+      }
+    } else if (element->GetKind() == ValueKind::Array) {
+      element->ReleaseIfRefersTo(object);
+    }
+  }
+  m_visiting = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Array access through a value
+
+CScriptArray* CValue::ArrayOrFail() const {
+  CScriptArray* array = GetArray();
+  if (array == nullptr) Fail(RunTimeError::NOT_CONVERTIBLE);
+  return array;
+}
+
+void CValue::MakeArray() {
+  CScriptArray* array = CScriptArray::Create(m_interpreter);
+  Release();
+  m_kind = ValueKind::Array;
+  m_payload.array_id = array->GetId();
+}
+
+std::int32_t CValue::ArrayElementIndex(const std::int32_t* indices, std::int32_t count) {
+  CScriptArray* array = GetArray();
+  return array != nullptr ? array->ElementIndex(indices, count) : 0;
+}
+
+CValue* CValue::ArrayElement(const std::int32_t* indices, std::int32_t count) {
+  if (GetArray() == nullptr) MakeArray();
+  CScriptArray* array = GetArray();
+  return array->GetElementAt(array->ElementIndex(indices, count));
+}
+
+CValue* CValue::FindArrayElement(const std::int32_t* indices, std::int32_t count) const {
+  CScriptArray* array = GetArray();
+  std::int32_t linear_index = 0;
+  if (array == nullptr || !array->FindElementIndex(indices, count, &linear_index)) return nullptr;
+  return array->GetElementAt(linear_index);
+}
+
+void CValue::SetArrayElement(const std::int32_t* indices, std::int32_t count, const CValue* value) {
+  ArrayOrFail()->SetElement(indices, count, value);
+}
+
+void CValue::SetArrayElementAt(std::int32_t linear_index, const CValue* value) {
+  ArrayOrFail()->SetElementAt(linear_index, value);
+}
+
+void CValue::SetArrayString(std::int32_t index, const char* text) { ArrayOrFail()->SetElementText(&index, 1, text); }
+
+void CValue::SetArrayValue(std::int32_t index, const CValue* value) { ArrayOrFail()->SetElement(&index, 1, value); }

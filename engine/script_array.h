@@ -1,0 +1,115 @@
+// Script arrays: 1 to 10 dimensions, shaped by the first index list used with them. A
+// one-dimensional array grows when an index lies beyond its end; a multi-dimensional one is laid
+// out anew when an index lies beyond a bound, every element keeping its coordinates. Elements are
+// owned values in linear order, the first index varying fastest. Arrays live in the interpreter's
+// array table and are shared by reference: array values hold the id and a counted reference.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/handle_list.h"
+#include "engine/foundation/pointer_array.h"
+#include "engine/interpreter_seam.h"
+
+class CValue;
+
+inline constexpr std::int32_t MAX_ARRAY_DIMENSIONS = 10;
+// Largest size of a dimension, and of the whole element count, when an array takes its shape or
+// is laid out anew.
+inline constexpr std::int64_t MAX_ARRAY_SIZE = 0x1FFFFFFE;
+// Largest size to which a one-dimensional array grows.
+inline constexpr std::int64_t MAX_GROWN_ARRAY_SIZE = 0x1FFFFFFF;
+
+// The live arrays of a run, by id (ids from 1, so an array value's payload is never 0).
+class CArrayTable {
+ public:
+  CArrayTable() = default;
+  CArrayTable(const CArrayTable&) = delete;
+  CArrayTable& operator=(const CArrayTable&) = delete;
+
+  // Answers the new id, 0 when memory runs out.
+  std::int32_t Add(class CScriptArray* array) { return m_list.AddTail(array); }
+  CScriptArray* Find(std::int32_t id) const;
+  void Remove(std::int32_t id) { m_list.Remove(id); }
+  bool IsEmpty() const { return m_list.UsedHead() == 0; }
+  std::int32_t Count() const;
+  // Destroys every array (the interpreter sets its teardown flag around this) and empties the table.
+  void DestroyAll();
+
+ private:
+  CHandleList m_list;
+};
+
+class CScriptArray {
+ public:
+  // A new empty array (no shape, no elements, count 1) registered in the interpreter's table;
+  // error 15 when memory runs out.
+  static CScriptArray* Create(CInterpretorServices* interpreter);
+  CScriptArray(const CScriptArray&) = delete;
+  CScriptArray& operator=(const CScriptArray&) = delete;
+  // Leaves the table and releases every element.
+  ~CScriptArray();
+
+  std::int32_t GetId() const { return m_id; }
+  std::int32_t GetReferenceCount() const { return m_reference_count; }
+  void AddReference() { ++m_reference_count; }
+  // Answers true when the last reference went (the caller then deletes the array).
+  bool ReleaseReference() { return --m_reference_count <= 0; }
+
+  std::int32_t GetDimensionCount() const { return m_dimension_count; }
+  std::int32_t GetSize(std::int32_t dimension) const;
+  std::int32_t GetElementCount() const { return static_cast<std::int32_t>(m_elements.GetSize()); }
+  std::int32_t GetObjectElementCount() const { return m_object_element_count; }
+
+  // The linear index of an element, shaping, growing or laying the array out anew as needed.
+  // Errors: 14 a first index list outside 1 to 10 entries, 66 an index count that differs from
+  // the dimension count, 45 an index or size out of range, 15 no memory. An error leaves the
+  // array as it was.
+  std::int32_t ElementIndex(const std::int32_t* indices, std::int32_t count);
+  // The same checks and errors without any change: false when the position lies outside the
+  // present shape (or the array has none yet).
+  bool FindElementIndex(const std::int32_t* indices, std::int32_t count, std::int32_t* linear_index) const;
+
+  // The element at a linear index; null when nothing was stored there or the index is outside.
+  CValue* GetElementAt(std::int32_t linear_index) const;
+  // Store a copy; a null value or text stores nothing (the index is still computed).
+  void SetElement(const std::int32_t* indices, std::int32_t count, const CValue* value);
+  void SetElementText(const std::int32_t* indices, std::int32_t count, const char* text);
+  // An index beyond the element list stores nothing.
+  void SetElementAt(std::int32_t linear_index, const CValue* value);
+
+  // Every element that holds the object lets it go; arrays inside are asked in turn.
+  void ReleaseIfRefersTo(CIBaseClassImpl* object);
+
+ private:
+  // What an index list asks of the array: the linear index in the shape it needs and whether
+  // that shape differs from the present one.
+  struct Placement {
+    bool shape = false;    // takes its first shape
+    bool grow = false;     // one dimension, grows
+    bool relayout = false; // laid out anew
+    std::int64_t sizes[MAX_ARRAY_DIMENSIONS] = {};
+    std::int64_t element_count = 0;
+    std::int32_t linear_index = 0;
+  };
+
+  explicit CScriptArray(CInterpretorServices* interpreter) : m_interpreter(interpreter) {}
+
+  [[noreturn]] void Fail(std::int32_t code, std::int32_t argument = CIError::NO_ARGUMENT) const;
+  void Place(const std::int32_t* indices, std::int32_t count, Placement& placement) const;
+  // Checks the sizes of a new shape; error 45 for one out of range.
+  void CheckShape(const std::int64_t* sizes, std::int32_t count, std::int64_t* element_count) const;
+  void Dimension(const Placement& placement, std::int32_t count);
+  void Relayout(const Placement& placement);
+  CValue* StoreSlot(std::int32_t linear_index, const CValue* value, const char* text);
+
+  std::int32_t m_id = 0;
+  std::int32_t m_reference_count = 1;
+  std::int32_t m_dimension_count = 0;
+  std::int32_t m_sizes[MAX_ARRAY_DIMENSIONS] = {};
+  CPointerArray m_elements;  // owned CValue pointers, null until stored
+  CInterpretorServices* m_interpreter;
+  std::int32_t m_object_element_count = 0;
+  std::int32_t m_array_element_count = 0;  // elements that hold arrays, which may hold objects in turn
+  bool m_visiting = false;  // guards the walk of ReleaseIfRefersTo against arrays that hold themselves
+};

@@ -1,0 +1,326 @@
+#include "platform/system/file_api.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/base/error_text.h"
+#include "platform/base/last_error.h"
+#include "platform/system/path_map.h"
+
+namespace win {
+namespace {
+
+// One open file. The descriptor closes when the last user lets go, so that a handle closed on
+// one thread while another reads through it does not pull the descriptor away mid-call.
+struct OpenFile {
+  int fd = -1;
+  DWORD access = 0;
+  DWORD share = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  ~OpenFile() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+std::mutex g_files_lock;
+std::unordered_map<std::uintptr_t, std::shared_ptr<OpenFile>> g_files;
+std::uintptr_t g_next_handle = 0x1000;  // handle values are multiples of 4 and never reused
+
+std::shared_ptr<OpenFile> FindFile(HANDLE handle) {
+  std::lock_guard lock(g_files_lock);
+  auto it = g_files.find(reinterpret_cast<std::uintptr_t>(handle));
+  if (it == g_files.end()) return nullptr;
+  return it->second;
+}
+
+// Whether an open with this access and sharing may join the open handles of the same file:
+// each side must share what the other one accesses.
+bool SharingAllows(const OpenFile& opening) {
+  for (const auto& [value, open] : g_files) {
+    if (open->device != opening.device || open->inode != opening.inode) continue;
+    if ((opening.access & GENERIC_READ) && !(open->share & FILE_SHARE_READ)) return false;
+    if ((opening.access & GENERIC_WRITE) && !(open->share & FILE_SHARE_WRITE)) return false;
+    if ((open->access & GENERIC_READ) && !(opening.share & FILE_SHARE_READ)) return false;
+    if ((open->access & GENERIC_WRITE) && !(opening.share & FILE_SHARE_WRITE)) return false;
+  }
+  return true;
+}
+
+HANDLE Fail(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+DWORD CopyOut(const std::string& text, DWORD buffer_length, char* buffer) {
+  if (buffer == nullptr || text.size() + 1 > buffer_length) return static_cast<DWORD>(text.size() + 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
+}  // namespace
+
+HANDLE CreateFile(const char* file_name, DWORD desired_access, DWORD share_mode,
+                  SECURITY_ATTRIBUTES* /*security*/, DWORD creation_disposition,
+                  DWORD /*flags_and_attributes*/, HANDLE /*template_file*/) {
+  if (file_name == nullptr || (desired_access & ~(GENERIC_READ | GENERIC_WRITE)) != 0 ||
+      (share_mode & ~(FILE_SHARE_READ | FILE_SHARE_WRITE)) != 0 ||
+      (creation_disposition != OPEN_EXISTING && creation_disposition != CREATE_ALWAYS)) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  paths::HostPath where;
+  if (DWORD error = paths::ResolveToHost(file_name, where); error != 0) return Fail(error);
+
+  int flags = O_CLOEXEC;
+  if ((desired_access & GENERIC_READ) && (desired_access & GENERIC_WRITE)) {
+    flags |= O_RDWR;
+  } else if (desired_access & GENERIC_WRITE) {
+    flags |= O_WRONLY;
+  } else {
+    flags |= O_RDONLY;
+  }
+
+  auto file = std::make_shared<OpenFile>();
+  file->access = desired_access;
+  file->share = share_mode;
+  bool existed = true;
+  if (creation_disposition == CREATE_ALWAYS) {
+    if (!where.parent_exists) return Fail(ERROR_PATH_NOT_FOUND);
+    // Exclusive creation first, so that an existing file is told apart and is only truncated
+    // once the sharing check has let the open through.
+    for (int attempt = 0; attempt < 8 && file->fd < 0; ++attempt) {
+      file->fd = open(where.path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+      if (file->fd >= 0) {
+        existed = false;
+        break;
+      }
+      if (errno == ENOENT) return Fail(ERROR_PATH_NOT_FOUND);  // the folder itself is gone
+      if (errno != EEXIST) return Fail(ErrorFromErrno(errno));
+      file->fd = open(where.path.c_str(), flags);
+      if (file->fd < 0 && errno != ENOENT) return Fail(ErrorFromErrno(errno));
+    }
+    if (file->fd < 0) return Fail(ERROR_ACCESS_DENIED);
+    if (existed && !(desired_access & GENERIC_WRITE)) return Fail(ERROR_ACCESS_DENIED);
+  } else {
+    file->fd = open(where.path.c_str(), flags);
+    if (file->fd < 0) {
+      const int error = errno;
+      if (error == ENOENT) return Fail(where.parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+      return Fail(ErrorFromErrno(error));
+    }
+  }
+
+  struct stat info {};
+  if (fstat(file->fd, &info) != 0) return Fail(ErrorFromErrno(errno));
+  if (S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  file->device = info.st_dev;
+  file->inode = info.st_ino;
+
+  std::lock_guard lock(g_files_lock);
+  if (!SharingAllows(*file)) return Fail(ERROR_SHARING_VIOLATION);
+  if (existed && creation_disposition == CREATE_ALWAYS && ftruncate(file->fd, 0) != 0) {
+    return Fail(ErrorFromErrno(errno));
+  }
+  const std::uintptr_t value = g_next_handle;
+  g_next_handle += 4;
+  g_files.emplace(value, std::move(file));
+  SetLastError(existed && creation_disposition == CREATE_ALWAYS ? ERROR_ALREADY_EXISTS : 0);
+  return reinterpret_cast<HANDLE>(value);
+}
+
+BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes_to_read, DWORD* bytes_read, OVERLAPPED* overlapped) {
+  if (bytes_read != nullptr) *bytes_read = 0;
+  std::shared_ptr<OpenFile> file = FindFile(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (overlapped != nullptr || (buffer == nullptr && bytes_to_read > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!(file->access & GENERIC_READ)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD total = 0;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  while (total < bytes_to_read) {
+    const ssize_t got = read(file->fd, bytes + total, bytes_to_read - total);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno(errno);
+      if (bytes_read != nullptr) *bytes_read = total;
+      return FALSE;
+    }
+    if (got == 0) break;
+    total += static_cast<DWORD>(got);
+  }
+  if (bytes_read != nullptr) *bytes_read = total;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes_to_write, DWORD* bytes_written,
+               OVERLAPPED* overlapped) {
+  if (bytes_written != nullptr) *bytes_written = 0;
+  std::shared_ptr<OpenFile> file = FindFile(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (overlapped != nullptr || (buffer == nullptr && bytes_to_write > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!(file->access & GENERIC_WRITE)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD total = 0;
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  while (total < bytes_to_write) {
+    const ssize_t put = write(file->fd, bytes + total, bytes_to_write - total);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno(errno);
+      if (bytes_written != nullptr) *bytes_written = total;
+      return FALSE;
+    }
+    if (put == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      if (bytes_written != nullptr) *bytes_written = total;
+      return FALSE;
+    }
+    total += static_cast<DWORD>(put);
+  }
+  if (bytes_written != nullptr) *bytes_written = total;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE handle, LONG distance_to_move, LONG* distance_to_move_high, DWORD move_method) {
+  std::shared_ptr<OpenFile> file = FindFile(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  std::int64_t distance = distance_to_move;
+  if (distance_to_move_high != nullptr) {
+    distance = static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distance_to_move_high))
+                                          << 32) |
+                                         static_cast<std::uint32_t>(distance_to_move));
+  }
+  std::int64_t base = 0;
+  if (move_method == FILE_CURRENT) {
+    const off_t here = lseek(file->fd, 0, SEEK_CUR);
+    if (here < 0) {
+      SetLastErrorFromErrno(errno);
+      return INVALID_SET_FILE_POINTER;
+    }
+    base = here;
+  } else if (move_method == FILE_END) {
+    struct stat info {};
+    if (fstat(file->fd, &info) != 0) {
+      SetLastErrorFromErrno(errno);
+      return INVALID_SET_FILE_POINTER;
+    }
+    base = info.st_size;
+  } else if (move_method != FILE_BEGIN) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  std::int64_t target = 0;
+  if (__builtin_add_overflow(base, distance, &target)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (target < 0) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distance_to_move_high == nullptr && target >= static_cast<std::int64_t>(INVALID_SET_FILE_POINTER)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distance_to_move_high != nullptr) *distance_to_move_high = static_cast<LONG>(target >> 32);
+  SetLastError(0);
+  return static_cast<DWORD>(target & 0xFFFFFFFF);
+}
+
+DWORD GetFileSize(HANDLE handle, DWORD* file_size_high) {
+  std::shared_ptr<OpenFile> file = FindFile(handle);
+  if (!file) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
+  struct stat info {};
+  if (fstat(file->fd, &info) != 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_FILE_SIZE;
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (file_size_high != nullptr) {
+    *file_size_high = static_cast<DWORD>(size >> 32);
+  } else if (size >= INVALID_FILE_SIZE) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return INVALID_FILE_SIZE;
+  }
+  SetLastError(0);
+  return static_cast<DWORD>(size & 0xFFFFFFFF);
+}
+
+BOOL CloseHandle(HANDLE handle) {
+  std::shared_ptr<OpenFile> file;
+  {
+    std::lock_guard lock(g_files_lock);
+    auto it = g_files.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (it == g_files.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    file = std::move(it->second);
+    g_files.erase(it);
+  }
+  return TRUE;  // the descriptor closes with the last reference, outside the lock
+}
+
+DWORD GetFullPathName(const char* file_name, DWORD buffer_length, char* buffer, char** file_part) {
+  if (file_part != nullptr) *file_part = nullptr;
+  if (file_name == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string full;
+  if (DWORD error = paths::MakeFullPath(file_name, full); error != 0) {
+    SetLastError(error);
+    return 0;
+  }
+  const DWORD answer = CopyOut(full, buffer_length, buffer);
+  if (answer == full.size() && file_part != nullptr && full.back() != '\\') {
+    *file_part = buffer + full.rfind('\\') + 1;
+  }
+  return answer;
+}
+
+DWORD GetCurrentDirectory(DWORD buffer_length, char* buffer) {
+  std::string current;
+  if (DWORD error = paths::CurrentDirectory(current); error != 0) {
+    SetLastError(error);
+    return 0;
+  }
+  return CopyOut(current, buffer_length, buffer);
+}
+
+}  // namespace win
