@@ -1,0 +1,122 @@
+// Housekeeping between statements, the throttled message pump, the waiting loop of Program.Wait
+// and the per-statement text blocks.
+#include "engine/foundation/memory.h"
+#include "engine/interpreter.h"
+#include "engine/message_hook.h"
+#include "engine/value_errors.h"
+#include "platform/base/clock.h"
+#include "platform/window/message.h"
+
+void* CInterpretor::AllocStatementTemp(std::int32_t size) {
+  if (m_statementBlockCount >= STATEMENT_BLOCK_COUNT || size < 0) return nullptr;
+  char* block = nullptr;
+  if (!AllocMemory(static_cast<std::size_t>(size), &block)) return nullptr;
+  m_statementBlocks[m_statementBlockCount] = block;
+  m_statementBlockLevels[m_statementBlockCount] = m_executeDepth;
+  ++m_statementBlockCount;
+  return block;
+}
+
+char* CInterpretor::AllocStatementText(std::size_t size) {
+  if (m_statementBlockCount >= STATEMENT_BLOCK_COUNT) RaiseError(RunTimeError::NOT_CONVERTIBLE);
+  void* block = AllocStatementTemp(static_cast<std::int32_t>(size));
+  if (block == nullptr) RaiseError(RunTimeError::NO_MEMORY);
+  return static_cast<char*>(block);
+}
+
+void CInterpretor::FreeStatementBlocksFrom(std::int32_t level) {
+  // Blocks of inner statements always stand behind those of the statements around them.
+  while (m_statementBlockCount > 0 && m_statementBlockLevels[m_statementBlockCount - 1] >= level) {
+    --m_statementBlockCount;
+    FreeMemory(&m_statementBlocks[m_statementBlockCount]);
+  }
+}
+
+void CInterpretor::RunAnimation(std::uint32_t now) {
+  if (m_animatedCount <= 0 || now - m_lastAnimationTick < m_animationPeriod) return;
+  std::int32_t id = m_animatedObjects.UsedHead();
+  while (id != 0) {
+    auto* object = static_cast<CAnimStepper*>(m_animatedObjects.Next(id));
+    if (object != nullptr) object->Advance(now);
+  }
+  m_lastAnimationTick = now;
+}
+
+void CInterpretor::HousekeepingPass() {
+  std::uint32_t now = win::timeGetTime();
+  m_housekeepingCountdown = m_housekeepingInterval;
+  FreeStatementBlocksFrom(m_executeDepth);
+  RunAnimation(now);
+  if (m_creations > m_collectionThreshold) CollectObjects();
+  if (m_refreshPending && m_autoRefresh && now - m_lastRefresh >= m_refreshPeriod) {
+    RefreshAll();
+    m_lastRefresh = now;
+  }
+  PumpMessages(now);
+}
+
+std::int32_t CInterpretor::FilterMessage(win::MSG* message) {
+  for (std::int32_t i = 0; i < m_hookCount; ++i) {
+    std::int32_t answer = m_messageHooks[i]->FilterMessage(message);
+    if (answer != 0) return answer;
+  }
+  return 0;
+}
+
+void CInterpretor::DispatchMessage(win::MSG* message) {
+  if (FilterMessage(message) == 2) return;
+  win::TranslateMessage(message);
+  win::DispatchMessage(message);
+}
+
+void CInterpretor::RunPolls() {
+  UpdateSurfaceVideos(*this);
+  UpdateQTimeMovies(*this);
+  PollVyxLibrary(*this);
+  DispatchDownloadEvents(*this);
+}
+
+void CInterpretor::PumpMessages(std::uint32_t now) {
+  if (now - m_lastPumpTime <= 50) return;
+  m_lastPumpTime = now;
+  if (m_speed >= 100 || win::PeekMessage(&m_message, nullptr, 0, 0, win::PM_NOREMOVE)) {
+    while (win::PeekMessage(&m_message, nullptr, 0, 0, win::PM_NOREMOVE)) {
+      if (win::GetMessage(&m_message, nullptr, 0, 0) == 0) continue;  // WM_QUIT is dropped here
+      DispatchMessage(&m_message);
+    }
+  } else {
+    win::DWORD timeout = static_cast<win::DWORD>((5000 - 50 * m_speed) / 100);
+    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, timeout, win::QS_ALLINPUT);
+  }
+  RunPolls();
+}
+
+std::int32_t CInterpretor::PumpFor(std::int32_t milliseconds) {
+  std::uint32_t deadline = win::timeGetTime() + static_cast<std::uint32_t>(milliseconds);
+  do {
+    if (win::PeekMessage(&m_message, nullptr, 0, 0, win::PM_NOREMOVE)) {
+      if (win::GetMessage(&m_message, nullptr, 0, 0) == 0) return 1;
+      DispatchMessage(&m_message);
+    }
+    RunPolls();
+    RunHousekeeping();
+  } while (static_cast<std::int32_t>(win::timeGetTime() - deadline) <= 0);
+  return 0;
+}
+
+std::int32_t CInterpretor::Wait(std::int32_t milliseconds) {
+  if (m_handlerNesting != 0) return m_handlerNesting;
+  return PumpFor(milliseconds);
+}
+
+void CInterpretor::RunHousekeeping() {
+  if (m_stopCode != -1) RaiseError(m_stopCode);
+  std::uint32_t now = win::timeGetTime();
+  RunAnimation(now);
+  // Never from inside a refresh pass: a window procedure that runs during one lands here.
+  if (!m_refreshInProgress && m_refreshPending && m_autoRefresh && now - m_lastRefresh >= m_refreshPeriod) {
+    RefreshAll();
+    m_lastRefresh = now;
+  }
+  if (m_handlerNesting == 0 && m_oldestEvent != 0) RunPendingEvent();
+}

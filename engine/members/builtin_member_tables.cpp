@@ -1,0 +1,142 @@
+// The list of built-in member tables by class id. A class whose members are not known to the
+// compiler yet has a table holding only its name record; giving a class its members means adding
+// engine/members/<class>_members.cpp and pointing its line below at that table.
+#include "engine/members/member_tables.h"
+
+namespace {
+
+#define NAME_ONLY(table, id, name) const MemberRecord table[] = {{id, name, kOwnerNone, 0}, {0, nullptr, 0, 0}}
+
+NAME_ONLY(kSpriteNames, kClassSprite, "Sprite");
+NAME_ONLY(kDiskNames, kClassDisk, "Disk");
+NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
+NAME_ONLY(kFileNames, kClassFile, "File");
+NAME_ONLY(kFontNames, kClassFont, "Font");
+NAME_ONLY(kStringNames, kClassString, "String");
+NAME_ONLY(kPointArrayNames, kClassPointArray, "PointArray");
+NAME_ONLY(kVideoNames, kClassVideo, "Video");
+NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
+NAME_ONLY(kSoundNames, kClassSound, "Sound");
+NAME_ONLY(kMusicNames, kClassMusic, "Music");
+NAME_ONLY(kButtonNames, kClassButton, "Button");
+NAME_ONLY(kEditNames, kClassEdit, "Edit");
+NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
+NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
+NAME_ONLY(kListBoxNames, kClassListBox, "ListBox");
+NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
+NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
+NAME_ONLY(kQTimeNames, kClassQTime, "QTime");
+NAME_ONLY(kCDAudioNames, kClassCDAudio, "CDAudio");
+NAME_ONLY(kIniNames, kClassIni, "Ini");
+NAME_ONLY(kVyxNames, kClassVyx, "Vyx");
+NAME_ONLY(kVyxPlayerNames, kClassVyxPlayer, "VyxPlayer");
+NAME_ONLY(kVyxChannelNames, kClassVyxChannel, "VyxChannel");
+NAME_ONLY(kVyxUserNames, kClassVyxUser, "VyxUser");
+NAME_ONLY(kVyxServerNames, kClassVyxServer, "VyxServer");
+NAME_ONLY(kVyxConnectionNames, kClassVyxConnection, "VyxConnection");
+NAME_ONLY(kVyxSessionNames, kClassVyxSession, "VyxSession");
+NAME_ONLY(kVyxSocketNames, kClassVyxSocket, "VyxSocket");
+NAME_ONLY(kVyxStatsNames, kClassVyxStats, "VyxStats");
+NAME_ONLY(kScrollBarNames, kClassScrollBar, "ScrollBar");
+NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
+NAME_ONLY(kMenuNames, kClassMenu, "Menu");
+NAME_ONLY(kTimerNames, kClassTimer, "Timer");
+NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
+NAME_ONLY(kSharedLibraryNames, kClassSharedLibrary, "SharedLibrary");
+NAME_ONLY(kBinaryNames, kClassBinary, "Binary");
+NAME_ONLY(kRegistryNames, kClassRegistry, "Registry");
+NAME_ONLY(kProgressBarNames, kClassProgressBar, "ProgressBar");
+NAME_ONLY(kSliderNames, kClassSlider, "Slider");
+NAME_ONLY(kSpinNames, kClassSpin, "Spin");
+NAME_ONLY(kGroupBoxNames, kClassGroupBox, "GroupBox");
+NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
+NAME_ONLY(kStaticTextNames, kClassStaticText, "StaticText");
+NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
+NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
+NAME_ONLY(kMODPlayerNames, kClassMODPlayer, "MODPlayer");
+NAME_ONLY(kProcessNames, kClassProcess, "Process");
+NAME_ONLY(kVoiceNames, kClassVoice, "Voice");
+NAME_ONLY(kSerialNames, kClassSerial, "Serial");
+NAME_ONLY(kTrayIconNames, kClassTrayIcon, "TrayIcon");
+NAME_ONLY(kBankNames, kClassBank, "Bank");
+
+#undef NAME_ONLY
+
+// Index = class id; entry 0 is unused here (the keyword table is kKeywordMembers).
+const MemberRecord* const kTables[kClassTableCount] = {
+    nullptr,
+    kSpriteNames,         // 1
+    kMathMembers,         // 2
+    kDiskNames,           // 3
+    kKeyboardMembers,     // 4
+    kPrinterNames,        // 5
+    kFileNames,           // 6
+    kFontNames,           // 7
+    kStringNames,         // 8
+    kSurfaceMembers,      // 9
+    kPointArrayNames,     // 10
+    kVideoNames,          // 11
+    kAnimationNames,      // 12
+    kSoundNames,          // 13
+    kMusicNames,          // 14
+    kButtonNames,         // 15
+    kEditNames,           // 16
+    kComboBoxNames,       // 17
+    kSelectorNames,       // 18
+    kListBoxNames,        // 19
+    kRadioButtonNames,    // 20
+    kCheckBoxNames,       // 21
+    kQTimeNames,          // 22
+    kCDAudioNames,        // 23
+    kIniNames,            // 24
+    kVyxNames,            // 25
+    kVyxPlayerNames,      // 26
+    kVyxChannelNames,     // 27
+    kVyxUserNames,        // 28
+    kVyxServerNames,      // 29
+    kVyxConnectionNames,  // 30
+    kVyxSessionNames,     // 31
+    kVyxSocketNames,      // 32
+    kVyxStatsNames,       // 33
+    kScrollBarNames,      // 34
+    kMessageBoxNames,     // 35
+    kMenuNames,           // 36
+    kTimerNames,          // 37
+    kGameInputNames,      // 38
+    kSystemMembers,       // 39
+    kSharedLibraryNames,  // 40
+    kBinaryNames,         // 41
+    kRegistryNames,       // 42
+    kProgressBarNames,    // 43
+    kSliderNames,         // 44
+    kSpinNames,           // 45
+    kGroupBoxNames,       // 46
+    kRichEditNames,       // 47
+    kStaticTextNames,     // 48
+    kFFDeviceNames,       // 49
+    kClipboardNames,      // 50
+    kMODPlayerNames,      // 51
+    kProcessNames,        // 52
+    kVoiceNames,          // 53
+    kSerialNames,         // 54
+    kTrayIconNames,       // 55
+    kProgramMembers,      // 56
+    kDisplayMembers,      // 57
+    kWindowMembers,       // 58
+    kEditorMembers,       // 59
+    kBankNames,           // 60
+};
+
+}  // namespace
+
+const MemberRecord* BuiltinMemberTable(std::int32_t classId) {
+  return IsBuiltinClassId(classId) ? kTables[classId] : nullptr;
+}
+
+std::int32_t CountMembers(const MemberRecord* table) {
+  std::int32_t count = 0;
+  if (table != nullptr) {
+    for (const MemberRecord* r = table + 1; r->name != nullptr; ++r) ++count;
+  }
+  return count;
+}

@@ -1,0 +1,27 @@
+// The built-in member tables, one per class, in class-id order. Each table starts with its
+// {class id, class name} record and ends with a record whose name is null.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/class_ids.h"
+#include "engine/member_record.h"
+
+// The keyword table "Interpretor" (class id 0): spellings of keywords, operators and
+// punctuation mapped to their token numbers.
+extern const MemberRecord kKeywordMembers[];
+
+extern const MemberRecord kMathMembers[];
+extern const MemberRecord kKeyboardMembers[];
+extern const MemberRecord kSurfaceMembers[];
+extern const MemberRecord kSystemMembers[];
+extern const MemberRecord kProgramMembers[];
+extern const MemberRecord kDisplayMembers[];
+extern const MemberRecord kWindowMembers[];
+extern const MemberRecord kEditorMembers[];
+
+// The member table of built-in class id 1 to 60; null outside that range.
+const MemberRecord* BuiltinMemberTable(std::int32_t classId);
+
+// Number of records of a table after its first one (the members).
+std::int32_t CountMembers(const MemberRecord* table);

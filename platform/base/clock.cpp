@@ -1,0 +1,77 @@
+#include "platform/base/clock.h"
+
+#include "platform/base/kernel_lock.h"
+#include "platform/base/thread_record.h"
+
+namespace platform {
+namespace {
+
+// Milliseconds of the monotonic clock, which counts from system start as the Windows counters do.
+class RealClock final : public ClockSource {
+ public:
+  std::uint64_t NowMs() const override {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+  }
+  std::optional<std::chrono::steady_clock::time_point> RealTimeOf(std::uint64_t ms) const override {
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
+  }
+};
+
+RealClock g_real_clock;
+std::atomic<ClockSource*> g_clock{nullptr};
+
+void WakeSleepers() {
+  KernelLock lock(KernelMutex());
+  WakeAllThreads();
+}
+
+}  // namespace
+
+ManualClock::ManualClock(std::uint64_t start_ms) : now_(start_ms) {}
+
+std::uint64_t ManualClock::NowMs() const { return now_.load(std::memory_order_acquire); }
+
+std::optional<std::chrono::steady_clock::time_point> ManualClock::RealTimeOf(std::uint64_t) const {
+  return std::nullopt;
+}
+
+void ManualClock::Advance(std::uint64_t ms) {
+  now_.fetch_add(ms, std::memory_order_acq_rel);
+  WakeSleepers();
+}
+
+void ManualClock::Set(std::uint64_t ms) {
+  std::uint64_t old = now_.load(std::memory_order_acquire);
+  while (ms > old && !now_.compare_exchange_weak(old, ms, std::memory_order_acq_rel)) {
+  }
+  WakeSleepers();
+}
+
+void InstallClockSource(ClockSource* clock) {
+  g_clock.store(clock, std::memory_order_release);
+  WakeSleepers();
+}
+
+const ClockSource& Clock() {
+  ClockSource* clock = g_clock.load(std::memory_order_acquire);
+  return clock ? *clock : g_real_clock;
+}
+
+std::uint64_t NowMs() { return Clock().NowMs(); }
+
+ScopedManualClock::ScopedManualClock(std::uint64_t start_ms) : ManualClock(start_ms) {
+  InstallClockSource(this);
+}
+
+ScopedManualClock::~ScopedManualClock() { InstallClockSource(nullptr); }
+
+}  // namespace platform
+
+namespace win {
+
+DWORD timeGetTime() { return static_cast<DWORD>(platform::NowMs()); }
+DWORD GetTickCount() { return static_cast<DWORD>(platform::NowMs()); }
+
+}  // namespace win
