@@ -128,7 +128,7 @@ void CInterpretor::ExecSwitch() {
   if (block == nullptr) RaiseError(ExecError::SYNTAX);
   PushBlock(block);
   StepRecord();
-  CValue selector(this);
+  CValue selector(Services());
   selector.Assign(*EvaluateAndSkip());
   // Case expressions are evaluated one at a time, in label order, until one matches.
   while (label != 0) {

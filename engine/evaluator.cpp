@@ -16,7 +16,7 @@ void CInterpretor::GrowValueStack(std::int32_t needed) {
     RaiseError(ExecError::NO_MEMORY);
   }
   for (std::int32_t i = m_stackCapacity; i < capacity; ++i) {
-    m_valueStack[i] = new (std::nothrow) CValue(this);
+    m_valueStack[i] = new (std::nothrow) CValue(Services());
     if (m_valueStack[i] == nullptr) {
       m_stackCapacity = i;
       RaiseError(ExecError::NO_MEMORY);

@@ -18,7 +18,7 @@ void CScriptEvent::SetArguments(const CValue* const* values, std::int32_t count)
 
 CScriptEvent* CInterpretor::MakeEvent(const BlockRecord* handler, const void* sender, const CValue* const* values) {
   if (m_queuedEventCount > m_eventLimit) RaiseError(ExecError::EVENT_QUEUE_FULL);
-  auto* event = new (std::nothrow) CScriptEvent(this);
+  auto* event = new (std::nothrow) CScriptEvent(Services());
   if (event == nullptr) RaiseError(ExecError::NO_MEMORY);
   try {
     event->handler = handler;
@@ -117,6 +117,7 @@ void CInterpretor::RunPendingEvent() {
   // A handler started inside a waiting member call must not overwrite that call's arguments.
   FrameRaise frame(*this);
   const std::int32_t f = m_frameIndex;
+  if (f >= ARGUMENT_FRAME_COUNT) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
   CValue* cells = &m_argumentCells[f * ARGUMENT_FRAME_CELLS];
   for (std::int32_t i = 0; i < event->argumentCount; ++i) cells[i].Assign(event->arguments[i]);
   m_argumentCounts[f] = event->argumentCount;
@@ -128,7 +129,7 @@ void CInterpretor::RunPendingEvent() {
   ActivationScope scope(*this, this, this);
   m_readCursor = token_record::Next(m_code + handler->secondExtra);
   BindParameters(cells, event->argumentCount, this);
-  CValue result(this);
+  CValue result(Services());
   ExecuteBlock(token_record::Next(m_code + handler->open), &result);
 }
 

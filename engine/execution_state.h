@@ -39,13 +39,10 @@ class BlockRunScope {
 };
 
 // Calls inside an argument list evaluate their own arguments into the next frame. The frames
-// are bounded: one more nested argument list than there are frames raises error 13.
+// are bounded: whatever would store into a frame beyond the last raises error 13 there.
 class FrameRaise {
  public:
-  explicit FrameRaise(CInterpretor& interpreter) : m_interpreter(interpreter) {
-    if (interpreter.m_frameIndex + 1 >= ARGUMENT_FRAME_COUNT) interpreter.RaiseError(ExecError::TOO_MANY_ARGUMENTS);
-    ++interpreter.m_frameIndex;
-  }
+  explicit FrameRaise(CInterpretor& interpreter) : m_interpreter(interpreter) { ++interpreter.m_frameIndex; }
   ~FrameRaise() { --m_interpreter.m_frameIndex; }
   FrameRaise(const FrameRaise&) = delete;
   FrameRaise& operator=(const FrameRaise&) = delete;
@@ -118,13 +115,15 @@ class ActivationScope {
   bool m_moduleChanged = false;
 };
 
-// A guarded member call: everything the executor was doing when the call began. A call that
-// ends normally, also after its error became an event, finds it all as it was.
+// A guarded member call: what the executor was doing when the call began. The scopes inside
+// the call put back everything they changed as an error unwinds through them; when the error
+// then becomes an event, Restore puts back what is left (the value stack's top above all) so the
+// script goes on after the call. The read cursor stays where the call left it: after its
+// arguments, or after what the member itself read.
 class ExecutionStateGuard {
  public:
   explicit ExecutionStateGuard(CInterpretor& interpreter)
       : m_interpreter(interpreter),
-        m_cursor(interpreter.m_readCursor),
         m_stackTop(interpreter.m_stackTop),
         m_locals(interpreter.m_currentLocals),
         m_this(interpreter.m_currentThis),
@@ -138,10 +137,12 @@ class ExecutionStateGuard {
         m_memberId(interpreter.m_currentMemberId) {
     ++interpreter.m_guardDepth;
   }
-  ~ExecutionStateGuard() {
+  ~ExecutionStateGuard() { --m_interpreter.m_guardDepth; }
+  ExecutionStateGuard(const ExecutionStateGuard&) = delete;
+  ExecutionStateGuard& operator=(const ExecutionStateGuard&) = delete;
+
+  void Restore() {
     CInterpretor& i = m_interpreter;
-    --i.m_guardDepth;
-    i.m_readCursor = m_cursor;
     i.m_stackTop = m_stackTop;
     i.m_currentLocals = m_locals;
     i.m_currentThis = m_this;
@@ -155,12 +156,9 @@ class ExecutionStateGuard {
     i.m_handlerNesting = m_nesting;
     i.m_currentMemberId = m_memberId;
   }
-  ExecutionStateGuard(const ExecutionStateGuard&) = delete;
-  ExecutionStateGuard& operator=(const ExecutionStateGuard&) = delete;
 
  private:
   CInterpretor& m_interpreter;
-  std::uint8_t* m_cursor;
   std::int32_t m_stackTop;
   CIBaseObjectVar* m_locals;
   CIBaseObjectVar* m_this;

@@ -5,7 +5,13 @@
 #include "engine/message_hook.h"
 #include "engine/value_errors.h"
 #include "platform/base/clock.h"
-#include "platform/window/message.h"
+#if __has_include("platform/window/message_queue.h")
+#define MARQUEE_HAVE_WINDOW_LAYER 1
+#include "platform/window/dispatch.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window_messages.h"
+#include "platform/window/window_types.h"
+#endif
 
 void* CInterpretor::AllocStatementTemp(std::int32_t size) {
   if (m_statementBlockCount >= STATEMENT_BLOCK_COUNT || size < 0) return nullptr;
@@ -55,6 +61,7 @@ void CInterpretor::HousekeepingPass() {
   PumpMessages(now);
 }
 
+#ifdef MARQUEE_HAVE_WINDOW_LAYER
 std::int32_t CInterpretor::FilterMessage(win::MSG* message) {
   for (std::int32_t i = 0; i < m_hookCount; ++i) {
     std::int32_t answer = m_messageHooks[i]->FilterMessage(message);
@@ -79,10 +86,11 @@ void CInterpretor::RunPolls() {
 void CInterpretor::PumpMessages(std::uint32_t now) {
   if (now - m_lastPumpTime <= 50) return;
   m_lastPumpTime = now;
-  if (m_speed >= 100 || win::PeekMessage(&m_message, nullptr, 0, 0, win::PM_NOREMOVE)) {
-    while (win::PeekMessage(&m_message, nullptr, 0, 0, win::PM_NOREMOVE)) {
-      if (win::GetMessage(&m_message, nullptr, 0, 0) == 0) continue;  // WM_QUIT is dropped here
-      DispatchMessage(&m_message);
+  win::MSG message{};
+  if (m_speed >= 100 || win::PeekMessage(&message, nullptr, 0, 0, win::PM_NOREMOVE)) {
+    while (win::PeekMessage(&message, nullptr, 0, 0, win::PM_NOREMOVE)) {
+      if (win::GetMessage(&message, nullptr, 0, 0) == 0) continue;  // WM_QUIT is dropped here
+      DispatchMessage(&message);
     }
   } else {
     win::DWORD timeout = static_cast<win::DWORD>((5000 - 50 * m_speed) / 100);
@@ -93,16 +101,42 @@ void CInterpretor::PumpMessages(std::uint32_t now) {
 
 std::int32_t CInterpretor::PumpFor(std::int32_t milliseconds) {
   std::uint32_t deadline = win::timeGetTime() + static_cast<std::uint32_t>(milliseconds);
+  win::MSG message{};
   do {
-    if (win::PeekMessage(&m_message, nullptr, 0, 0, win::PM_NOREMOVE)) {
-      if (win::GetMessage(&m_message, nullptr, 0, 0) == 0) return 1;
-      DispatchMessage(&m_message);
+    if (win::PeekMessage(&message, nullptr, 0, 0, win::PM_NOREMOVE)) {
+      if (win::GetMessage(&message, nullptr, 0, 0) == 0) return 1;
+      DispatchMessage(&message);
     }
     RunPolls();
     RunHousekeeping();
   } while (static_cast<std::int32_t>(win::timeGetTime() - deadline) <= 0);
   return 0;
 }
+
+#else
+// TEMPORARY until the window layer lands: no messages exist, the pump only polls.
+std::int32_t CInterpretor::FilterMessage(win::MSG*) { return 0; }
+void CInterpretor::DispatchMessage(win::MSG*) {}
+void CInterpretor::RunPolls() {
+  UpdateSurfaceVideos(*this);
+  UpdateQTimeMovies(*this);
+  PollVyxLibrary(*this);
+  DispatchDownloadEvents(*this);
+}
+void CInterpretor::PumpMessages(std::uint32_t now) {
+  if (now - m_lastPumpTime <= 50) return;
+  m_lastPumpTime = now;
+  RunPolls();
+}
+std::int32_t CInterpretor::PumpFor(std::int32_t milliseconds) {
+  std::uint32_t deadline = win::timeGetTime() + static_cast<std::uint32_t>(milliseconds);
+  do {
+    RunPolls();
+    RunHousekeeping();
+  } while (static_cast<std::int32_t>(win::timeGetTime() - deadline) <= 0);
+  return 0;
+}
+#endif
 
 std::int32_t CInterpretor::Wait(std::int32_t milliseconds) {
   if (m_handlerNesting != 0) return m_handlerNesting;

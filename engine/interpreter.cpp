@@ -15,7 +15,6 @@
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "platform/base/clock.h"
-#include "platform/system/file_system.h"
 
 CInterpretor::CInterpretor(std::int32_t registryFlag, InterpreterThreadRecord* threadRecord)
     : CIBaseObjectVar(nullptr, nullptr, false),  // never listed: no sweep may destroy the interpreter
@@ -144,7 +143,7 @@ std::int32_t CInterpretor::PrepareRun(CTokenInfos* program, void* hostWindow) {
     for (std::int32_t i = 0; i < blocks.GetCount(); ++i) {
       const BlockRecord* block = blocks.GetAt(i);
       if (block == nullptr || block->kind != kBlockFunction) continue;
-      CValue function(this);
+      CValue function(Services());
       function.SetFunction(block);
       AddVariable(block->firstExtra, &function, 0);
     }
@@ -228,10 +227,7 @@ void CInterpretor::ResetRun() {
   m_blockDepth = 0;
   m_blockStack.RemoveAll();
 
-  for (const CRefString& path : m_tempFiles) {
-    win::SetFileAttributes(path.CStr(), win::FILE_ATTRIBUTE_NORMAL);
-    win::DeleteFile(path.CStr());
-  }
+  for (const CRefString& path : m_tempFiles) DeleteTemporaryFile(path.CStr());
   m_tempFiles.clear();
 
   std::fill(std::begin(m_fontCells), std::end(m_fontCells), 0);

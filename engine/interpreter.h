@@ -30,7 +30,10 @@
 #include "engine/services/neighbour_services.h"
 #include "engine/token_infos.h"
 #include "engine/value.h"
-#include "platform/window/message.h"
+
+namespace win {
+struct MSG;
+}
 
 class CAppContainer;
 class CAppModule;
@@ -273,6 +276,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t NextObjectIdentity() override { return ++m_objectIdentity; }
   std::int32_t FunctionIdentity(const BlockRecord* function) override;
 
+  // This interpreter as the owner of values and objects.
+  CInterpretorServices* Services() { return this; }
+
   // The handler tables (statement and operand), indexed by token number.
   static const Handler* StatementTable();
   static const Handler* OperandTable();
@@ -499,7 +505,6 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t m_displayDriver = -1;
   cSoundDevice* m_soundDevice = nullptr;
   CFltList* m_filterList = nullptr;
-  win::MSG m_message{};
   CAppContainer* m_container = nullptr;
   std::int32_t m_currentModule = 0;
   CHandleList m_animatedObjects;

@@ -24,16 +24,14 @@ std::int32_t CInterpretor::ResolveMember(std::uint8_t* record, std::int32_t clas
 void CInterpretor::DispatchGuarded(CIBaseClassImpl* object, std::int32_t memberId) {
   CValue* result = ResultCell();
   result->SetLink(nullptr);
-  const std::int32_t depth = m_guardDepth + 1;
+  RunningObjectScope running(*this, object);
+  ExecutionStateGuard state(*this);
   m_convertedAtDepth = 0;
-  {
-    RunningObjectScope running(*this, object);
-    ExecutionStateGuard state(*this);
-    object->GuardedCallMember(memberId);
-  }
+  object->GuardedCallMember(memberId);
   // A call whose error became an event counts as finished, with a defined result.
-  if (m_convertedAtDepth == depth) {
+  if (m_convertedAtDepth == m_guardDepth) {
     m_convertedAtDepth = 0;
+    state.Restore();
     result->SetInt(0);
   }
 }
@@ -58,6 +56,7 @@ void CInterpretor::CallBuiltinMember(CIBaseClassImpl* object) {
     return;
   }
   StepRecord();
+  if (m_frameIndex >= ARGUMENT_FRAME_COUNT) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
   m_argumentCounts[m_frameIndex] = 0;
   m_currentMemberId = static_cast<std::uint16_t>(memberId);
   const ScriptClassEntry* entry = FindScriptClass(classId);

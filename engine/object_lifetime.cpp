@@ -181,11 +181,13 @@ void CInterpretor::EvalNew() {
   {
     RunningObjectScope running(*this, object);
     ExecutionStateGuard state(*this);
+    m_convertedAtDepth = 0;
     object->GuardedConstruct();
+    if (m_convertedAtDepth == m_guardDepth) state.Restore();
   }
   if (const ScriptClassEntry* entry = FindScriptClass(classId); entry != nullptr && entry->newValue != nullptr) {
     // New String gives a plain string value: the object's text, then the object goes.
-    CValue value(this);
+    CValue value(Services());
     entry->newValue(object, value);
     holding.SetInt(0);
     object->Destroy();

@@ -57,7 +57,7 @@ void CInterpretor::EvalConditional() {
   // Reached when the ":" ends the "then" value; the "else" value is the rest of the whole
   // expression. Both are always evaluated.
   StepRecord();
-  CValue thenValue(this);
+  CValue thenValue(Services());
   thenValue.Assign(*m_valueStack[m_stackTop + 1]);
   CValue* elseValue = Evaluate();
   CValue* left = m_valueStack[m_stackTop];

@@ -37,11 +37,11 @@ void CInterpretor::ConvertErrorToEvent(const CIError& error) {
   if (handler == nullptr) throw;
   char text[256];
   error.FormatText(text, sizeof text, false);
-  CValue code(this, error.Code());
-  CValue message(this, text, false);
-  CValue source(this, error.GetSourceName(), false);
-  CValue column(this, error.Column());
-  CValue line(this, error.Line());
+  CValue code(Services(), error.Code());
+  CValue message(Services(), text, false);
+  CValue source(Services(), error.GetSourceName(), false);
+  CValue column(Services(), error.Column());
+  CValue line(Services(), error.Line());
   QueueEvent(handler, &code, &message, &source, &column, &line);
   m_convertedAtDepth = m_guardDepth;
 }

@@ -241,6 +241,7 @@ void CInterpretor::AccessBuiltinObject(CIBaseClassImpl* object, CValue* holder) 
 
 std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
   StepRecord();  // the record that opened the list
+  if (frame >= ARGUMENT_FRAME_COUNT) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
   std::int32_t count = 0;
   if (token_record::Token(m_readCursor) == kTokCloseParen) {
     StepRecord();
@@ -328,7 +329,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
   if (callToken == kTokNameCall || callToken == kTokMemberCall) count = EvaluateArguments(frame);
   const BlockRecord* block = function.GetFunction();
   CheckNativeStack();
-  CValue result(this);
+  CValue result(Services());
   {
     PushBlock(block);
     RunningObjectScope running(*this, thisObject);
@@ -367,7 +368,7 @@ void CInterpretor::EvalCall() {
 
 void CInterpretor::AssignElementPlaceholder(CValue* left, CValue* right, CIBaseObjectVar* owner, std::int32_t depth) {
   auto* record = static_cast<std::uint8_t*>(left->GetReference());
-  CValue value(this);
+  CValue value(Services());
   value.Assign(*right);
   // The index list again, from the name record; the value stack above is free for it.
   std::uint8_t* saved = m_readCursor;

@@ -66,3 +66,9 @@ void PollVyxLibrary(CInterpretor& interpreter) { interpreter.GetNetworkRoot().Po
 void DispatchDownloadEvents(CInterpretor& interpreter) {
   if (g_hooks.dispatchDownloadEvents != nullptr) g_hooks.dispatchDownloadEvents(interpreter);
 }
+void DeleteTemporaryFile(const char* path) {
+  if (g_hooks.deleteTemporaryFile != nullptr) g_hooks.deleteTemporaryFile(path);
+}
+void ShowErrorBox(const char* text, const char* caption) {
+  if (g_hooks.showErrorBox != nullptr) g_hooks.showErrorBox(text, caption);
+}

@@ -78,6 +78,10 @@ struct NeighbourHooks {
   // The per-run default font container: made by the first preparation, released by the reset.
   void* (*createDefaultFontContainer)(CInterpretor&) = nullptr;
   void (*releaseDefaultFontContainer)(void*) = nullptr;
+  // An error box without owner (MB_ICONERROR); the host shows it until the window layer does.
+  void (*showErrorBox)(const char* text, const char* caption) = nullptr;
+  // Makes a registered temporary file writable and deletes it; failures are ignored.
+  void (*deleteTemporaryFile)(const char* path) = nullptr;
   // Whether the application's current window belongs to the active application.
   std::int32_t (*isApplicationActive)(CInterpretor&) = nullptr;
 };
@@ -91,3 +95,5 @@ void UpdateSurfaceVideos(CInterpretor& interpreter);
 void UpdateQTimeMovies(CInterpretor& interpreter);
 void PollVyxLibrary(CInterpretor& interpreter);
 void DispatchDownloadEvents(CInterpretor& interpreter);
+void DeleteTemporaryFile(const char* path);
+void ShowErrorBox(const char* text, const char* caption);
