@@ -16,11 +16,13 @@
 #include "engine/interpreter.h"
 #include "engine/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/services/minimal_program.h"
+#include "engine/math_class.h"
 #include "engine/services/neighbour_services.h"
+#include "engine/string_class.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
+#include "player/program_class.h"
 #include "tools/run/globals_dump.h"
 
 namespace {
@@ -143,7 +145,9 @@ int main(int argc, char** argv) {
     run.sources.push_back(std::move(source));
   }
 
-  RegisterMinimalProgramClass();
+  RegisterMathClass();
+  RegisterStringClass();
+  RegisterProgramClass();
   GetNeighbourHooks().showErrorBox = &PrintMessageBox;
 
   std::uintptr_t thread = win::_beginthreadex(nullptr, 0, &RunThread, &run, 0, nullptr);
