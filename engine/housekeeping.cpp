@@ -1,10 +1,14 @@
 // Housekeeping between statements, the throttled message pump, the waiting loop of Program.Wait
 // and the per-statement text blocks.
+#include <algorithm>
+
 #include "engine/foundation/memory.h"
 #include "engine/interpreter.h"
 #include "engine/message_hook.h"
+#include "engine/services/interpreter_thread_record.h"
 #include "engine/value_errors.h"
 #include "platform/base/clock.h"
+#include "platform/base/wait.h"
 #if __has_include("platform/window/message_queue.h")
 #define MARQUEE_HAVE_WINDOW_LAYER 1
 #include "platform/window/dispatch.h"
@@ -99,18 +103,28 @@ void CInterpretor::PumpMessages(std::uint32_t now) {
   RunPolls();
 }
 
-std::int32_t CInterpretor::PumpFor(std::int32_t milliseconds) {
-  std::uint32_t deadline = win::timeGetTime() + static_cast<std::uint32_t>(milliseconds);
+bool CInterpretor::IsMessageWaiting() {
   win::MSG message{};
-  do {
+  return win::PeekMessage(&message, nullptr, 0, 0, win::PM_NOREMOVE) != 0;
+}
+
+void CInterpretor::SleepUntilDue(std::uint32_t timeout) {
+  win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, timeout, win::QS_ALLINPUT);
+}
+
+std::int32_t CInterpretor::PumpFor(std::int32_t milliseconds) {
+  const std::uint32_t start = win::timeGetTime();
+  const std::uint32_t span = milliseconds > 0 ? static_cast<std::uint32_t>(milliseconds) : 0u;
+  win::MSG message{};
+  for (;;) {
     if (win::PeekMessage(&message, nullptr, 0, 0, win::PM_NOREMOVE)) {
       if (win::GetMessage(&message, nullptr, 0, 0) == 0) return 1;
       DispatchMessage(&message);
     }
     RunPolls();
     RunHousekeeping();
-  } while (static_cast<std::int32_t>(win::timeGetTime() - deadline) <= 0);
-  return 0;
+    if (!WaitUntilDue(start, span)) return 0;
+  }
 }
 
 #else
@@ -128,13 +142,16 @@ void CInterpretor::PumpMessages(std::uint32_t now) {
   m_lastPumpTime = now;
   RunPolls();
 }
+bool CInterpretor::IsMessageWaiting() { return false; }
+void CInterpretor::SleepUntilDue(std::uint32_t timeout) { win::Sleep(timeout); }
 std::int32_t CInterpretor::PumpFor(std::int32_t milliseconds) {
-  std::uint32_t deadline = win::timeGetTime() + static_cast<std::uint32_t>(milliseconds);
-  do {
+  const std::uint32_t start = win::timeGetTime();
+  const std::uint32_t span = milliseconds > 0 ? static_cast<std::uint32_t>(milliseconds) : 0u;
+  for (;;) {
     RunPolls();
     RunHousekeeping();
-  } while (static_cast<std::int32_t>(win::timeGetTime() - deadline) <= 0);
-  return 0;
+    if (!WaitUntilDue(start, span)) return 0;
+  }
 }
 #endif
 
@@ -143,7 +160,36 @@ std::int32_t CInterpretor::Wait(std::int32_t milliseconds) {
   return PumpFor(milliseconds);
 }
 
+std::uint32_t CInterpretor::TimeUntilDue(std::uint32_t now, std::uint32_t start, std::uint32_t span) const {
+  const std::uint32_t elapsed = now - start;
+  if (elapsed >= span) return 0;
+  if (m_handlerNesting == 0 && m_oldestEvent != 0) return 0;  // the next pass runs it
+  std::uint32_t timeout = span - elapsed;
+  const auto until = [now](std::uint32_t last, std::uint32_t period) {
+    const std::uint32_t since = now - last;
+    return since >= period ? 0u : period - since;
+  };
+  if (m_animatedCount > 0) timeout = std::min(timeout, until(m_lastAnimationTick, m_animationPeriod));
+  if (m_refreshPending && m_autoRefresh && !m_refreshInProgress)
+    timeout = std::min(timeout, until(m_lastRefresh, m_refreshPeriod));
+  return std::min(timeout, WAIT_POLL_INTERVAL_MS);
+}
+
+bool CInterpretor::WaitUntilDue(std::uint32_t start, std::uint32_t span) {
+  std::uint32_t now = win::timeGetTime();
+  if (now - start >= span) return false;
+  if (IsMessageWaiting()) return true;
+  const std::uint32_t timeout = TimeUntilDue(now, start, span);
+  if (timeout == 0) return true;
+  SleepUntilDue(timeout);
+  now = win::timeGetTime();
+  return now - start < span;
+}
+
 void CInterpretor::RunHousekeeping() {
+  // A long wait must not keep the host waiting for its stop request.
+  if (m_stopCode == -1 && m_threadRecord != nullptr && m_threadRecord->stopRequest.load(std::memory_order_relaxed) != 0)
+    m_stopCode = 0;
   if (m_stopCode != -1) RaiseError(m_stopCode);
   std::uint32_t now = win::timeGetTime();
   RunAnimation(now);

@@ -52,6 +52,9 @@ inline constexpr std::int32_t MESSAGE_HOOK_COUNT = 8;
 inline constexpr std::int32_t TEMP_BUFFER_COUNT = 256;
 inline constexpr std::int32_t STATEMENT_BLOCK_COUNT = 256;
 inline constexpr std::int32_t DEFAULT_EVENT_LIMIT = 10000;
+// Longest sleep of a waiting loop between two rounds of the media, network and download polls
+// and of the host's stop request.
+inline constexpr std::uint32_t WAIT_POLL_INTERVAL_MS = 10;
 inline constexpr std::int32_t HANDLER_TABLE_SIZE = 160;  // token numbers 0 to 159
 
 // Run-time error numbers the interpreter raises (values and arrays add theirs, value_errors.h).
@@ -402,6 +405,14 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   void RunAnimation(std::uint32_t now);
   void DispatchMessage(win::MSG* message);
   void RunPolls();
+  // The waiting loop of PumpFor: whether a message waits to be taken; sleeping until a message
+  // arrives or the timeout passes; how long the loop may sleep before the deadline, an animation
+  // step, a refresh pass or the next poll is due (0: go on at once); and the wait itself, which
+  // answers whether the loop goes on.
+  bool IsMessageWaiting();
+  void SleepUntilDue(std::uint32_t timeout);
+  std::uint32_t TimeUntilDue(std::uint32_t now, std::uint32_t start, std::uint32_t span) const;
+  bool WaitUntilDue(std::uint32_t start, std::uint32_t span);
   void CheckNativeStack();
 
   // Script-function internals.
