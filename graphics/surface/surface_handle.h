@@ -1,0 +1,113 @@
+// cSurfaceHandle: the value object through which everything outside the surface layer owns and draws
+// pixels. It always points at a surface: the shared null surface when it is empty.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/foundation/result_code.h"
+#include "graphics/surface/surface.h"
+#include "platform/base/gdi_types.h"
+
+class cPalette;
+
+// ImportDIB flags.
+inline constexpr std::uint32_t DIB_KEEP_PALETTE = 1;     // keep the surface's palette, remap the pixels to it
+inline constexpr std::uint32_t DIB_INSTALL_PALETTE = 4;  // install the image's palette as it is
+// ExportDIB flag: the header (and colour table) only.
+inline constexpr std::uint32_t DIB_HEADER_ONLY = 1;
+
+struct SurfacePoint {
+  std::int32_t x;
+  std::int32_t y;
+};
+
+class cSurfaceHandle {
+ public:
+  cSurfaceHandle();
+  ~cSurfaceHandle();
+  cSurfaceHandle(const cSurfaceHandle&) = delete;
+  cSurfaceHandle& operator=(const cSurfaceHandle&) = delete;
+
+  // Creation, ownership and state.
+  void Release();
+  cSurface* Create(int width, int height, const cSurfaceHandle* prototype);
+  void CopyFrom(const cSurfaceHandle* other, int width, int height);
+  void Attach(cSurface* surface);
+  cSurface* GetSurface() const { return m_surface; }
+  int IsValid() const;
+  int GetCreationKind() const;
+  int GetCreationOption() const;
+  void SetOrigin(int x, int y);
+  void GetOrigin(SurfacePoint* point) const;
+  ResultCode GetLastError() const { return m_lastError; }
+  void SetLastError(ResultCode code) { m_lastError = code; }
+
+  // Simple forwarders; "origin applied" means the handle's origin is subtracted from the coordinates.
+  int QueryCapability(int index);
+  void* Lock();
+  void Unlock();
+  void GetClipRect(int* left, int* top, int* width, int* height);
+  void SetClipRect(int left, int top, int width, int height);
+  int GetPixel(int x, int y, win::COLORREF* colour);
+  int GetPixelRaw(int x, int y, std::uint32_t* value);
+  int BlitTo(cSurfaceHandle* destination, int dx, int dy, int sx, int sy, int w, int h, int transparent, int type,
+             std::uint32_t parameter, int antialias);
+  int BlitAllTo(cSurfaceHandle* destination, int dx, int dy, int transparent, int type, std::uint32_t parameter,
+                int antialias);
+  int CopyTo(cSurfaceHandle* destination);
+  int CopyRectWithin(int dx, int dy, int sx, int sy, int w, int h);
+
+  // Packed DIBs. headerLength: bytes readable (or writable) at the header, which hold the colour table
+  // or masks and, without separate bits, the pixels; bitsLength: bytes at bits when bits are given.
+  std::size_t GetDIBSize() const;
+  int ImportDIB(const win::BITMAPINFOHEADER* header, std::size_t headerLength, const void* bits,
+                std::size_t bitsLength, std::uint32_t flags);
+  int ExportDIB(win::BITMAPINFOHEADER* header, std::size_t headerLength, void* bits, std::size_t bitsLength,
+                std::uint32_t flags);
+
+  // Stretch, mirror, fill, line and flood-fill forwarders.
+  int StretchTo(cSurfaceHandle* destination, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+                int transparent, int type, std::uint32_t parameter, int filter);
+  int StretchAllTo(cSurfaceHandle* destination, int dx, int dy, int dw, int dh, int transparent, int type,
+                   std::uint32_t parameter, int filter);
+  int StretchToFit(cSurfaceHandle* destination, int filter);
+  int MirrorX(int x, int y, int w, int h);
+  int FlipY(int x, int y, int w, int h);
+  int MirrorAllX();
+  int FlipAllY();
+  int FillRect(int x, int y, int w, int h, win::COLORREF colour);
+  int Clear(win::COLORREF colour);
+  // Width 1 is drawn in software; other widths need a device context.
+  int DrawLine(int x1, int y1, int x2, int y2, int penWidth, win::COLORREF colour);
+  int FloodFill(int x, int y, win::COLORREF colour, int antialias, int tolerance, int unused, int type,
+                std::uint32_t parameter);
+
+  // Rotation, colour replacement, collision and palette forwarders.
+  int RotateTo(cSurfaceHandle* destination, int degrees, int bilinear, win::COLORREF background);
+  int RotateInto(cSurfaceHandle* destination, int degrees, int bilinear, win::COLORREF background);
+  int RotateRadians(cSurfaceHandle* destination, double angle, int bilinear, win::COLORREF background);
+  int ReplaceColor(win::COLORREF newColour, win::COLORREF target);
+  int Collides(const cSurfaceHandle* other, int ox, int oy, int x, int y, int w, int h);
+  int IsPalettized() const;
+  int SetPaletteEntries(const win::LOGPALETTE* entries, int mode);
+  int SetPalette(cPalette* palette, int mode);
+  cPalette* GetPaletteObject();
+  int GetPaletteEntries(win::PALETTEENTRY* buffer, int first, int count);
+  int GetNearestIndex(win::COLORREF colour);
+  win::COLORREF GetPaletteColor(int index);
+
+ private:
+  cSurface* m_surface;
+  std::int32_t m_originX = 0;
+  std::int32_t m_originY = 0;
+  ResultCode m_lastError = RESULT_OK;
+};
+
+// A handle on the heap; null when out of memory.
+cSurfaceHandle* NewSurfaceHandle();
+
+// Angles in whole degrees taken into 0..359.
+int NormalizeDegrees(int degrees);
+// The size of a w x h image rotated by the angle.
+void GetRotatedSize(int w, int h, int degrees, int* width, int* height);

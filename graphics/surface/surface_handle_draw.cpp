@@ -1,0 +1,207 @@
+// Software drawing of the surface handle: one-pixel lines and the scan-line flood fill.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "graphics/surface/surface_handle.h"
+
+namespace {
+
+// a + b * c / d truncated toward zero, without overflow for any 32-bit inputs.
+std::int64_t Interpolate(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+  const __int128 product = static_cast<__int128>(b) * static_cast<__int128>(c);
+  return a + static_cast<std::int64_t>(product / d);
+}
+
+}  // namespace
+
+int cSurfaceHandle::DrawLine(int x1, int y1, int x2, int y2, int penWidth, win::COLORREF colour) {
+  if (penWidth != 1) {
+    // Wider pens are drawn by the device context of the surface kinds that have one.
+    if (!m_surface->HasDC()) {
+      m_lastError = RESULT_BAD_BITMAP;
+      return 0;
+    }
+    return 0;
+  }
+  int cl = 0, ct = 0, cw = 0, ch = 0;
+  GetClipRect(&cl, &ct, &cw, &ch);
+  const std::int64_t left = cl, top = ct, right = std::int64_t{cl} + cw, bottom = std::int64_t{ct} + ch;
+  auto outcode = [&](std::int64_t x, std::int64_t y) {
+    int code = 0;
+    if (y > bottom) {
+      code |= 1;
+    } else if (y < top) {
+      code |= 2;
+    }
+    if (x > right) {
+      code |= 4;
+    } else if (x < left) {
+      code |= 8;
+    }
+    return code;
+  };
+  std::int64_t ax = x1, ay = y1, bx = x2, by = y2;
+  int codeA = outcode(ax, ay), codeB = outcode(bx, by);
+  while (codeA | codeB) {
+    if (codeA & codeB) return 1;
+    const int code = codeA ? codeA : codeB;
+    std::int64_t x, y;
+    if (code & 1) {
+      x = Interpolate(ax, bx - ax, bottom - ay, by - ay), y = bottom;
+    } else if (code & 2) {
+      x = Interpolate(ax, bx - ax, top - ay, by - ay), y = top;
+    } else if (code & 4) {
+      y = Interpolate(ay, by - ay, right - ax, bx - ax), x = right;
+    } else {
+      y = Interpolate(ay, by - ay, left - ax, bx - ax), x = left;
+    }
+    if (code == codeA) {
+      ax = x, ay = y, codeA = outcode(ax, ay);
+    } else {
+      bx = x, by = y, codeB = outcode(bx, by);
+    }
+  }
+  const std::int64_t dx = bx - ax, dy = by - ay;
+  const std::int64_t stepX = dx >= 0 ? 1 : -1, stepY = dy >= 0 ? 1 : -1;
+  const std::int64_t twiceX = 2 * (dx < 0 ? -dx : dx), twiceY = 2 * (dy < 0 ? -dy : dy);
+  std::int64_t x = ax, y = ay;
+  auto plot = [&] {
+    m_surface->SetPixel(static_cast<int>(x - m_originX), static_cast<int>(y - m_originY), colour);
+  };
+  if (twiceX > twiceY) {
+    std::int64_t d = twiceY - (twiceX >> 1);
+    for (;;) {
+      plot();
+      if (x == bx) break;
+      if (d >= 0) y += stepY, d -= twiceX;
+      x += stepX;
+      d += twiceY;
+    }
+  } else {
+    std::int64_t d = twiceX - (twiceY >> 1);
+    for (;;) {
+      plot();
+      if (y == by) break;
+      if (d >= 0) x += stepX, d -= twiceY;
+      y += stepY;
+      d += twiceX;
+    }
+  }
+  return 1;
+}
+
+namespace {
+
+struct Span {
+  std::int32_t y, left, right, dy;
+};
+
+}  // namespace
+
+int cSurfaceHandle::FloodFill(int x, int y, win::COLORREF colour, int antialias, int tolerance, int, int type,
+                              std::uint32_t parameter) {
+  cSurface* surface = m_surface;
+  colour &= 0xFFFFFF;
+  switch (surface->Bpp()) {
+    case 8:
+      colour = surface->GetPaletteColor(surface->GetNearestIndex(colour));
+      break;
+    case 15:
+      colour &= 0xF8F8F8;
+      break;
+    case 16:
+      colour &= 0xF8FCF8;
+      break;
+    default:
+      break;
+  }
+  win::COLORREF seed = 0;
+  if (!GetPixel(x, y, &seed)) return 0;
+  if (colour == seed) return 0;
+  const int sx = static_cast<int>(std::int64_t{x} - m_originX), sy = static_cast<int>(std::int64_t{y} - m_originY);
+
+  // With an effect the region is painted into a cleared work surface and blitted at the end.
+  std::unique_ptr<cSurface> work;
+  cSurface* target = surface;
+  if (colour != 0 && parameter != 0) {
+    work.reset(surface->CreateCompatible(surface->Width(), surface->Height()));
+    if (!work) {
+      m_lastError = RESULT_NO_MEMORY;
+      return 0;
+    }
+    work->FillRect(0, 0, work->Width(), work->Height(), 0);
+    int l, t, w, h;
+    surface->GetClipRect(&l, &t, &w, &h);
+    work->SetClipRect(l, t, w, h);
+    target = work.get();
+  }
+
+  auto channel = [](win::COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+  auto inside = [&](int px, int py) {
+    win::COLORREF c = 0, painted = 0;
+    if (!surface->GetPixel(px, py, &c)) return false;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int diff = channel(c, shift) - channel(seed, shift);
+      if (diff > tolerance || -diff > tolerance) return false;
+    }
+    if (!target->GetPixel(px, py, &painted)) return false;
+    return painted != colour;
+  };
+  const int x0 = 0, x1 = surface->Width() - 1, y0 = 0, y1 = surface->Height() - 1;
+
+  // The span stack grows as the region needs it, so no part of a branchy region is left out.
+  std::vector<Span> stack;
+  bool outOfMemory = false;
+  auto push = [&](std::int32_t py, std::int32_t l, std::int32_t r, std::int32_t dy) {
+    if (py + dy < y0 || py + dy > y1 || outOfMemory) return;
+    try {
+      stack.push_back(Span{py, l, r, dy});
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  };
+  try {
+    stack.reserve(1024);
+  } catch (const std::bad_alloc&) {
+    m_lastError = RESULT_NO_MEMORY;
+    return 0;
+  }
+  push(sy, sx, sx, 1);
+  push(sy + 1, sx, sx, -1);
+  while (!stack.empty() && !outOfMemory) {
+    const Span s = stack.back();
+    stack.pop_back();
+    const int py = s.y + s.dy, dy = s.dy, left = s.left, right = s.right;
+    int px = left;
+    for (; px >= x0 && inside(px, py); --px) target->SetPixel(px, py, colour);
+    int l;
+    if (px >= left) {
+      // Nothing painted at the left end: skip to the next inside pixel of the span.
+      for (++px; px <= right && !inside(px, py); ++px) {
+      }
+      l = px;
+      if (px > right) continue;
+    } else {
+      l = px + 1;
+      if (l < left) push(py, l, left - 1, -dy);
+      px = left + 1;
+    }
+    do {
+      for (; px <= x1 && inside(px, py); ++px) target->SetPixel(px, py, colour);
+      push(py, l, px - 1, dy);
+      if (px > right + 1) push(py, right + 1, px - 1, -dy);
+      for (++px; px <= right && !inside(px, py); ++px) {
+      }
+      l = px;
+    } while (px <= right);
+  }
+  if (outOfMemory) {
+    m_lastError = RESULT_NO_MEMORY;
+    return 0;
+  }
+  if (work) work->BlitTo(surface, 0, 0, 0, 0, work->Width(), work->Height(), 1, type, parameter, antialias);
+  return 1;
+}
