@@ -14,7 +14,7 @@ void CClassRegistry::FreeTables() {
   for (auto& table : m_lookupTables) table.reset();
   for (auto& table : m_memberTables) table = nullptr;
   for (auto& name : m_classNames) name = nullptr;
-  m_implicitMembers.reset();
+  m_words.Clear();
   m_classCount = 0;
 }
 
@@ -33,8 +33,10 @@ const char* CClassRegistry::GetClassName(std::int32_t classId) const {
 int CClassRegistry::BuildTables(const CRefStringArray& classNames) {
   FreeTables();
   auto keywords = std::unique_ptr<MemberLookupTable>(new (std::nothrow) MemberLookupTable());
-  auto implicit = std::unique_ptr<MemberLookupTable>(new (std::nothrow) MemberLookupTable());
-  if (!keywords || !implicit || !keywords->AddMembers(kKeywordMembers)) return 0;
+  if (!keywords || !keywords->AddMembers(kKeywordMembers)) return 0;
+  for (const MemberRecord* r = kKeywordMembers + 1; r->name != nullptr; ++r) {
+    if (!m_words.AddKeyword(r)) return 0;
+  }
   m_memberTables[kClassInterpretor] = kKeywordMembers;
   m_classNames[kClassInterpretor] = kKeywordMembers[0].name;
 
@@ -47,19 +49,25 @@ int CClassRegistry::BuildTables(const CRefStringArray& classNames) {
     if (!enabled) continue;
     auto lookup = std::unique_ptr<MemberLookupTable>(new (std::nothrow) MemberLookupTable());
     if (!lookup || !keywords->Add(&table[0]) || !lookup->AddMembers(table)) return 0;
-    // A bare name means the member of the first class (by id) whose first record of that name
-    // carries an implicit owner; classes whose record has none let the search go on.
-    for (const MemberRecord* r = table + 1; r->name != nullptr; ++r) {
-      if (r->implicitOwner != kOwnerNone && lookup->FindByName(r->name) == r && implicit->FindByName(r->name) == nullptr) {
-        if (!implicit->Add(r)) return 0;
-      }
-    }
     m_lookupTables[id] = std::move(lookup);
     m_memberTables[id] = table;
     m_classNames[id] = table[0].name;
   }
+  // Class names are spellings too; a bare member name means the member of the first class (by
+  // id) whose first record of that name carries an implicit owner, and classes whose record has
+  // none let the search go on.
+  for (std::int32_t id = 1; id <= kBuiltinClassCount; ++id) {
+    if (m_memberTables[id] != nullptr && !m_words.AddKeyword(&m_memberTables[id][0])) return 0;
+  }
+  for (std::int32_t id = 1; id <= kBuiltinClassCount; ++id) {
+    const MemberRecord* table = m_memberTables[id];
+    if (table == nullptr) continue;
+    const MemberLookupTable* lookup = m_lookupTables[id].get();
+    for (const MemberRecord* r = table + 1; r->name != nullptr; ++r) {
+      if (r->implicitOwner != kOwnerNone && lookup->FindByName(r->name) == r && !m_words.AddImplicit(r)) return 0;
+    }
+  }
   m_lookupTables[kClassInterpretor] = std::move(keywords);
-  m_implicitMembers = std::move(implicit);
   m_classCount = kBuiltinClassCount + 1;
   return 1;
 }

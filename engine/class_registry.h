@@ -12,6 +12,7 @@
 #include "engine/limits.h"
 #include "engine/member_lookup_table.h"
 #include "engine/token_infos.h"
+#include "engine/word_index.h"
 
 class CClassRegistry : public CTokenInfos {
  public:
@@ -34,6 +35,8 @@ class CClassRegistry : public CTokenInfos {
   int Parse();
 
   std::int32_t GetClassCount() const { return m_classCount; }
+  // The flag the registry was made with (kept for the interpreter; the compiler reads none).
+  std::int32_t GetFlag() const { return m_flag; }
   // Tables of class id 0 (keywords) to 60; null for a class that is not enabled.
   const MemberLookupTable* GetLookupTable(std::int32_t classId) const;
   const MemberRecord* GetMemberTable(std::int32_t classId) const;
@@ -58,7 +61,7 @@ class CClassRegistry : public CTokenInfos {
   void ParseOperand(bool newTarget, bool lenient);
   void ParseArgumentList();
   void ParseIndexList();
-  void ParseMemberChain(bool lenient);
+  void ParseMemberChain();
   void ParseExpressionStatement();
   void ParseBlock();
   void ParseLoopBody(std::int32_t blockIndex);
@@ -87,8 +90,8 @@ class CClassRegistry : public CTokenInfos {
   std::unique_ptr<MemberLookupTable> m_lookupTables[kClassTableCount];
   const MemberRecord* m_memberTables[kClassTableCount] = {};
   const char* m_classNames[kClassTableCount] = {};
-  // Every bare member name that stands for a member of an implicit object, first class first.
-  std::unique_ptr<MemberLookupTable> m_implicitMembers;
+  // The keyword spellings and the bare member names of implicit objects, for the tokenizer.
+  CWordIndex m_words;
   // Blocks of the program being parsed; they replace the block table when the parse succeeds.
   CBlockTable m_parseBlocks;
   std::int32_t m_nesting = 0;  // statement and expression nesting of the parser

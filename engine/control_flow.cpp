@@ -198,6 +198,10 @@ void CInterpretor::ExecReturn() {
   if (token_record::Token(m_readCursor) == kTokSemicolon) {
     m_returnCell->SetInt(0);
   } else {
-    m_returnCell->Assign(*Evaluate());
+    // The evaluation's cell is dead once read: the return cell takes its value over.
+    CValue* value = Evaluate();
+    ValueKind kind = value->GetKind();
+    if (kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+    m_returnCell->Swap(*value);
   }
 }

@@ -27,29 +27,35 @@ void CInterpretor::GrowValueStack(std::int32_t needed) {
 }
 
 CValue* CInterpretor::Evaluate() {
-  const Handler* operands = OperandTable();
-  const Handler* operators = StatementTable();
+  // Handlers leave the stack top as they found it, so the loop keeps it in a local and only
+  // publishes it before each call.
   const std::int32_t base = m_stackTop;
-  m_operatorStack[base] = 0;
+  std::int32_t top = base;
+  std::int32_t* operators = m_operatorStack;
+  operators[base] = 0;
   for (;;) {
-    if (m_stackTop + 1 >= m_stackCapacity) GrowValueStack(m_stackTop + 1);
-    ++m_stackTop;
-    (this->*operands[TokenAt(m_readCursor)])();
+    if (top + 1 >= m_stackCapacity) {
+      GrowValueStack(top + 1);
+      operators = m_operatorStack;
+    }
+    m_stackTop = ++top;
+    kOperandHandlers[TokenAt(m_readCursor)](*this);
+    operators = m_operatorStack;
     for (;;) {
       std::uint32_t token = token_record::Token(m_readCursor);
-      if (token >= kTokAssign && token <= kTokShiftRight) {
-        if (token > static_cast<std::uint32_t>(m_operatorStack[m_stackTop - 1])) {
-          m_operatorStack[m_stackTop] = static_cast<std::int32_t>(token);
+      if (token - kTokAssign <= static_cast<std::uint32_t>(kTokShiftRight - kTokAssign)) {
+        if (token > static_cast<std::uint32_t>(operators[top - 1])) {
+          operators[top] = static_cast<std::int32_t>(token);
           StepRecord();
           break;  // the next operand
         }
-        --m_stackTop;
-        (this->*operators[m_operatorStack[m_stackTop]])();
-        continue;
+      } else if (top - 1 == base) {
+        m_stackTop = base;
+        return m_valueStack[base + 1];
       }
-      --m_stackTop;
-      if (m_stackTop == base) return m_valueStack[base + 1];
-      (this->*operators[m_operatorStack[m_stackTop]])();
+      m_stackTop = --top;
+      kStatementHandlers[operators[top]](*this);
+      operators = m_operatorStack;
     }
   }
 }
@@ -137,12 +143,12 @@ void CInterpretor::EvalParenthesis() {
 
 void CInterpretor::EvalUnaryPlus() {
   StepRecord();
-  (this->*OperandTable()[TokenAt(m_readCursor)])();
+  kOperandHandlers[TokenAt(m_readCursor)](*this);
 }
 
 void CInterpretor::EvalNegate() {
   StepRecord();
-  (this->*OperandTable()[TokenAt(m_readCursor)])();
+  kOperandHandlers[TokenAt(m_readCursor)](*this);
   CValue* cell = ResultCell();
   cell->Negate();
   cell->SetLink(nullptr);
@@ -150,7 +156,7 @@ void CInterpretor::EvalNegate() {
 
 void CInterpretor::EvalNot() {
   StepRecord();
-  (this->*OperandTable()[TokenAt(m_readCursor)])();
+  kOperandHandlers[TokenAt(m_readCursor)](*this);
   CValue* cell = ResultCell();
   switch (cell->GetKind()) {
     case ValueKind::Integer:
@@ -174,7 +180,7 @@ void CInterpretor::EvalNot() {
 
 void CInterpretor::EvalComplement() {
   StepRecord();
-  (this->*OperandTable()[TokenAt(m_readCursor)])();
+  kOperandHandlers[TokenAt(m_readCursor)](*this);
   CValue* cell = ResultCell();
   cell->BitNot();
   cell->SetLink(nullptr);
@@ -182,7 +188,7 @@ void CInterpretor::EvalComplement() {
 
 void CInterpretor::EvalPrefixIncrement() {
   StepRecord();
-  (this->*OperandTable()[TokenAt(m_readCursor)])();
+  kOperandHandlers[TokenAt(m_readCursor)](*this);
   StepIncrement(1);
   auto* variable = static_cast<CValue*>(ResultCell()->GetLink());
   ResultCell()->Assign(*variable);
@@ -190,7 +196,7 @@ void CInterpretor::EvalPrefixIncrement() {
 
 void CInterpretor::EvalPrefixDecrement() {
   StepRecord();
-  (this->*OperandTable()[TokenAt(m_readCursor)])();
+  kOperandHandlers[TokenAt(m_readCursor)](*this);
   StepIncrement(-1);
   auto* variable = static_cast<CValue*>(ResultCell()->GetLink());
   ResultCell()->Assign(*variable);

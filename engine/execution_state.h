@@ -8,6 +8,35 @@
 
 #include "engine/interpreter.h"
 
+// The handler tables (executor.cpp), indexed by token number.
+extern const CInterpretor::Handler* const kStatementHandlers;
+extern const CInterpretor::Handler* const kOperandHandlers;
+
+// The variable of a key in an object's table (newest first), or null.
+inline MemberVariable* FindMember(const CIBaseObjectVar* object, std::int32_t key) {
+  const CVarTable& table = object->GetVarTable();
+  for (std::int32_t index = table.ChainHead(key & 7); index != 0;) {
+    const CVarTable::Node* node = table.GetNode(index);
+    if (node->key == key) return node->value;
+    index = node->next;
+  }
+  return nullptr;
+}
+
+// Copies a value into a cell. Numbers, by far the most common, take the short way.
+inline void CopyValue(CValue* to, const CValue& from) {
+  switch (from.GetKind()) {
+    case ValueKind::Integer:
+      to->SetInt(from.GetInt());
+      return;
+    case ValueKind::Real:
+      to->SetFloat(from.GetFloat());
+      return;
+    default:
+      to->Assign(from);
+  }
+}
+
 // The token number of a record as an index into the handler tables (numbers beyond the tables
 // land on the last entry, a syntax error).
 inline std::uint32_t TokenAt(const std::uint8_t* record) {

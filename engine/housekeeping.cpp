@@ -8,14 +8,10 @@
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/value_errors.h"
 #include "platform/base/clock.h"
-#include "platform/base/wait.h"
-#if __has_include("platform/window/message_queue.h")
-#define MARQUEE_HAVE_WINDOW_LAYER 1
 #include "platform/window/dispatch.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_types.h"
-#endif
 
 void* CInterpretor::AllocStatementTemp(std::int32_t size) {
   if (m_statementBlockCount >= STATEMENT_BLOCK_COUNT || size < 0) return nullptr;
@@ -65,7 +61,6 @@ void CInterpretor::HousekeepingPass() {
   PumpMessages(now);
 }
 
-#ifdef MARQUEE_HAVE_WINDOW_LAYER
 std::int32_t CInterpretor::FilterMessage(win::MSG* message) {
   for (std::int32_t i = 0; i < m_hookCount; ++i) {
     std::int32_t answer = m_messageHooks[i]->FilterMessage(message);
@@ -126,34 +121,6 @@ std::int32_t CInterpretor::PumpFor(std::int32_t milliseconds) {
     if (!WaitUntilDue(start, span)) return 0;
   }
 }
-
-#else
-// TEMPORARY until the window layer lands: no messages exist, the pump only polls.
-std::int32_t CInterpretor::FilterMessage(win::MSG*) { return 0; }
-void CInterpretor::DispatchMessage(win::MSG*) {}
-void CInterpretor::RunPolls() {
-  UpdateSurfaceVideos(*this);
-  UpdateQTimeMovies(*this);
-  PollVyxLibrary(*this);
-  DispatchDownloadEvents(*this);
-}
-void CInterpretor::PumpMessages(std::uint32_t now) {
-  if (now - m_lastPumpTime <= 50) return;
-  m_lastPumpTime = now;
-  RunPolls();
-}
-bool CInterpretor::IsMessageWaiting() { return false; }
-void CInterpretor::SleepUntilDue(std::uint32_t timeout) { win::Sleep(timeout); }
-std::int32_t CInterpretor::PumpFor(std::int32_t milliseconds) {
-  const std::uint32_t start = win::timeGetTime();
-  const std::uint32_t span = milliseconds > 0 ? static_cast<std::uint32_t>(milliseconds) : 0u;
-  for (;;) {
-    RunPolls();
-    RunHousekeeping();
-    if (!WaitUntilDue(start, span)) return 0;
-  }
-}
-#endif
 
 std::int32_t CInterpretor::Wait(std::int32_t milliseconds) {
   if (m_handlerNesting != 0) return m_handlerNesting;

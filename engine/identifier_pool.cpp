@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "engine/foundation/case_fold.h"
 #include "engine/foundation/memory.h"
 #include "engine/name_hash.h"
 
@@ -11,10 +10,11 @@ namespace {
 
 // Hash of the folded bytes for the lookup index (not the bucket number).
 std::uint32_t FoldedHash(const char* name, std::int32_t length) {
+  const NameFoldTable& t = NameFold();
   std::uint32_t h = 2166136261u;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
   for (std::int32_t i = 0; i < length; ++i) {
-    h ^= FoldChar(p[i]);
+    h ^= t.fold[p[i]];
     h *= 16777619u;
   }
   return h;
@@ -22,10 +22,11 @@ std::uint32_t FoldedHash(const char* name, std::int32_t length) {
 
 // 1 when the NUL-terminated stored name equals the length bytes of name, ignoring case.
 bool SameName(const char* stored, const char* name, std::int32_t length) {
+  const NameFoldTable& t = NameFold();
   const unsigned char* s = reinterpret_cast<const unsigned char*>(stored);
   const unsigned char* n = reinterpret_cast<const unsigned char*>(name);
   for (std::int32_t i = 0; i < length; ++i) {
-    if (s[i] == 0 || FoldChar(s[i]) != FoldChar(n[i])) return false;
+    if (s[i] == 0 || t.fold[s[i]] != t.fold[n[i]]) return false;
   }
   return s[length] == 0;
 }

@@ -99,7 +99,8 @@ enum class RunOutcome : std::int32_t { None = 0, Ended, CompileFailed, RunFailed
 
 class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CInterpretorServices {
  public:
-  using Handler = void (CInterpretor::*)();
+  // A handler-table entry: the member operation of a token, called with the interpreter.
+  using Handler = void (*)(CInterpretor& interpreter);
 
   CInterpretor(std::int32_t registryFlag, InterpreterThreadRecord* threadRecord);
   ~CInterpretor() override;

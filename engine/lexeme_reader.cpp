@@ -1,8 +1,6 @@
 // Reading source text lexeme by lexeme: character classes, runs of one class, and the look-ahead
 // for a bracket or a dot behind a name.
-#include <cstring>
-
-#include "engine/foundation/case_fold.h"
+#include "engine/name_hash.h"
 #include "engine/token_infos.h"
 
 namespace {
@@ -53,6 +51,7 @@ std::int32_t CTokenInfos::ReadLexeme(char* buffer, std::int32_t size) {
     while (n < size - 1 && ContinuesRun(first, ClassOf(p))) buffer[n++] = *p++;
   }
   buffer[n] = 0;
+  m_lexemeLength = n;
   m_textCursor = p;
   return first;
 }
@@ -62,12 +61,13 @@ int CTokenInfos::MatchText(const char* text) {
   while (ClassOf(p) == kCharBlank) ++p;
   std::int32_t first = ClassOf(p);
   if (first == kCharEnd) return 0;
-  std::size_t length = std::strlen(text);
-  for (std::size_t i = 0; i < length; ++i) {
+  const NameFoldTable& fold = NameFold();
+  std::size_t i = 0;
+  for (; text[i] != 0; ++i) {
     if (!ContinuesRun(first, ClassOf(p + i))) return 0;
-    if (FoldChar(static_cast<unsigned char>(p[i])) != FoldChar(static_cast<unsigned char>(text[i]))) return 0;
+    if (fold.fold[static_cast<unsigned char>(p[i])] != fold.fold[static_cast<unsigned char>(text[i])]) return 0;
   }
-  m_textCursor = p + length;
+  m_textCursor = p + i;
   return 1;
 }
 

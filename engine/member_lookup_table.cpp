@@ -1,6 +1,5 @@
 #include "engine/member_lookup_table.h"
 
-#include "engine/foundation/case_fold.h"
 #include "engine/name_hash.h"
 
 int MemberLookupTable::Add(const MemberRecord* record) {
@@ -25,7 +24,7 @@ const MemberRecord* MemberLookupTable::FindByName(const char* name, std::uint8_t
   const CHandleList& bucket = m_buckets[256 + nameSum];
   for (std::int32_t id = bucket.UsedHead(); id != 0;) {
     const auto* record = static_cast<const MemberRecord*>(bucket.Next(id));
-    if (CompareNoCase(record->name, name) == 0) return record;
+    if (NamesEqualNoCase(record->name, name)) return record;
   }
   return nullptr;
 }

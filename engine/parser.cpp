@@ -6,7 +6,6 @@
 
 #include "engine/class_registry.h"
 #include "engine/compile_error.h"
-#include "engine/foundation/memory.h"
 
 using namespace token_record;
 
@@ -468,13 +467,13 @@ void CClassRegistry::ParseOperand(bool newTarget, bool lenient) {
     case kTokMember:
     case kTokThis:
       CopyCurrent();
-      ParseMemberChain(lenient);
+      ParseMemberChain();
       return;
     case kTokNameIndex:
     case kTokMemberIndex:
       CopyCurrent();
       ParseIndexList();
-      ParseMemberChain(lenient);
+      ParseMemberChain();
       return;
     case kTokCurWindow:
       CopyCurrent();
@@ -523,7 +522,7 @@ void CClassRegistry::ParseOperand(bool newTarget, bool lenient) {
 }
 
 // Members after a name, a member or This: a.b.c, a.b[1].c, a.b(...).
-void CClassRegistry::ParseMemberChain(bool /*lenient*/) {
+void CClassRegistry::ParseMemberChain() {
   for (;;) {
     const std::uint16_t token = CurrentToken();
     if (token == kTokMember) {

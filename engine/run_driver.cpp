@@ -12,6 +12,7 @@
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "platform/base/clock.h"
+#include "platform/window/message_box.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ int CInterpretor::CompileAndRun(CTokenInfos& receiver, int restart, void* hostWi
       char title[150];
       fresh.GetErrorText(text, sizeof text);
       fresh.GetErrorTitle(title, sizeof title);
-      ShowErrorBox(text, title);
+      win::MessageBox(nullptr, text, title, win::MB_ICONERROR);
     }
     // The run's globals and events refer to this program until the next run is prepared.
     m_restartProgram = std::move(freshProgram);

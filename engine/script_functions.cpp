@@ -12,19 +12,29 @@ constexpr std::size_t kSpareActivationLimit = 64;
 
 bool IsScriptObject(const CIBaseClassImpl* object) { return object->GetClassId() == kClassInterpretor; }
 
+// Placeholders and references, which only an assignment may take.
+bool IsInternalKind(ValueKind kind) { return kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt; }
+
+bool HasVariables(const CIBaseObjectVar* object) {
+  const CVarTable& table = object->GetVarTable();
+  for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT; ++chain)
+    if (table.ChainHead(chain) != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 MemberVariable* CInterpretor::LookupName(std::int32_t id) {
-  if (MemberVariable* variable = m_currentLocals->FindVariable(id)) return variable;
+  if (MemberVariable* variable = FindMember(m_currentLocals, id)) return variable;
   if (m_currentThis != m_currentLocals)
-    if (MemberVariable* variable = m_currentThis->FindVariable(id)) return variable;
-  if (m_currentLocals != this && m_currentThis != this) return FindVariable(id);
+    if (MemberVariable* variable = FindMember(m_currentThis, id)) return variable;
+  if (m_currentLocals != this && m_currentThis != this) return FindMember(this, id);
   return nullptr;
 }
 
 MemberVariable* CInterpretor::LookupCallable(std::int32_t id) {
-  if (MemberVariable* variable = m_currentThis->FindVariable(id)) return variable;
-  if (m_currentThis != this) return FindVariable(id);
+  if (MemberVariable* variable = FindMember(m_currentThis, id)) return variable;
+  if (m_currentThis != this) return FindMember(this, id);
   return nullptr;
 }
 
@@ -84,10 +94,10 @@ void CInterpretor::CallStringMember(const char* text, bool borrow) {
 void CInterpretor::EvalVariable() {
   std::uint8_t* record = m_readCursor;
   std::int32_t id = token_record::NameId(record);
-  MemberVariable* variable = m_currentLocals->FindVariable(id);
+  MemberVariable* variable = FindMember(m_currentLocals, id);
   if (variable == nullptr && record != m_varMarker) {
-    if (m_currentThis != m_currentLocals) variable = m_currentThis->FindVariable(id);
-    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindVariable(id);
+    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
+    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
   }
   StepRecord();
   if (variable == nullptr) {
@@ -103,7 +113,7 @@ void CInterpretor::EvalVariable() {
     std::uint16_t next = token_record::Token(m_readCursor);
     if (next != kTokMemberCall && next != kTokMember) {
       CValue* cell = ResultCell();
-      cell->Assign(*value);
+      CopyValue(cell, *value);
       cell->SetLink(value);
       return;
     }
@@ -144,10 +154,10 @@ std::uint8_t* SkipIndexList(std::uint8_t* afterRecord) {
 void CInterpretor::EvalArrayElement() {
   std::uint8_t* record = m_readCursor;
   std::int32_t id = token_record::NameId(record);
-  MemberVariable* variable = m_currentLocals->FindVariable(id);
+  MemberVariable* variable = FindMember(m_currentLocals, id);
   if (variable == nullptr && record != m_varMarker) {
-    if (m_currentThis != m_currentLocals) variable = m_currentThis->FindVariable(id);
-    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindVariable(id);
+    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
+    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
   }
   CValue* cell = ResultCell();
   if (variable == nullptr) {
@@ -181,13 +191,13 @@ void CInterpretor::AccessObjectMember(CIBaseObjectVar* object, CValue* holder) {
   CValue* cell = ResultCell();
   switch (token_record::Token(record)) {
     case kTokMemberCall: {
-      MemberVariable* member = object->FindVariable(token_record::NameId(record));
+      MemberVariable* member = FindMember(object, token_record::NameId(record));
       if (member == nullptr || member->value.GetKind() == ValueKind::Nothing) RaiseError(ExecError::FUNCTION_NOT_FOUND);
       CallWithActivation(object, member->value);
       return;
     }
     case kTokMember: {
-      MemberVariable* member = object->FindVariable(token_record::NameId(record));
+      MemberVariable* member = FindMember(object, token_record::NameId(record));
       StepRecord();
       if (member != nullptr) {
         ContinueWithVariable(&member->value);
@@ -199,7 +209,7 @@ void CInterpretor::AccessObjectMember(CIBaseObjectVar* object, CValue* holder) {
       return;
     }
     case kTokMemberIndex: {
-      MemberVariable* member = object->FindVariable(token_record::NameId(record));
+      MemberVariable* member = FindMember(object, token_record::NameId(record));
       if (member == nullptr) {
         cell->SetMemberElementReference(record);
         cell->SetLink(object);
@@ -249,8 +259,11 @@ std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
     FrameRaise raise(*this);
     CValue* cells = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
     for (;;) {
+      // The evaluation's cell is dead once read, so the argument takes its value over instead of
+      // copying it (what it held before goes to that cell).
       CValue* value = Evaluate();
-      if (count < ARGUMENT_FRAME_CELLS) cells[count].Assign(*value);
+      if (IsInternalKind(value->GetKind())) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      if (count < ARGUMENT_FRAME_CELLS) cells[count].Swap(*value);
       ++count;
       std::uint16_t token = token_record::Token(m_readCursor);
       StepRecord();
@@ -290,7 +303,8 @@ CIBaseObjectVar* CInterpretor::NewActivation() {
 
 void CInterpretor::ReleaseActivation(CIBaseObjectVar* activation) {
   if (m_teardown) return;
-  activation->DropBlockVariables(0);
+  // The call's block took its parameters and locals with it; anything else goes now.
+  if (HasVariables(activation)) activation->DropBlockVariables(0);
   if (m_spareActivations.size() < kSpareActivationLimit && activation->GetReferrerCount() == 0) {
     m_spareActivations.push_back(activation);
     return;
@@ -337,11 +351,14 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
     m_readCursor = token_record::Next(m_code + block->secondExtra);
     if (token_record::Token(m_readCursor) == kTokOpenParen) {
       StepRecord();
-      const CValue* arguments = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
+      CValue* arguments = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
       for (std::int32_t i = 0;; ++i) {
         if (token_record::Token(m_readCursor) != kTokName) RaiseError(ExecError::SYNTAX);
-        activation->AddVariable(token_record::NameId(m_readCursor), i < count ? &arguments[i] : &m_absentValue,
-                                m_blockDepth);
+        // The parameter takes the argument's value over: nothing reads the frame's cells of a
+        // script call once its parameters are bound.
+        MemberVariable* parameter = activation->AddVariable(token_record::NameId(m_readCursor),
+                                                            i < count ? nullptr : &m_absentValue, m_blockDepth);
+        if (i < count) parameter->value.Swap(arguments[i]);
         StepRecord();
         if (token_record::Token(m_readCursor) != kTokComma) break;
         StepRecord();
@@ -354,7 +371,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
     }
     ExecuteBlock(token_record::Next(m_code + block->open), &result);
   }
-  ResultCell()->Assign(result);
+  ResultCell()->Swap(result);
   ResultCell()->SetLink(nullptr);
 }
 
@@ -417,7 +434,7 @@ void CInterpretor::EvalAssign() {
     default: {
       auto* variable = static_cast<CValue*>(left->GetLink());
       if (variable == nullptr) RaiseError(ExecError::SYNTAX);
-      variable->Assign(*right);
+      CopyValue(variable, *right);
       break;
     }
   }

@@ -167,8 +167,8 @@ std::int32_t CTokenInfos::EmitString(const char* text, std::int32_t length) {
   return offset;
 }
 
-std::int32_t CTokenInfos::InternOrThrow(const char* name) {
-  std::int32_t id = m_pool != nullptr ? m_pool->Intern(name) : -1;
+std::int32_t CTokenInfos::InternOrThrow(const char* name, std::int32_t length) {
+  std::int32_t id = m_pool != nullptr ? m_pool->Intern(name, length) : -1;
   if (id < 0) {
     // The error names the token whose name did not fit.
     if (m_phase == kPhaseTokenizing && m_lexemeStart != nullptr) m_textCursor = m_lexemeStart;
@@ -178,8 +178,8 @@ std::int32_t CTokenInfos::InternOrThrow(const char* name) {
 }
 
 std::int32_t CTokenInfos::EmitNameRecord(std::uint16_t token, std::int32_t first, std::int32_t second,
-                                         const char* name) {
-  std::int32_t id = InternOrThrow(name);
+                                         const char* name, std::int32_t length) {
+  std::int32_t id = InternOrThrow(name, length);
   EnsureFree(kWriterReserve);
   std::int32_t offset = GetOutputOffset();
   WriteHeader(m_writePos, token, kNameSize, 0);
@@ -192,8 +192,8 @@ std::int32_t CTokenInfos::EmitNameRecord(std::uint16_t token, std::int32_t first
 }
 
 std::int32_t CTokenInfos::EmitFunctionRecord(std::uint16_t token, std::int32_t first, std::int32_t second,
-                                             std::int32_t extra, const char* name) {
-  std::int32_t id = InternOrThrow(name);
+                                             std::int32_t extra, const char* name, std::int32_t length) {
+  std::int32_t id = InternOrThrow(name, length);
   EnsureFree(kWriterReserve);
   std::int32_t offset = GetOutputOffset();
   WriteHeader(m_writePos, token, kFunctionHeaderSize, 0);

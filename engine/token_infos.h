@@ -69,7 +69,7 @@ class CTokenInfos {
   std::int32_t GetSourceExtra(std::int32_t index) const { return m_sources ? m_sources->GetExtra(index) : 0; }
 
   // The program ----------------------------------------------------------------------------------
-  // The executable stream: from Code() to the end record 0, CodeLength() bytes in all.
+  // The executable stream: from GetCode() to the end record 0, GetCodeLength() bytes in all.
   std::uint8_t* GetCode() const { return m_code; }
   std::int32_t GetCodeLength() const { return m_codeLength; }
   std::int32_t GetCodeCapacity() const { return m_codeCapacity; }
@@ -135,12 +135,14 @@ class CTokenInfos {
   std::int32_t EmitRecord(std::uint16_t token, std::int32_t first, std::int32_t second);
   std::int32_t EmitReal(double value);
   std::int32_t EmitString(const char* text, std::int32_t length);
-  // Name records intern the name (CIError 15 with position when the pool cannot take it).
-  std::int32_t EmitNameRecord(std::uint16_t token, std::int32_t first, std::int32_t second, const char* name);
+  // Name records intern the name of length bytes (CIError 15 with position when the pool cannot
+  // take it).
+  std::int32_t EmitNameRecord(std::uint16_t token, std::int32_t first, std::int32_t second, const char* name,
+                              std::int32_t length);
   std::int32_t EmitFunctionRecord(std::uint16_t token, std::int32_t first, std::int32_t second, std::int32_t extra,
-                                  const char* name);
+                                  const char* name, std::int32_t length);
   // The id of a name; CIError 15 (at the current token) when the pool cannot take it.
-  std::int32_t InternOrThrow(const char* name);
+  std::int32_t InternOrThrow(const char* name, std::int32_t length);
   // Copies a whole record (position included) unchanged.
   std::int32_t CopyRecord(const std::uint8_t* record);
   // Appends a position to the record just written: flag bit 0 set, length + 4.
@@ -186,6 +188,7 @@ class CTokenInfos {
   // Tokenizer state.
   const char* m_textCursor = nullptr;
   const char* m_lexemeStart = nullptr;
+  std::int32_t m_lexemeLength = 0;  // bytes of the last lexeme read
   std::int32_t m_sourceFlags = 0;
   std::int32_t m_currentSource = 0;
   std::unique_ptr<CSourceList> m_sources;  // made by the first registration

@@ -8,7 +8,6 @@
 #include "engine/class_registry.h"
 #include "engine/compile_error.h"
 #include "engine/foundation/number_text.h"
-#include "engine/name_hash.h"
 
 using namespace token_record;
 
@@ -72,9 +71,9 @@ std::uint16_t CClassRegistry::NameTokenByBracket(std::uint16_t withIndex, std::u
 
 void CClassRegistry::TokenizeWord(std::int32_t extra) {
   const std::uint32_t position = LexemePosition();
-  const std::uint8_t sum = NameSum(m_lexeme);
+  const CWordIndex::Entry* word = m_words.Find(m_lexeme, m_lexemeLength);
 
-  if (const MemberRecord* keyword = m_lookupTables[kClassInterpretor]->FindByName(m_lexeme, sum)) {
+  if (const MemberRecord* keyword = word != nullptr ? word->keyword : nullptr) {
     const std::uint16_t token = static_cast<std::uint16_t>(keyword->number);
     switch (token) {
       case kTokFor:
@@ -91,7 +90,7 @@ void CClassRegistry::TokenizeWord(std::int32_t extra) {
       case kTokFunction:
         // The name must follow on the same line.
         if (ReadLexeme(m_lexeme, kLexemeBufferSize) != kCharLetter) TokenizerError(kErrFunctionName, m_lexemeStart);
-        EmitFunctionRecord(kTokFunction, 0, 0, extra, m_lexeme);
+        EmitFunctionRecord(kTokFunction, 0, 0, extra, m_lexeme, m_lexemeLength);
         break;
       default:
         EmitPlain(token);
@@ -101,17 +100,16 @@ void CClassRegistry::TokenizeWord(std::int32_t extra) {
     return;
   }
 
-  if (const MemberRecord* member = m_implicitMembers->FindByName(m_lexeme, sum)) {
+  if (const MemberRecord* member = word != nullptr ? word->implicit : nullptr) {
     EmitPlain(static_cast<std::uint16_t>(member->implicitOwner));
-    const char* name = m_lexeme;
     std::uint16_t token = NameTokenByBracket(kTokMemberIndex, kTokMemberCall, kTokMember);
-    EmitNameRecord(token, 0, 0, name);
+    EmitNameRecord(token, 0, 0, m_lexeme, m_lexemeLength);
     AppendPosition(position);
     return;
   }
 
   std::uint16_t token = NameTokenByBracket(kTokNameIndex, kTokNameCall, kTokName);
-  EmitNameRecord(token, 0, 0, m_lexeme);
+  EmitNameRecord(token, 0, 0, m_lexeme, m_lexemeLength);
   AppendPosition(position);
 }
 
@@ -174,7 +172,7 @@ void CClassRegistry::TokenizeString() {
   if (!MatchText(".")) return;
   const char* dot = m_textCursor - 1;
   if (ReadLexeme(m_lexeme, kLexemeBufferSize) != kCharLetter || !MatchText("(")) TokenizerError(kErrSyntax, dot);
-  EmitNameRecord(kTokMemberCall, 0, 0, m_lexeme);
+  EmitNameRecord(kTokMemberCall, 0, 0, m_lexeme, m_lexemeLength);
   AppendPosition(position);
 }
 
@@ -184,7 +182,7 @@ void CClassRegistry::TokenizeDotMember() {
   if (ReadLexeme(m_lexeme, kLexemeBufferSize) == kCharLetter) {
     // Any name may follow: it is resolved against the object's class when the code runs.
     std::uint16_t token = NameTokenByBracket(kTokMemberIndex, kTokMemberCall, kTokMember);
-    EmitNameRecord(token, 0, 0, m_lexeme);
+    EmitNameRecord(token, 0, 0, m_lexeme, m_lexemeLength);
   } else {
     m_textCursor = afterDot;  // the dot alone; the parser rejects it
     EmitPlain(kTokDot);
@@ -203,15 +201,11 @@ void CClassRegistry::TokenizePunctuation() {
   }
 
   // The longest prefix of the run that is a spelling (the longest spelling has 3 bytes).
-  const MemberLookupTable* keywords = m_lookupTables[kClassInterpretor].get();
-  std::int32_t length = static_cast<std::int32_t>(std::strlen(m_lexeme));
-  if (length > 3) length = 3;
+  std::int32_t length = m_lexemeLength > 3 ? 3 : m_lexemeLength;
   const MemberRecord* found = nullptr;
-  char prefix[4];
-  for (; length > 0 && found == nullptr; --length) {
-    std::memcpy(prefix, m_lexeme, static_cast<std::size_t>(length));
-    prefix[length] = 0;
-    found = keywords->FindByName(prefix);
+  for (; length > 0; --length) {
+    const CWordIndex::Entry* word = m_words.Find(m_lexeme, length);
+    found = word != nullptr ? word->keyword : nullptr;
     if (found != nullptr) break;
   }
   if (found == nullptr) TokenizerError(kErrSyntax, m_lexemeStart);

@@ -69,6 +69,3 @@ void DispatchDownloadEvents(CInterpretor& interpreter) {
 void DeleteTemporaryFile(const char* path) {
   if (g_hooks.deleteTemporaryFile != nullptr) g_hooks.deleteTemporaryFile(path);
 }
-void ShowErrorBox(const char* text, const char* caption) {
-  if (g_hooks.showErrorBox != nullptr) g_hooks.showErrorBox(text, caption);
-}

@@ -78,8 +78,6 @@ struct NeighbourHooks {
   // The per-run default font container: made by the first preparation, released by the reset.
   void* (*createDefaultFontContainer)(CInterpretor&) = nullptr;
   void (*releaseDefaultFontContainer)(void*) = nullptr;
-  // An error box without owner (MB_ICONERROR); the host shows it until the window layer does.
-  void (*showErrorBox)(const char* text, const char* caption) = nullptr;
   // Makes a registered temporary file writable and deletes it; failures are ignored.
   void (*deleteTemporaryFile)(const char* path) = nullptr;
   // Whether the application's current window belongs to the active application.
@@ -96,4 +94,3 @@ void UpdateQTimeMovies(CInterpretor& interpreter);
 void PollVyxLibrary(CInterpretor& interpreter);
 void DispatchDownloadEvents(CInterpretor& interpreter);
 void DeleteTemporaryFile(const char* path);
-void ShowErrorBox(const char* text, const char* caption);

@@ -22,6 +22,7 @@
 #include "platform/base/kernel_object.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
+#include "platform/window/message_box.h"
 #include "player/program_class.h"
 #include "tools/run/globals_dump.h"
 
@@ -47,10 +48,8 @@ struct Run {
   int exitStatus = kExitRunError;
 };
 
-void PrintMessageBox(const char* text, const char* caption) {
-  std::printf("MessageBox: %s: %s\n", caption != nullptr ? caption : "", text != nullptr ? text : "");
-  std::fflush(stdout);
-}
+// Boxes without owner, as the interpreter thread shows its error box.
+void ShowErrorBox(const char* text, const char* caption) { win::MessageBox(nullptr, text, caption, win::MB_ICONERROR); }
 
 int StatusOf(RunOutcome outcome) {
   switch (outcome) {
@@ -76,7 +75,7 @@ unsigned RunThread(void* argument) {
   interpreter->SetNativeStackBudget(kScriptStackBudget);
   CTokenInfos receiver;
   if (!interpreter->Initialize(nullptr, record.commandLine.CStr(), nullptr, 0)) {
-    PrintMessageBox("Error #15.", "");
+    ShowErrorBox("Error #15.", "");
     run.exitStatus = kExitRunError;
   } else {
     for (const Source& source : run.sources) interpreter->AddHostSource(source.path, source.text);
@@ -86,7 +85,7 @@ unsigned RunThread(void* argument) {
       char title[150];
       receiver.GetErrorText(text, sizeof text);
       receiver.GetErrorTitle(title, sizeof title);
-      PrintMessageBox(text, title);
+      ShowErrorBox(text, title);
     }
     run.exitStatus = StatusOf(interpreter->GetRunOutcome());
     if (run.dumpGlobals)
@@ -148,7 +147,8 @@ int main(int argc, char** argv) {
   RegisterMathClass();
   RegisterStringClass();
   RegisterProgramClass();
-  GetNeighbourHooks().showErrorBox = &PrintMessageBox;
+  // Every message box of the run, the final error box included, is printed as one line.
+  platform::SetMessageBoxSink(&platform::PrintMessageBox);
 
   std::uintptr_t thread = win::_beginthreadex(nullptr, 0, &RunThread, &run, 0, nullptr);
   if (thread == 0) {

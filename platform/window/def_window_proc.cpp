@@ -1,0 +1,84 @@
+#include "platform/window/def_window_proc.h"
+
+#include "platform/window/activation.h"
+#include "platform/window/painting.h"
+#include "platform/window/send_message.h"
+#include "platform/window/window.h"
+#include "platform/window/window_messages.h"
+#include "platform/window/window_position.h"
+#include "platform/window/window_styles.h"
+#include "platform/window/wm_state.h"
+
+namespace win {
+namespace {
+
+using platform::KernelLock;
+using platform::KernelMutex;
+using namespace platform::wm;
+
+void SendMoveAndSize(HWND hwnd, UINT flags) {
+  LPARAM origin = 0, size = 0;
+  WPARAM kind = SIZE_RESTORED;
+  {
+    KernelLock lock(KernelMutex());
+    WindowRecord* w = FindWindowLocked(hwnd);
+    if (!w) return;
+    POINT at = ClientOriginInParentLocked(w);
+    RECT client = ClientRectLocked(w);
+    origin = MAKELPARAM(at.x, at.y);
+    size = MAKELPARAM(client.right, client.bottom);
+    if (w->style & WS_MINIMIZE) kind = SIZE_MINIMIZED;
+    if (w->style & WS_MAXIMIZE) kind = SIZE_MAXIMIZED;
+  }
+  if (!(flags & SWP_NOMOVE)) SendMessage(hwnd, WM_MOVE, 0, origin);
+  if (!(flags & SWP_NOSIZE)) SendMessage(hwnd, WM_SIZE, kind, size);
+}
+
+UINT ClassStyle(HWND hwnd, HBRUSH* background) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  if (!w || !w->window_class) return 0;
+  if (background) *background = w->window_class->background;
+  return w->window_class->style;
+}
+
+}  // namespace
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_SYSCOMMAND:
+      switch (wparam & 0xFFF0) {
+        case SC_CLOSE:
+          if (!(ClassStyle(hwnd, nullptr) & CS_NOCLOSE)) SendMessage(hwnd, WM_CLOSE, 0, 0);
+          break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        default: break;
+      }
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0) SetFocus(hwnd);
+      return 0;
+    case WM_NCACTIVATE: return TRUE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH background = nullptr;
+      ClassStyle(hwnd, &background);
+      return background ? 1 : 0;
+    }
+    case WM_WINDOWPOSCHANGED:
+      if (lparam) SendMoveAndSize(hwnd, reinterpret_cast<const WINDOWPOS*>(lparam)->flags);
+      return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace win

@@ -1,0 +1,26 @@
+// The seam for a display back-end behind the headless window manager. A back-end that shows
+// top-level windows (SDL) installs itself here and hears about every change of a top-level
+// window; it feeds input back through input_injection.h. Without one the desktop is headless.
+#pragma once
+
+#include "platform/window/window_types.h"
+
+namespace platform {
+
+class DesktopBackend {
+ public:
+  virtual ~DesktopBackend() = default;
+  // A top-level window was created, shown, hidden, moved, resized or re-ordered. Called on the
+  // thread that made the change, with no lock held.
+  virtual void TopLevelWindowChanged(win::HWND window) = 0;
+  virtual void TopLevelWindowDestroyed(win::HWND window) = 0;
+};
+
+// Installs a back-end (null: none). It must outlive its installation.
+void SetDesktopBackend(DesktopBackend* backend);
+
+// For the window manager.
+void NotifyTopLevelChanged(win::HWND window);
+void NotifyTopLevelDestroyed(win::HWND window);
+
+}  // namespace platform

@@ -1,0 +1,136 @@
+#include "platform/window/input_injection.h"
+
+#include <cstdlib>
+
+#include "platform/base/clock.h"
+#include "platform/window/system_metrics.h"
+#include "platform/window/virtual_keys.h"
+#include "platform/window/window_messages.h"
+#include "platform/window/window_styles.h"
+#include "platform/window/wm_state.h"
+
+namespace platform {
+namespace {
+
+using namespace wm;
+
+// Kernel lock.
+struct InputState {
+  win::BYTE keys[256] = {};
+  struct {
+    win::HWND hwnd = nullptr;
+    MouseButton button = MouseButton::kLeft;
+    std::uint64_t time = 0;
+    int x = 0, y = 0;
+  } last_press;
+};
+
+InputState& Input() {
+  static InputState* input = new InputState;
+  return *input;
+}
+
+win::BYTE KeyOf(MouseButton button) {
+  switch (button) {
+    case MouseButton::kLeft: return win::VK_LBUTTON;
+    case MouseButton::kRight: return win::VK_RBUTTON;
+    default: return win::VK_MBUTTON;
+  }
+}
+
+win::WPARAM MouseKeys() {
+  const win::BYTE* k = Input().keys;
+  return (k[win::VK_LBUTTON] ? win::MK_LBUTTON : 0) | (k[win::VK_RBUTTON] ? win::MK_RBUTTON : 0) |
+         (k[win::VK_MBUTTON] ? win::MK_MBUTTON : 0) | (k[win::VK_SHIFT] ? win::MK_SHIFT : 0) |
+         (k[win::VK_CONTROL] ? win::MK_CONTROL : 0);
+}
+
+// The window's record and the cursor moved to client point x, y of it.
+WindowRecord* Target(win::HWND hwnd, int x, int y) {
+  WindowRecord* w = FindWindowLocked(hwnd);
+  if (!w || w->IsDesktop()) return nullptr;
+  win::POINT origin = ClientOriginOnScreenLocked(w);
+  TheState().cursor = {origin.x + x, origin.y + y};
+  return w;
+}
+
+void PostInputLocked(WindowRecord* w, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  w->queue->input.push_back({w->hwnd, message, wparam, lparam, static_cast<win::DWORD>(NowMs()),
+                             TheState().cursor});
+  w->queue->thread->Wake();
+}
+
+}  // namespace
+
+bool InjectMouseMove(win::HWND hwnd, int x, int y) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = Target(hwnd, x, y);
+  if (!w) return false;
+  PostInputLocked(w, win::WM_MOUSEMOVE, MouseKeys(), win::MAKELPARAM(x, y));
+  return true;
+}
+
+bool InjectMouseButton(win::HWND hwnd, MouseButton button, bool down, int x, int y) {
+  static constexpr win::UINT kMessages[3][3] = {
+      {win::WM_LBUTTONDOWN, win::WM_LBUTTONUP, win::WM_LBUTTONDBLCLK},
+      {win::WM_RBUTTONDOWN, win::WM_RBUTTONUP, win::WM_RBUTTONDBLCLK},
+      {win::WM_MBUTTONDOWN, win::WM_MBUTTONUP, win::WM_MBUTTONDBLCLK}};
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = Target(hwnd, x, y);
+  if (!w) return false;
+  InputState& input = Input();
+  input.keys[KeyOf(button)] = down ? 0x80 : 0;
+  const auto& row = kMessages[static_cast<int>(button)];
+  win::UINT message = down ? row[0] : row[1];
+  if (down) {
+    const std::uint64_t now = NowMs();
+    auto& last = input.last_press;
+    const int half_area = metrics::kDoubleClickArea / 2;
+    bool double_click = (w->window_class->style & win::CS_DBLCLKS) && last.hwnd == hwnd &&
+                        last.button == button && now - last.time <= metrics::kDoubleClickTimeMs &&
+                        std::abs(x - last.x) <= half_area && std::abs(y - last.y) <= half_area;
+    if (double_click) {
+      message = row[2];
+      last.hwnd = nullptr;  // a third press starts over
+    } else {
+      last = {hwnd, button, now, x, y};
+    }
+  }
+  PostInputLocked(w, message, MouseKeys(), win::MAKELPARAM(x, y));
+  return true;
+}
+
+bool InjectMouseWheel(win::HWND hwnd, int delta, int x, int y) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = Target(hwnd, x, y);
+  if (!w) return false;
+  win::POINT at = TheState().cursor;
+  PostInputLocked(w, win::WM_MOUSEWHEEL, win::MAKEWPARAM(static_cast<int>(MouseKeys()), delta),
+                  win::MAKELPARAM(at.x, at.y));
+  return true;
+}
+
+bool InjectKey(win::HWND hwnd, win::BYTE key, bool down) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  if (!w || w->IsDesktop()) return false;
+  InputState& input = Input();
+  const bool was_down = input.keys[key] != 0;
+  input.keys[key] = down ? 0x80 : 0;
+  const bool alt = input.keys[win::VK_MENU] || key == win::VK_MENU;
+  win::UINT message = down ? (alt ? win::WM_SYSKEYDOWN : win::WM_KEYDOWN)
+                           : (alt ? win::WM_SYSKEYUP : win::WM_KEYUP);
+  std::uint32_t bits = 1;  // repeat count
+  if (alt) bits |= 1u << 29;
+  if (was_down || !down) bits |= 1u << 30;
+  if (!down) bits |= 1u << 31;
+  PostInputLocked(w, message, key, static_cast<win::LPARAM>(bits));
+  return true;
+}
+
+namespace wm {
+
+void ResetInputStateLocked() { Input() = InputState{}; }
+
+}  // namespace wm
+}  // namespace platform

@@ -1,0 +1,26 @@
+// Input as the user makes it, addressed to a window at client coordinates: the headless test
+// driver and a display back-end feed it in here. Each event goes to the input queue of the
+// window's thread, in the order made. Keys and buttons are tracked, so mouse messages carry the
+// MK_ bits, key messages the repeat count 1 and the previous-state and transition bits (Alt held
+// makes them WM_SYSKEYDOWN and WM_SYSKEYUP), and a second press of a button within 500 ms and 4
+// pixels on a CS_DBLCLKS window becomes a double click. The cursor follows the mouse.
+#pragma once
+
+#include "platform/window/window_types.h"
+
+namespace platform {
+
+enum class MouseButton { kLeft, kRight, kMiddle };
+
+// Each answers false when the window does not exist.
+bool InjectMouseMove(win::HWND window, int x, int y);
+bool InjectMouseButton(win::HWND window, MouseButton button, bool down, int x, int y);
+bool InjectMouseWheel(win::HWND window, int delta, int x, int y);
+bool InjectKey(win::HWND window, win::BYTE virtual_key, bool down);
+
+namespace wm {
+// Forgets the tracked keys, buttons and clicks. Kernel lock held.
+void ResetInputStateLocked();
+}  // namespace wm
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include "platform/window/message_queue.h"
+
+#include <algorithm>
+
+#include "platform/base/clock.h"
+#include "platform/base/error_codes.h"
+#include "platform/base/last_error.h"
+#include "platform/base/wait.h"
+#include "platform/window/message_retrieval.h"
+#include "platform/window/window_messages.h"
+#include "platform/window/wm_state.h"
+
+namespace win {
+namespace {
+
+using platform::KernelLock;
+using platform::KernelMutex;
+using namespace platform::wm;
+
+constexpr std::size_t kMaxPosted = 10000;
+
+BOOL PostToQueueLocked(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (queue.posted.size() >= kMaxPosted) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return FALSE;
+  }
+  queue.posted.push_back(
+      {hwnd, message, wparam, lparam, static_cast<DWORD>(platform::NowMs()), TheState().cursor});
+  queue.thread->Wake();
+  return TRUE;
+}
+
+class QueueWaitCondition final : public platform::WaitCondition {
+ public:
+  QueueWaitCondition(std::shared_ptr<ThreadQueue> queue, DWORD mask)
+      : queue_(std::move(queue)), mask_(mask) {}
+  bool Ready() override { return QueueStatusLocked(*queue_, kNoFilter) & mask_; }
+  std::uint64_t NextChange() override {
+    return (mask_ & QS_TIMER) ? NextTimerDueLocked(*queue_, kNoFilter) : platform::kNoDeadline;
+  }
+
+ private:
+  std::shared_ptr<ThreadQueue> queue_;
+  DWORD mask_;
+};
+
+bool ValidFilter(HWND hwnd) {
+  return !hwnd || hwnd == kThreadMessagesOnly || FindWindowLocked(hwnd);
+}
+
+}  // namespace
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  KernelLock lock(KernelMutex());
+  if (!hwnd) return PostToQueueLocked(*CurrentQueueLocked(), nullptr, message, wparam, lparam);
+  WindowRecord* w = FindWindowLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (w->IsDesktop()) return TRUE;  // accepted and dropped
+  return PostToQueueLocked(*w->queue, hwnd, message, wparam, lparam);
+}
+
+BOOL PostThreadMessage(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
+  KernelLock lock(KernelMutex());
+  auto queue = QueueOfLocked(thread_id);
+  if (!queue) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  return PostToQueueLocked(*queue, nullptr, message, wparam, lparam);
+}
+
+void PostQuitMessage(int exit_code) {
+  KernelLock lock(KernelMutex());
+  auto queue = CurrentQueueLocked();
+  queue->quit_posted = true;
+  queue->quit_code = exit_code;
+  queue->thread->Wake();
+}
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+  KernelLock lock(KernelMutex());
+  if (!msg || !ValidFilter(hwnd)) {
+    SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto queue = CurrentQueueLocked();
+  return RetrieveLocked(lock, *queue, {hwnd, first, last}, (remove & PM_REMOVE) != 0, msg) ? TRUE
+                                                                                          : FALSE;
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
+  platform::ThreadRecord& self = platform::CurrentThreadRecord();
+  KernelLock lock(KernelMutex());
+  if (!msg || !ValidFilter(hwnd)) {
+    SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  auto queue = CurrentQueueLocked();
+  const MessageFilter filter{hwnd, first, last};
+  for (;;) {
+    if (RetrieveLocked(lock, *queue, filter, true, msg)) return msg->message == WM_QUIT ? 0 : 1;
+    platform::SleepOnce(lock, self, NextTimerDueLocked(*queue, filter));
+  }
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
+                                DWORD timeout_ms, DWORD wake_mask) {
+  std::shared_ptr<ThreadQueue> queue;
+  {
+    KernelLock lock(KernelMutex());
+    queue = CurrentQueueLocked();
+  }
+  QueueWaitCondition condition(std::move(queue), wake_mask);
+  return platform::WaitForObjects(count, handles, wait_all != FALSE, timeout_ms, &condition);
+}
+
+}  // namespace win

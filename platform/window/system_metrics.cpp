@@ -1,0 +1,41 @@
+#include "platform/window/system_metrics.h"
+
+#include "platform/window/wm_state.h"
+
+namespace win {
+
+int GetSystemMetrics(int index) {
+  using namespace platform::metrics;
+  switch (index) {
+    case SM_CXVSCROLL: return kScrollBar;
+    case SM_CYHSCROLL: return kScrollBar;
+    case SM_CYCAPTION: return kCaption;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return kBorder;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return kDialogFrame;
+    case SM_CYMENU: return kMenuBar;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return kSizingFrame;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return kDoubleClickArea;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return kEdge;
+    case SM_CYSMCAPTION: return kSmallCaption;
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN: return 0;
+    case SM_CMONITORS: return 1;
+    default: break;
+  }
+  platform::KernelLock lock(platform::KernelMutex());
+  const platform::wm::State& s = platform::wm::TheState();
+  switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXVIRTUALSCREEN: return s.screen_width;
+    case SM_CYSCREEN:
+    case SM_CYVIRTUALSCREEN: return s.screen_height;
+    default: return 0;
+  }
+}
+
+}  // namespace win

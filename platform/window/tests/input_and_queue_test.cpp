@@ -1,0 +1,175 @@
+// Input fed through the test driver, key translation, and the order and filters of the queue.
+#include "platform/base/clock.h"
+#include "platform/base/error_codes.h"
+#include "platform/base/last_error.h"
+#include "platform/window/input_injection.h"
+#include "platform/window/tests/pump_thread.h"
+#include "platform/window/tests/window_test.h"
+#include "platform/window/virtual_keys.h"
+#include "platform/window/window_styles.h"
+
+namespace platform::testing {
+namespace {
+
+using namespace win;
+
+class InputAndQueue : public WindowTest {
+ protected:
+  void Pump() {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+  }
+};
+
+TEST_F(InputAndQueue, KeysAreTranslatedIntoCharacters) {
+  HWND w = Make("W", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+  rec().Take();
+  InjectKey(w, VK_SHIFT, true);
+  InjectKey(w, 'A', true);
+  InjectKey(w, 'A', true);  // auto-repeat
+  InjectKey(w, 'A', false);
+  InjectKey(w, VK_SHIFT, false);
+  InjectKey(w, '2', true);
+  InjectKey(w, VK_MENU, true);
+  InjectKey(w, VK_F1 + 3, true);  // Alt+F4
+  Pump();
+  const LPARAM first = 1, repeat = 1 | (1 << 30), up = 1 | (1 << 30) | (1u << 31);
+  const LPARAM alt = 1 | (1 << 29);
+  ExpectSequence(Only(rec().Take(), {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN}),
+                 {{"W", WM_KEYDOWN, kPosted, VK_SHIFT, first},
+                  {"W", WM_KEYDOWN, kPosted, 'A', first},
+                  {"W", WM_CHAR, kPosted, 'A', first},
+                  {"W", WM_KEYDOWN, kPosted, 'A', repeat},
+                  {"W", WM_CHAR, kPosted, 'A', repeat},
+                  {"W", WM_KEYUP, kPosted, 'A', up},
+                  {"W", WM_KEYUP, kPosted, VK_SHIFT, up},
+                  {"W", WM_KEYDOWN, kPosted, '2', first},
+                  {"W", WM_CHAR, kPosted, '2', first},
+                  {"W", WM_SYSKEYDOWN, kPosted, VK_MENU, alt},
+                  {"W", WM_SYSKEYDOWN, kPosted, VK_F1 + 3, alt}});
+}
+
+TEST_F(InputAndQueue, MouseButtonsCarryTheirStateAndDoubleClicksNeedTheClassStyle) {
+  ScopedManualClock clock(1000);
+  HWND dbl = Make("D", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
+  HWND plain = Make("P", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, 0, "PlainRecorder");
+  Pump();
+  rec().Take();
+  for (HWND w : {dbl, plain}) {
+    InjectMouseMove(w, 5, 6);
+    InjectMouseButton(w, MouseButton::kLeft, true, 5, 6);
+    InjectMouseButton(w, MouseButton::kLeft, false, 5, 6);
+    clock.Advance(500);
+    InjectMouseButton(w, MouseButton::kLeft, true, 6, 7);
+    InjectMouseButton(w, MouseButton::kLeft, false, 6, 7);
+    clock.Advance(501);
+    InjectMouseButton(w, MouseButton::kLeft, true, 6, 7);  // too late for a double click
+    InjectMouseWheel(w, -WHEEL_DELTA, 1, 1);
+  }
+  Pump();
+  const UINT second_press_dbl = WM_LBUTTONDBLCLK;
+  ExpectSequence(Only(rec().Take(), {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                                     WM_MOUSEWHEEL}),
+                 {{"D", WM_MOUSEMOVE, kPosted, 0, MAKELPARAM(5, 6)},
+                  {"D", WM_LBUTTONDOWN, kPosted, MK_LBUTTON, MAKELPARAM(5, 6)},
+                  {"D", WM_LBUTTONUP, kPosted, 0, MAKELPARAM(5, 6)},
+                  {"D", second_press_dbl, kPosted, MK_LBUTTON, MAKELPARAM(6, 7)},
+                  {"D", WM_LBUTTONUP, kPosted, 0, MAKELPARAM(6, 7)},
+                  {"D", WM_LBUTTONDOWN, kPosted, MK_LBUTTON, MAKELPARAM(6, 7)},
+                  {"D", WM_MOUSEWHEEL, kPosted, MAKEWPARAM(MK_LBUTTON, -WHEEL_DELTA),
+                   MAKELPARAM(101, 101)},
+                  {"P", WM_MOUSEMOVE, kPosted, MK_LBUTTON, MAKELPARAM(5, 6)},
+                  {"P", WM_LBUTTONDOWN, kPosted, MK_LBUTTON, MAKELPARAM(5, 6)},
+                  {"P", WM_LBUTTONUP, kPosted, 0, MAKELPARAM(5, 6)},
+                  {"P", WM_LBUTTONDOWN, kPosted, MK_LBUTTON, MAKELPARAM(6, 7)},
+                  {"P", WM_LBUTTONUP, kPosted, 0, MAKELPARAM(6, 7)},
+                  {"P", WM_LBUTTONDOWN, kPosted, MK_LBUTTON, MAKELPARAM(6, 7)},
+                  {"P", WM_MOUSEWHEEL, kPosted, MAKEWPARAM(MK_LBUTTON, -WHEEL_DELTA),
+                   MAKELPARAM(1, 1)}});
+}
+
+TEST_F(InputAndQueue, PostedBeforeInputBeforeQuitAndQuitCarriesItsCode) {
+  HWND w = Make("W", WS_POPUP, 0, 0, 10, 10);
+  InjectKey(w, 'X', true);
+  PostQuitMessage(3);
+  PostMessage(w, WM_USER, 0, 0);
+  PostMessage(nullptr, WM_USER + 1, 0, 0);  // a thread message
+  MSG msg;
+  std::vector<UINT> order;
+  while (GetMessage(&msg, nullptr, 0, 0)) order.push_back(msg.message);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_USER + 1, WM_KEYDOWN}));
+  EXPECT_EQ(msg.message, UINT(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 3u);
+  EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));  // the quit was taken once
+}
+
+TEST_F(InputAndQueue, FiltersByWindowAndRange) {
+  HWND a = Make("A", WS_POPUP, 0, 0, 10, 10);
+  HWND b = Make("B", WS_POPUP, 0, 0, 10, 10);
+  PostMessage(a, WM_USER + 1, 0, 0);
+  PostMessage(b, WM_USER + 2, 0, 0);
+  PostMessage(nullptr, WM_USER + 3, 0, 0);
+  PostMessage(a, WM_USER + 4, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, b, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, UINT(WM_USER + 2));
+  ASSERT_TRUE(PeekMessage(&msg, reinterpret_cast<HWND>(std::intptr_t{-1}), 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, UINT(WM_USER + 3));
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_USER + 4, WM_USER + 9, PM_REMOVE));
+  EXPECT_EQ(msg.message, UINT(WM_USER + 4));
+  ASSERT_TRUE(GetMessage(&msg, a, 0, 0));
+  EXPECT_EQ(msg.message, UINT(WM_USER + 1));
+  ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, UINT(WM_USER + 2));
+  DestroyWindow(a);
+  EXPECT_EQ(GetMessage(&msg, a, 0, 0), -1);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(InputAndQueue, PeekHandlesSentMessagesWhateverItsFilter) {
+  PumpThread other(PumpKind::kGetMessage);
+  HWND mine = Make("M", WS_POPUP, 0, 0, 10, 10);
+  rec().SetHandler([](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_USER + 7) return 7;
+    return std::nullopt;
+  });
+  std::atomic<LRESULT> answer{0};
+  TestThread sender([&] {
+    answer = SendMessage(mine, WM_USER + 7, 0, 0);
+    return 0u;
+  });
+  MSG msg;
+  while (answer == 0) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+    EXPECT_FALSE(PeekMessage(&msg, mine, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+  }
+  sender.Join();
+  EXPECT_EQ(answer.load(), 7);
+}
+
+TEST_F(InputAndQueue, DispatchOnlyCallsProceduresOfTheCallersWindowsAndLiveTimers) {
+  PumpThread other(PumpKind::kGetMessage);
+  rec().Take();
+  MSG foreign{other.window(), WM_USER, 0, 0, 0, {0, 0}};
+  EXPECT_EQ(DispatchMessage(&foreign), 0);
+  static bool called = false;
+  MSG spoofed{nullptr, WM_TIMER, 1,
+              reinterpret_cast<LPARAM>(+[](HWND, UINT, UINT_PTR, DWORD) { called = true; }), 0, {0, 0}};
+  DispatchMessage(&spoofed);
+  EXPECT_FALSE(called);
+  EXPECT_TRUE(Only(rec().Take(), {WM_USER}).empty());
+}
+
+TEST_F(InputAndQueue, TheQueueHoldsTenThousandPostedMessages) {
+  HWND w = Make("W", WS_POPUP, 0, 0, 10, 10);
+  for (int i = 0; i < 10000; ++i) ASSERT_TRUE(PostMessage(w, WM_USER, i, 0));
+  SetLastError(0);
+  EXPECT_FALSE(PostMessage(w, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+}
+
+}  // namespace
+}  // namespace platform::testing

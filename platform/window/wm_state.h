@@ -1,0 +1,172 @@
+// The window manager's shared state and the helpers that work on it. Internal to
+// platform/window: every function here that ends in Locked, and every access to the state, runs
+// with the kernel lock held (see platform/base/kernel_lock.h for the lock order).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/kernel_lock.h"
+#include "platform/base/thread_record.h"
+#include "platform/window/window_types.h"
+
+namespace platform::wm {
+
+struct ClassRecord {
+  std::string name;
+  win::ATOM atom = 0;
+  win::UINT style = 0;
+  win::WNDPROC proc = nullptr;
+  win::HINSTANCE instance = nullptr;
+  win::HICON icon = nullptr;
+  win::HICON small_icon = nullptr;
+  win::HCURSOR cursor = nullptr;
+  win::HBRUSH background = nullptr;
+  std::string menu_name;
+};
+
+struct Property {
+  win::ATOM atom;
+  win::HANDLE data;
+  bool holds_atom;  // set by name: the property keeps one reference to the name's atom
+};
+
+struct ThreadQueue;
+
+struct WindowRecord {
+  win::HWND hwnd = nullptr;
+  std::shared_ptr<const ClassRecord> window_class;
+  win::DWORD thread_id = 0;
+  std::shared_ptr<ThreadQueue> queue;  // null for the desktop
+  win::WNDPROC proc = nullptr;
+  win::DWORD style = 0;
+  win::DWORD ex_style = 0;
+  win::LONG_PTR user_data = 0;
+  win::LONG_PTR id = 0;         // child windows: the identifier given in the menu argument
+  win::HMENU menu = nullptr;    // top-level windows
+  win::HINSTANCE instance = nullptr;
+  std::string text;
+  WindowRecord* parent = nullptr;  // the desktop for top-level windows; null for the desktop
+  WindowRecord* owner = nullptr;
+  std::vector<WindowRecord*> children;  // Z order, topmost first
+  win::RECT rect{};                     // window rectangle in the parent's client area
+  win::RECT normal_rect{};              // restored rectangle while minimised or maximised
+  bool has_update = false;
+  bool erase_pending = false;
+  win::RECT update{};  // bounding rectangle of the invalid client area
+  std::vector<Property> properties;
+  bool destroying = false;
+
+  bool IsDesktop() const { return parent == nullptr; }
+  bool IsTopLevel() const { return parent && parent->IsDesktop(); }
+};
+
+struct Timer {
+  win::HWND hwnd;
+  win::UINT_PTR id;
+  win::UINT period;
+  std::uint64_t due;
+  win::TIMERPROC proc;
+};
+
+// A message sent to a window of another thread, waiting in that thread's queue.
+struct SentMessage {
+  win::HWND hwnd = nullptr;
+  win::UINT message = 0;
+  win::WPARAM wparam = 0;
+  win::LPARAM lparam = 0;
+  std::shared_ptr<void> payload;  // what lparam points at, for notifications nobody waits for
+  win::LRESULT result = 0;
+  bool done = false;
+  std::shared_ptr<ThreadRecord> sender;  // null for the window manager's own notifications
+  bool sender_gone = false;              // the sender left SendMessage by an exception
+};
+
+struct ThreadQueue {
+  explicit ThreadQueue(std::shared_ptr<ThreadRecord> owner) : thread(std::move(owner)) {}
+  win::DWORD thread_id() const { return thread->id(); }
+
+  std::shared_ptr<ThreadRecord> thread;
+  std::deque<win::MSG> posted;
+  std::deque<win::MSG> input;
+  std::deque<std::shared_ptr<SentMessage>> incoming;
+  bool quit_posted = false;
+  int quit_code = 0;
+  std::vector<Timer> timers;
+  win::UINT_PTR next_timer_id = 0x7F00;
+  win::BYTE key_state[256] = {};  // 0x80: down, as far as the thread has read its input
+};
+
+struct DcRecord {
+  win::HWND window;  // null: the screen
+};
+
+struct State {
+  std::unordered_map<win::HWND, std::unique_ptr<WindowRecord>> windows;
+  WindowRecord* desktop = nullptr;
+  std::vector<std::shared_ptr<const ClassRecord>> classes;
+  win::ATOM next_class_atom = 0xC000;
+  std::unordered_map<win::DWORD, std::shared_ptr<ThreadQueue>> queues;
+  win::HWND active = nullptr;
+  win::HWND focus = nullptr;
+  int screen_width = 1024;
+  int screen_height = 768;
+  int bits_per_pixel = 32;
+  win::POINT cursor{};
+  std::uintptr_t next_hwnd = 0x10010;
+  std::uintptr_t next_dc = 0x30010;
+  std::unordered_map<win::HDC, DcRecord> dcs;
+};
+
+State& TheState();
+
+WindowRecord* FindWindowLocked(win::HWND hwnd);
+// The queue of the calling thread, made on first use.
+std::shared_ptr<ThreadQueue> CurrentQueueLocked();
+std::shared_ptr<ThreadQueue> QueueOfLocked(win::DWORD thread_id);
+std::shared_ptr<const ClassRecord> FindClassLocked(const win::CHAR* name_or_atom);
+
+// Tree.
+WindowRecord* TopLevelOf(WindowRecord* window);
+bool IsInSubtree(const WindowRecord* window, const WindowRecord* root);
+bool IsVisibleLocked(const WindowRecord* window);  // the window and all its ancestors
+void Unlink(WindowRecord* window);
+// Index at which a sibling goes to the top of its band (topmost windows above the others).
+std::size_t TopOfBand(const WindowRecord* parent, bool topmost);
+void LinkAt(WindowRecord* parent, WindowRecord* window, std::size_t index);
+
+// Geometry. Client rectangles are in the window's own client coordinates, origins in screen
+// coordinates.
+struct Insets {
+  int left, top, right, bottom;
+};
+Insets FrameInsets(win::DWORD style, win::DWORD ex_style, bool has_menu);
+Insets ClientInsetsLocked(const WindowRecord* window);  // frame, menu bar and scroll bars
+win::RECT ClientRectLocked(const WindowRecord* window);
+win::POINT WindowOriginOnScreenLocked(const WindowRecord* window);
+win::POINT ClientOriginOnScreenLocked(const WindowRecord* window);
+// The client area's origin in the parent's client area (screen for top-level windows).
+win::POINT ClientOriginInParentLocked(const WindowRecord* window);
+
+// Painting state.
+void InvalidateLocked(WindowRecord* window, const win::RECT* rect, bool erase);
+void InvalidateTreeLocked(WindowRecord* window);
+bool NeedsPaintLocked(const WindowRecord* window);
+
+// Removes a window with its children and owned windows without sending any message: releases
+// properties, timers, queued messages and device contexts and clears activation and focus.
+// Answers the top-level windows that went, for the desktop back-end.
+std::vector<win::HWND> RemoveWindowLocked(WindowRecord* window);
+
+// The exit hook: a thread's windows go silently with it; senders waiting on it get 0.
+void RetireThreadQueue(win::DWORD thread_id);
+
+// Completes a sent message and wakes its sender.
+void FinishSentLocked(SentMessage& sent, win::LRESULT result);
+
+}  // namespace platform::wm
