@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,10 @@
 #include "engine/foundation/case_fold.h"
 #include "engine/interpreter.h"
 #include "engine/math_class.h"
+#include "engine/message_hook.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/string_class.h"
+#include "platform/window/window_types.h"
 #include "player/program_class.h"
 
 namespace events_test {
@@ -30,7 +33,23 @@ enum ProbeMember : std::int32_t {
   kProbeQueued = 3,      // GetOSRelease(): queued events
   kProbeDestroyed = 4,   // GetOSSubRelease(): Timer objects destroyed
   kProbeWait = 5,        // GetScreenWidth(ms): the interpreter's Wait
+  kProbeHook = 6,        // GetScreenHeight(answer): registers one more hook answering that to every message
 };
+
+// A message hook that records the messages the pump offers it.
+class CTestHook final : public CIBaseMessages {
+ public:
+  CTestHook(CInterpretor* run, std::int32_t answer) : CIBaseMessages(run), m_answer(answer) {}
+  std::int32_t FilterMessage(win::MSG* message) override {
+    seen.push_back(message->message);
+    return m_answer;
+  }
+  std::vector<win::UINT> seen;
+
+ private:
+  std::int32_t m_answer;
+};
+inline std::vector<std::unique_ptr<CTestHook>> g_hooks;
 
 inline std::int32_t g_timers_destroyed = 0;
 
@@ -64,6 +83,9 @@ class CProbeSystem final : public CIBaseClassImpl {
         return;
       case kProbeWait:
         m_run.ResultCell()->SetInt(m_run.Wait(m_run.GetIntArgument(0)));
+        return;
+      case kProbeHook:
+        g_hooks.push_back(std::make_unique<CTestHook>(&m_run, m_run.GetIntArgument(0)));
         return;
       default:
         return;
@@ -112,6 +134,7 @@ class ScriptRunner {
   }
   ~ScriptRunner() {
     m_run->Destroy();
+    g_hooks.clear();
     UnregisterScriptClass(kClassSystem);
     UnregisterScriptClass(kClassTimer);
   }

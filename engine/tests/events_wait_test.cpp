@@ -8,6 +8,9 @@
 
 #include "engine/tests/events_test_support.h"
 #include "platform/base/clock.h"
+#include "platform/base/thread.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window_messages.h"
 
 namespace {
 
@@ -79,6 +82,34 @@ TEST_F(EventsWait, TheHostsStopRequestEndsALongWait) {
   EXPECT_EQ(error, 0);
   EXPECT_EQ(run.Global("after"), nullptr);
   EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+TEST_F(EventsWait, MessagesWakeTheWaitAndGoThroughTheHooks) {
+  ScriptRunner run;
+  const win::DWORD self = win::GetCurrentThreadId();
+  std::thread poster([&] {
+    // The queue exists once the run has pumped; post until it takes the messages.
+    while (!win::PostThreadMessage(self, win::WM_USER + 1, 0, 0))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    win::PostThreadMessage(self, win::WM_USER + 2, 0, 0);
+    win::PostThreadMessage(self, win::WM_QUIT, 0, 0);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const std::int32_t error = run.Run("System.GetScreenHeight(0);\nSystem.GetScreenHeight(1);\n"
+                                     "System.GetScreenHeight(0);\nWait(8000);\nafter = 1;\n");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  poster.join();
+  EXPECT_EQ(error, 0);
+  // WM_QUIT ended the wait early; Program.Wait takes no notice and the script goes on.
+  EXPECT_EQ(run.Int("after"), 1);
+  EXPECT_LT(elapsed, std::chrono::seconds(6));
+  // The hooks are asked in order until one answers other than 0.
+  ASSERT_EQ(events_test::g_hooks.size(), 3u);
+  const std::vector<win::UINT> expected = {win::WM_USER + 1, win::WM_USER + 2};
+  EXPECT_EQ(events_test::g_hooks[0]->seen, expected);
+  EXPECT_EQ(events_test::g_hooks[1]->seen, expected);
+  EXPECT_TRUE(events_test::g_hooks[2]->seen.empty());
 }
 
 }  // namespace
