@@ -104,6 +104,16 @@ TEST(InterpreterEvents, TheEventQueueHoldsOneMoreThanItsLimitThenRaises61) {
   EXPECT_EQ(queued, DEFAULT_EVENT_LIMIT + 1);
 }
 
+TEST(InterpreterEvents, AFailedConstructionBecomesOnErrorAndStillEndsTheRunWith38) {
+  FakeClassScope fakes(kClassSurface);
+  FakeObject::construct = [](CInterpretor& run, FakeObject&) { run.RaiseError(21); };
+  TestRun run;
+  EXPECT_EQ(run.Run("Function Handler(code) { }\nProgram.OnError = Handler;\ns = New Surface();\nx = 1;"), 0);
+  EXPECT_EQ(run.ErrorText(), "Error #38 at line 3.");
+  EXPECT_EQ(run.interpreter->GetQueuedEventCount(), 1);  // the OnError event of error 21
+  EXPECT_EQ(run.Global("x"), nullptr);
+}
+
 TEST(InterpreterEvents, AHookBeyondTheEighthIsRefused) {
   TestRun run;
   ASSERT_EQ(run.Run("x = 1;"), 1);
