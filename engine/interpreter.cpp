@@ -252,6 +252,8 @@ void CInterpretor::ShutdownInterpreter() {
   m_soundDevice = nullptr;
   delete m_filterList;
   m_filterList = nullptr;
+  if (m_midiCallbackWindow != nullptr && GetNeighbourHooks().destroyMciCallbackWindow != nullptr)
+    GetNeighbourHooks().destroyMciCallbackWindow(m_midiCallbackWindow);
   m_midiCallbackWindow = nullptr;
   delete m_container;
   m_container = nullptr;
@@ -352,6 +354,12 @@ std::int32_t CInterpretor::RemoveAnimatedObject(std::int32_t listId) {
     --m_animatedCount;
   }
   return m_animatedCount;
+}
+
+void* CInterpretor::GetMciCallbackWindow() {
+  if (m_midiCallbackWindow == nullptr && GetNeighbourHooks().createMciCallbackWindow != nullptr)
+    m_midiCallbackWindow = GetNeighbourHooks().createMciCallbackWindow(*this);
+  return m_midiCallbackWindow;
 }
 
 void CInterpretor::RegisterTempFile(const char* path) {

@@ -263,6 +263,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t AddAnimatedObject(CAnimStepper* object);
   std::int32_t RemoveAnimatedObject(std::int32_t listId);
   void RegisterTempFile(const char* path);
+  // The MIDI notification window, made on first use (null when none can be made).
+  void* GetMciCallbackWindow();
   std::int32_t GetMidiDevice() const { return m_midiDevice; }
   void SetMidiDevice(std::int32_t device, void* owner) { m_midiDevice = device; m_midiOwner = owner; }
   void* GetMidiOwner() const { return m_midiOwner; }

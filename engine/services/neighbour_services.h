@@ -78,6 +78,9 @@ struct NeighbourHooks {
   // The per-run default font container: made by the first preparation, released by the reset.
   void* (*createDefaultFontContainer)(CInterpretor&) = nullptr;
   void (*releaseDefaultFontContainer)(void*) = nullptr;
+  // The hidden window that receives the MIDI sequencer's notifications (the media layer makes it).
+  void* (*createMciCallbackWindow)(CInterpretor&) = nullptr;
+  void (*destroyMciCallbackWindow)(void* window) = nullptr;
   // Makes a registered temporary file writable and deletes it; failures are ignored.
   void (*deleteTemporaryFile)(const char* path) = nullptr;
   // Whether the application's current window belongs to the active application.

@@ -34,6 +34,10 @@ class FakeObject : public CIBaseClassImpl {
       if (other->takesAlong == this) other->takesAlong = nullptr;
   }
 
+  void Construct() override {
+    if (construct) construct(run, *this);
+    Create();
+  }
   void CallMember(std::int32_t memberId) override {
     auto found = members.find(memberId);
     if (found != members.end()) found->second(run, *this);
@@ -52,6 +56,7 @@ class FakeObject : public CIBaseClassImpl {
   }
 
   static inline std::map<std::int32_t, Member> members;
+  static inline Member construct;
   static inline std::vector<FakeObject*> all;
   static inline int destroyed = 0;
   static inline int created = 0;
@@ -140,6 +145,7 @@ class FakeClassScope {
   ~FakeClassScope() {
     UnregisterScriptClass(m_classId);
     FakeObject::members.clear();
+    FakeObject::construct = nullptr;
   }
   FakeClassScope(const FakeClassScope&) = delete;
   FakeClassScope& operator=(const FakeClassScope&) = delete;

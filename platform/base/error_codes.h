@@ -1,17 +1,12 @@
-// The Windows error codes that the layer reports through SetLastError, with their documented values.
+// The Windows error codes that the kernel objects and the window manager report through
+// SetLastError and that error_text.h does not list, with their documented values.
 #pragma once
 
+#include "platform/base/error_text.h"
 #include "platform/base/win_types.h"
 
 namespace win {
 
-inline constexpr DWORD ERROR_SUCCESS = 0;
-inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
-inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
-inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
-inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;
-inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_NOT_OWNER = 288;
 inline constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
 inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;

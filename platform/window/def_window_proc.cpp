@@ -60,7 +60,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0) SetFocus(hwnd);
+      // A notification from another thread may arrive after the activation moved on; it must not
+      // take the activation back.
+      if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0 && GetActiveWindow() == hwnd) {
+        SetFocus(hwnd);
+      }
       return 0;
     case WM_NCACTIVATE: return TRUE;
     case WM_PAINT: {

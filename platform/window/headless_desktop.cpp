@@ -1,5 +1,8 @@
 #include "platform/window/headless_desktop.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/window/message_box.h"
 #include "platform/window/wm_state.h"
 

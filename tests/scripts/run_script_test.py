@@ -20,7 +20,7 @@ SANITIZER_MARKERS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime
 
 
 def parse(path):
-    spec = {'boxes': [], 'caption': None, 'globals': [], 'absent': [], 'exit': None, 'with': [], 'args': []}
+    expected = {'boxes': [], 'caption': None, 'globals': [], 'absent': [], 'exit': None, 'with': [], 'args': []}
     with open(path, 'rb') as f:
         for raw in f.read().decode('latin-1').splitlines():
             m = DIRECTIVE.search(raw)
@@ -28,22 +28,22 @@ def parse(path):
                 continue
             key, value = m.group(1), m.group(2).rstrip()
             if key == 'expect':
-                spec['boxes'].append(value)
+                expected['boxes'].append(value)
             elif key == 'expect-caption':
-                spec['caption'] = value
+                expected['caption'] = value
             elif key == 'expect-global':
-                spec['globals'].append(value)
+                expected['globals'].append(value)
             elif key == 'expect-no-global':
-                spec['absent'].append(value.strip())
+                expected['absent'].append(value.strip())
             elif key == 'expect-exit':
-                spec['exit'] = int(value)
+                expected['exit'] = int(value)
             elif key == 'with':
-                spec['with'].append(value.strip())
+                expected['with'].append(value.strip())
             elif key == 'args':
-                spec['args'].extend(value.split())
-    if spec['exit'] is None:
-        spec['exit'] = 1 if any(b.startswith('Error #') for b in spec['boxes']) else 0
-    return spec
+                expected['args'].extend(value.split())
+    if expected['exit'] is None:
+        expected['exit'] = 1 if any(b.startswith('Error #') for b in expected['boxes']) else 0
+    return expected
 
 
 def main():
@@ -51,13 +51,13 @@ def main():
         print('usage: run_script_test.py MARQUEE_RUN TEST.src', file=sys.stderr)
         return 2
     runner, test = sys.argv[1], sys.argv[2]
-    spec = parse(test)
+    expected = parse(test)
     folder = os.path.dirname(os.path.abspath(test))
-    cmd = [runner] + spec['args']
-    dump = bool(spec['globals'] or spec['absent'])
+    cmd = [runner] + expected['args']
+    dump = bool(expected['globals'] or expected['absent'])
     if dump:
         cmd.append('--dump-globals')
-    cmd += ['--', test] + [os.path.join(folder, w) for w in spec['with']]
+    cmd += ['--', test] + [os.path.join(folder, w) for w in expected['with']]
     proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
     out = proc.stdout.decode('latin-1').splitlines()
     err = proc.stderr.decode('latin-1')
@@ -65,8 +65,8 @@ def main():
 
     if any(marker in err for marker in SANITIZER_MARKERS):
         failures.append('sanitizer report on stderr')
-    if proc.returncode != spec['exit']:
-        failures.append('exit status %d, expected %d' % (proc.returncode, spec['exit']))
+    if proc.returncode != expected['exit']:
+        failures.append('exit status %d, expected %d' % (proc.returncode, expected['exit']))
 
     boxes, dumped = [], {}
     for line in out:
@@ -78,18 +78,18 @@ def main():
             name = line.split(' ', 1)[0]
             dumped.setdefault(name.lower(), []).append(line)
     texts = [t for _, t in boxes]
-    if texts != spec['boxes']:
-        failures.append('message boxes %r, expected %r' % (texts, spec['boxes']))
-    if spec['caption'] is not None:
+    if texts != expected['boxes']:
+        failures.append('message boxes %r, expected %r' % (texts, expected['boxes']))
+    if expected['caption'] is not None:
         for caption, _ in boxes:
-            if caption != spec['caption']:
-                failures.append('caption %r, expected %r' % (caption, spec['caption']))
-    for want in spec['globals']:
+            if caption != expected['caption']:
+                failures.append('caption %r, expected %r' % (caption, expected['caption']))
+    for want in expected['globals']:
         name, _, rest = want.partition(' ')
         got = dumped.get(name.lower(), [])
         if not any(g.partition(' ')[2].rstrip() == rest.rstrip() for g in got):
             failures.append('global %r: got %r' % (want, got))
-    for name in spec['absent']:
+    for name in expected['absent']:
         if name.lower() in dumped:
             failures.append('global %r should be gone: %r' % (name, dumped[name.lower()]))
 

@@ -204,6 +204,41 @@ TEST_F(CrossThreadEdges, SenderWaitingWhenTheOwnerThreadEndsGetsZero) {
   CloseHandle(finish);
 }
 
+TEST_F(CrossThreadEdges, ActivationNotificationsOfAnotherThreadArriveAtItsPump) {
+  HANDLE created = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<HWND> x{nullptr};
+  TestThread other([&] {
+    x = CreateWindowEx(0, "Recorder", "X", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                       nullptr);
+    rec().Name(x, "X");
+    SetEvent(created);
+    WaitForSingleObject(go, INFINITE);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    return 0u;
+  });
+  WaitForSingleObject(created, INFINITE);
+  HWND y = CreateWindowEx(0, "Recorder", "Y", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                          nullptr);
+  rec().Name(y, "Y");
+  rec().Take();
+  // Neither call waits for the other thread; its messages wait in its queue.
+  EXPECT_EQ(SetActiveWindow(x), nullptr);
+  EXPECT_EQ(SetActiveWindow(y), x);
+  EXPECT_EQ(rec().Take().size(), 3u);  // Y's own: WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS
+  SetEvent(go);
+  other.Join();
+  // The late WM_ACTIVATE of X did not take the activation or the focus back.
+  EXPECT_EQ(GetActiveWindow(), y);
+  EXPECT_EQ(GetFocus(), y);
+  ExpectSequence(Only(rec().Take(), {WM_ACTIVATE, WM_SETFOCUS}),
+                 {{"X", WM_ACTIVATE, kSent, WA_ACTIVE, 0},
+                  {"X", WM_ACTIVATE, kSent, WA_INACTIVE, W("Y")}});
+  CloseHandle(created);
+  CloseHandle(go);
+}
+
 TEST_F(CrossThreadEdges, PostThreadMessageNeedsAQueue) {
   PumpThread pump(PumpKind::kGetMessage);
   EXPECT_TRUE(PostThreadMessage(pump.thread_id(), WM_USER, 0, 0));
