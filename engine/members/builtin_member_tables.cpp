@@ -12,7 +12,6 @@ NAME_ONLY(kDiskNames, kClassDisk, "Disk");
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kFileNames, kClassFile, "File");
 NAME_ONLY(kFontNames, kClassFont, "Font");
-NAME_ONLY(kStringNames, kClassString, "String");
 NAME_ONLY(kPointArrayNames, kClassPointArray, "PointArray");
 NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
@@ -72,7 +71,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kPrinterNames,        // 5
     kFileNames,           // 6
     kFontNames,           // 7
-    kStringNames,         // 8
+    kStringMembers,       // 8
     kSurfaceMembers,      // 9
     kPointArrayNames,     // 10
     kVideoNames,          // 11

@@ -12,6 +12,7 @@
 extern const MemberRecord kKeywordMembers[];
 
 extern const MemberRecord kMathMembers[];
+extern const MemberRecord kStringMembers[];
 extern const MemberRecord kKeyboardMembers[];
 extern const MemberRecord kSurfaceMembers[];
 extern const MemberRecord kSystemMembers[];

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Runs every bench script through marquee-run and the same program through Lua 5.4, side by
+side, and prints the times and their ratio (best of several runs each).
+
+usage: compare_with_lua.py MARQUEE_RUN [LUA] [--runs N]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+SCRIPTS = ['fib', 'loop', 'strings', 'variables']
+
+
+def best_time(cmd, runs):
+    best = None
+    for _ in range(runs):
+        start = time.perf_counter()
+        result = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        elapsed = time.perf_counter() - start
+        if result.returncode != 0:
+            raise SystemExit('%s failed (%d): %s' % (' '.join(cmd), result.returncode, result.stderr.decode()))
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def main():
+    args = sys.argv[1:]
+    runs = 3
+    if '--runs' in args:
+        i = args.index('--runs')
+        runs = int(args[i + 1])
+        del args[i:i + 2]
+    if not args:
+        raise SystemExit(__doc__)
+    marquee = args[0]
+    lua = args[1] if len(args) > 1 else (shutil.which('lua5.4') or 'lua5.4')
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'scripts')
+    print('%-10s %12s %12s %8s' % ('script', 'marquee (s)', 'lua 5.4 (s)', 'ratio'))
+    for name in SCRIPTS:
+        ours = best_time([marquee, os.path.join(folder, name + '.src')], runs)
+        theirs = best_time([lua, os.path.join(folder, name + '.lua')], runs)
+        print('%-10s %12.3f %12.3f %8.2f' % (name, ours, theirs, ours / theirs))
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,207 @@
+// Control-flow statements and the block stack. Every jump moves the read cursor to the code
+// start plus an offset taken from a record or a block record.
+#include "engine/execution_state.h"
+#include "engine/interpreter.h"
+
+namespace {
+
+// The record after the one at an offset.
+inline std::uint8_t* After(std::uint8_t* code, std::int32_t offset) { return token_record::Next(code + offset); }
+
+}  // namespace
+
+void CInterpretor::PushBlock(const BlockRecord* block) {
+  ++m_blockDepth;
+  if (!m_blockStack.SetAtGrow(m_blockDepth, const_cast<BlockRecord*>(block))) {
+    --m_blockDepth;
+    RaiseError(ExecError::NO_MEMORY);
+  }
+}
+
+void CInterpretor::PopBlock() {
+  if (m_blockDepth <= 0) return;
+  m_currentLocals->DropBlockVariables(m_blockDepth);
+  m_blockStack.ClearAt(m_blockDepth);
+  --m_blockDepth;
+}
+
+void CInterpretor::ExecFor() {
+  const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
+  if (block == nullptr) RaiseError(ExecError::SYNTAX);
+  StepRecord();
+  Evaluate();  // the initial expression; an empty one gives the absent value
+  PushBlock(block);
+  if (block->firstExtra != 0) {
+    m_readCursor = m_code + block->firstExtra;
+    if (Evaluate()->GetInt() == 0) {
+      m_readCursor = After(m_code, block->close);
+      PopBlock();
+      return;
+    }
+  }
+  m_readCursor = After(m_code, block->open);
+}
+
+void CInterpretor::ExecWhile() {
+  const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
+  if (block == nullptr) RaiseError(ExecError::SYNTAX);
+  StepRecord();
+  if (Evaluate()->GetInt() != 0) {
+    PushBlock(block);
+    m_readCursor = After(m_code, block->open);
+  } else {
+    m_readCursor = After(m_code, block->close);
+  }
+}
+
+void CInterpretor::ExecBlockEnd() {
+  if (m_blockDepth <= 0) RaiseError(ExecError::BLOCK_END_WITHOUT_BLOCK);
+  const auto* block = static_cast<const BlockRecord*>(m_blockStack.GetAt(m_blockDepth));
+  if (block == nullptr) RaiseError(ExecError::BAD_BLOCK_KIND);
+  switch (block->kind) {
+    case kBlockFor: {
+      if (block->secondExtra != 0) {
+        m_readCursor = m_code + block->secondExtra;
+        Evaluate();
+      }
+      bool again = true;
+      if (block->firstExtra != 0) {
+        m_readCursor = m_code + block->firstExtra;
+        again = Evaluate()->GetInt() != 0;
+      }
+      if (again) {
+        m_readCursor = After(m_code, block->open);
+      } else {
+        m_readCursor = After(m_code, block->close);
+        PopBlock();
+      }
+      return;
+    }
+    case kBlockWhile:
+      m_readCursor = m_code + block->firstExtra;
+      if (Evaluate()->GetInt() != 0) {
+        m_readCursor = After(m_code, block->open);
+      } else {
+        m_readCursor = After(m_code, block->close);
+        PopBlock();
+      }
+      return;
+    case kBlockPlain:
+    case kBlockSwitch:
+      PopBlock();
+      StepRecord();
+      return;
+    case kBlockFunction:
+      m_leaveBlock = 1;
+      if (m_returnCell != nullptr) m_returnCell->SetInt(0);
+      return;
+    default:
+      RaiseError(ExecError::BAD_BLOCK_KIND);
+  }
+}
+
+void CInterpretor::ExecBlockBegin() {
+  const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
+  if (block == nullptr) RaiseError(ExecError::SYNTAX);
+  PushBlock(block);
+  StepRecord();
+}
+
+void CInterpretor::ExecIf() {
+  std::int32_t after = token_record::Operand(m_readCursor, 0);
+  StepRecord();
+  if (EvaluateAndSkip()->GetInt() != 0) return;
+  m_readCursor = m_code + after;
+  if (token_record::Token(m_readCursor) == kTokElse) StepRecord();
+}
+
+void CInterpretor::ExecElse() {
+  // The If branch ran: the whole chain of Else parts is passed over.
+  do {
+    m_readCursor = m_code + token_record::Operand(m_readCursor, 0);
+  } while (token_record::Token(m_readCursor) == kTokElse);
+}
+
+void CInterpretor::ExecSwitch() {
+  std::int32_t label = token_record::Operand(m_readCursor, 0);
+  const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
+  if (block == nullptr) RaiseError(ExecError::SYNTAX);
+  PushBlock(block);
+  StepRecord();
+  CValue selector(Services());
+  selector.Assign(*EvaluateAndSkip());
+  // Case expressions are evaluated one at a time, in label order, until one matches.
+  while (label != 0) {
+    m_readCursor = m_code + label;
+    std::uint8_t* labelRecord = m_readCursor;
+    if (token_record::Token(labelRecord) == kTokCase) {
+      StepRecord();
+      if (Evaluate()->Equals(selector)) {
+        StepRecord();  // the ";" after the expression
+        return;
+      }
+    }
+    label = token_record::Operand(labelRecord, 0);
+  }
+  if (block->secondExtra != 0) {
+    m_readCursor = m_code + block->secondExtra;
+  } else {
+    m_readCursor = After(m_code, block->close);
+    PopBlock();
+  }
+}
+
+void CInterpretor::ExecCase() {
+  // A label reached by falling through: its expression is passed over.
+  for (;;) {
+    std::uint16_t token = token_record::Token(m_readCursor);
+    if (token == kTokEnd) RaiseError(ExecError::END_WHILE_SKIPPING);
+    StepRecord();
+    if (token == kTokSemicolon) return;
+  }
+}
+
+void CInterpretor::ExecBreak() {
+  while (m_blockDepth > 0) {
+    const auto* block = static_cast<const BlockRecord*>(m_blockStack.GetAt(m_blockDepth));
+    if (block == nullptr) break;
+    if (block->kind == kBlockFor || block->kind == kBlockWhile || block->kind == kBlockSwitch) {
+      m_readCursor = After(m_code, block->close);
+      PopBlock();
+      return;
+    }
+    if (block->kind != kBlockPlain) break;
+    PopBlock();
+  }
+  RaiseError(ExecError::BREAK_OUTSIDE);
+}
+
+void CInterpretor::ExecContinue() {
+  while (m_blockDepth > 0) {
+    const auto* block = static_cast<const BlockRecord*>(m_blockStack.GetAt(m_blockDepth));
+    if (block == nullptr) break;
+    if (block->kind == kBlockFor || block->kind == kBlockWhile) {
+      m_readCursor = m_code + block->close;  // the "}" runs the step and the condition next
+      return;
+    }
+    if (block->kind != kBlockPlain) break;
+    PopBlock();
+  }
+  RaiseError(ExecError::CONTINUE_OUTSIDE);
+}
+
+void CInterpretor::ExecReturn() {
+  if (m_blockDepth <= 0) RaiseError(ExecError::RETURN_OUTSIDE);
+  StepRecord();
+  m_leaveBlock = 1;
+  if (m_returnCell == nullptr) return;
+  if (token_record::Token(m_readCursor) == kTokSemicolon) {
+    m_returnCell->SetInt(0);
+  } else {
+    // The evaluation's cell is dead once read: the return cell takes its value over.
+    CValue* value = Evaluate();
+    ValueKind kind = value->GetKind();
+    if (kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+    m_returnCell->Swap(*value);
+  }
+}

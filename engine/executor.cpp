@@ -1,0 +1,196 @@
+// The statement executor: the two handler tables that give every token record its meaning, and
+// ExecuteBlock, which runs statements one after another and between them runs queued events,
+// the housekeeping pass and the stop checks.
+#include <array>
+
+#include "engine/execution_state.h"
+#include "engine/interpreter.h"
+#include "engine/services/interpreter_thread_record.h"
+
+namespace {
+
+using Handler = CInterpretor::Handler;
+using Table = std::array<Handler, HANDLER_TABLE_SIZE>;
+
+// A table entry: the member operation of the token, called directly.
+template <void (CInterpretor::*Operation)()>
+void Call(CInterpretor& interpreter) {
+  (interpreter.*Operation)();
+}
+
+constexpr Table MakeStatementTable() {
+  Table t{};
+  for (auto& entry : t) entry = &Call<&CInterpretor::ExecSyntaxError>;
+  t[kTokEnd] = &Call<&CInterpretor::ExecEnd>;
+  t[kClassMath] = &Call<&CInterpretor::EvalMath>;
+  t[kClassDisk] = &Call<&CInterpretor::EvalDisk>;
+  t[kClassKeyboard] = &Call<&CInterpretor::EvalKeyboard>;
+  t[kClassSystem] = &Call<&CInterpretor::EvalSystem>;
+  t[kClassProgram] = &Call<&CInterpretor::EvalProgram>;
+  t[kClassDisplay] = &Call<&CInterpretor::EvalDisplay>;
+  t[kClassEditor] = &Call<&CInterpretor::EvalEditor>;
+  t[kTokNameCall] = &Call<&CInterpretor::EvalCall>;
+  t[kTokName] = &Call<&CInterpretor::EvaluateStatement>;
+  t[kTokNameIndex] = &Call<&CInterpretor::EvaluateStatement>;
+  t[kTokMemberCall] = &Call<&CInterpretor::ExecMisplacedMemberCall>;
+  t[kTokVar] = &Call<&CInterpretor::ExecVar>;
+  t[kTokFor] = &Call<&CInterpretor::ExecFor>;
+  t[kTokReturn] = &Call<&CInterpretor::ExecReturn>;
+  t[kTokBreak] = &Call<&CInterpretor::ExecBreak>;
+  t[kTokContinue] = &Call<&CInterpretor::ExecContinue>;
+  t[kTokDelete] = &Call<&CInterpretor::ExecDelete>;
+  t[kTokFunction] = &Call<&CInterpretor::ExecFunction>;
+  t[kTokThis] = &Call<&CInterpretor::EvaluateStatement>;
+  t[kTokIf] = &Call<&CInterpretor::ExecIf>;
+  t[kTokElse] = &Call<&CInterpretor::ExecElse>;
+  t[kTokWhile] = &Call<&CInterpretor::ExecWhile>;
+  t[kTokIn] = &Call<&CInterpretor::ExecIn>;
+  t[kTokCurWindow] = &Call<&CInterpretor::EvalCurWindow>;
+  t[kTokSwitch] = &Call<&CInterpretor::ExecSwitch>;
+  t[kTokCase] = &Call<&CInterpretor::ExecCase>;
+  t[kTokDefault] = &Call<&CInterpretor::ExecEmpty>;
+  t[kTokSourceStart] = &Call<&CInterpretor::ExecSourceMarker>;
+  t[kTokSourceEnd] = &Call<&CInterpretor::ExecEnd>;
+  t[kTokString] = &Call<&CInterpretor::EvalStringLiteral>;
+  t[kTokOpenBrace] = &Call<&CInterpretor::ExecBlockBegin>;
+  t[kTokCloseBrace] = &Call<&CInterpretor::ExecBlockEnd>;
+  t[kTokSemicolon] = &Call<&CInterpretor::ExecEmpty>;
+  // Operators: the evaluator applies them through this table.
+  t[kTokAssign] = &Call<&CInterpretor::EvalAssign>;
+  t[kTokAddAssign] = &Call<&CInterpretor::EvalAddAssign>;
+  t[kTokSubtractAssign] = &Call<&CInterpretor::EvalSubtractAssign>;
+  t[kTokMultiplyAssign] = &Call<&CInterpretor::EvalMultiplyAssign>;
+  t[kTokDivideAssign] = &Call<&CInterpretor::EvalDivideAssign>;
+  t[kTokAndAssign] = &Call<&CInterpretor::EvalAndAssign>;
+  t[kTokOrAssign] = &Call<&CInterpretor::EvalOrAssign>;
+  t[kTokXorAssign] = &Call<&CInterpretor::EvalXorAssign>;
+  t[kTokModuloAssign] = &Call<&CInterpretor::EvalModuloAssign>;
+  t[kTokShiftLeftAssign] = &Call<&CInterpretor::EvalShiftLeftAssign>;
+  t[kTokShiftRightAssign] = &Call<&CInterpretor::EvalShiftRightAssign>;
+  t[kTokQuestion] = &Call<&CInterpretor::EvalConditional>;
+  t[kTokLogicalAnd] = &Call<&CInterpretor::EvalLogicalAnd>;
+  t[kTokLogicalOr] = &Call<&CInterpretor::EvalLogicalOr>;
+  t[kTokGreaterEqual] = &Call<&CInterpretor::EvalGreaterOrEqual>;
+  t[kTokLessEqual] = &Call<&CInterpretor::EvalLessOrEqual>;
+  t[kTokEqual] = &Call<&CInterpretor::EvalEqual>;
+  t[kTokLess] = &Call<&CInterpretor::EvalLess>;
+  t[kTokGreater] = &Call<&CInterpretor::EvalGreater>;
+  t[kTokNotEqual] = &Call<&CInterpretor::EvalNotEqual>;
+  t[kTokNot] = &Call<&CInterpretor::EvalNotOperator>;
+  t[kTokComplement] = &Call<&CInterpretor::EvalComplementOperator>;
+  t[kTokIncrement] = &Call<&CInterpretor::EvalPostIncrement>;
+  t[kTokDecrement] = &Call<&CInterpretor::EvalPostDecrement>;
+  t[kTokPlus] = &Call<&CInterpretor::EvalAdd>;
+  t[kTokMinus] = &Call<&CInterpretor::EvalSubtract>;
+  t[kTokDivide] = &Call<&CInterpretor::EvalDivide>;
+  t[kTokMultiply] = &Call<&CInterpretor::EvalMultiply>;
+  t[kTokBitAnd] = &Call<&CInterpretor::EvalBitAnd>;
+  t[kTokBitOr] = &Call<&CInterpretor::EvalBitOr>;
+  t[kTokBitXor] = &Call<&CInterpretor::EvalBitXor>;
+  t[kTokModulo] = &Call<&CInterpretor::EvalModulo>;
+  t[kTokShiftLeft] = &Call<&CInterpretor::EvalShiftLeft>;
+  t[kTokShiftRight] = &Call<&CInterpretor::EvalShiftRight>;
+  return t;
+}
+
+constexpr Table MakeOperandTable() {
+  Table t{};
+  for (auto& entry : t) entry = &Call<&CInterpretor::ExecSyntaxError>;
+  for (std::int32_t id = 1; id <= kBuiltinClassCount; ++id) t[id] = &Call<&CInterpretor::CallStaticMember>;
+  t[kClassMath] = &Call<&CInterpretor::EvalMath>;
+  t[kClassDisk] = &Call<&CInterpretor::EvalDisk>;
+  t[kClassKeyboard] = &Call<&CInterpretor::EvalKeyboard>;
+  t[kClassSystem] = &Call<&CInterpretor::EvalSystem>;
+  t[kClassProgram] = &Call<&CInterpretor::EvalProgram>;
+  t[kClassDisplay] = &Call<&CInterpretor::EvalDisplay>;
+  t[kClassEditor] = &Call<&CInterpretor::EvalEditor>;
+  t[kTokNameCall] = &Call<&CInterpretor::EvalCall>;
+  t[kTokName] = &Call<&CInterpretor::EvalVariable>;
+  t[kTokNameIndex] = &Call<&CInterpretor::EvalArrayElement>;
+  t[kTokVar] = &Call<&CInterpretor::ExecVar>;
+  t[kTokNew] = &Call<&CInterpretor::EvalNew>;
+  t[kTokThis] = &Call<&CInterpretor::EvalThis>;
+  t[kTokCurWindow] = &Call<&CInterpretor::EvalCurWindow>;
+  t[kTokInteger] = &Call<&CInterpretor::EvalIntegerLiteral>;
+  t[kTokHexInteger] = &Call<&CInterpretor::EvalIntegerLiteral>;
+  t[89] = &Call<&CInterpretor::EvalIntegerLiteral>;
+  t[kTokString] = &Call<&CInterpretor::EvalStringLiteral>;
+  t[kTokReal] = &Call<&CInterpretor::EvalFloatLiteral>;
+  t[92] = &Call<&CInterpretor::EvalFalse>;
+  t[kTokFalse] = &Call<&CInterpretor::EvalFalse>;
+  t[kTokOff] = &Call<&CInterpretor::EvalFalse>;
+  t[kTokTrue] = &Call<&CInterpretor::EvalTrue>;
+  t[kTokOn] = &Call<&CInterpretor::EvalTrue>;
+  t[97] = &Call<&CInterpretor::EvalEmptyValue>;
+  t[kTokOpenParen] = &Call<&CInterpretor::EvalParenthesis>;
+  t[kTokCloseParen] = &Call<&CInterpretor::EvalNothing>;
+  t[kTokComma] = &Call<&CInterpretor::EvalNothing>;
+  t[kTokSemicolon] = &Call<&CInterpretor::EvalNothing>;
+  t[kTokNot] = &Call<&CInterpretor::EvalNot>;
+  t[kTokComplement] = &Call<&CInterpretor::EvalComplement>;
+  t[kTokIncrement] = &Call<&CInterpretor::EvalPrefixIncrement>;
+  t[kTokDecrement] = &Call<&CInterpretor::EvalPrefixDecrement>;
+  t[kTokPlus] = &Call<&CInterpretor::EvalUnaryPlus>;
+  t[kTokMinus] = &Call<&CInterpretor::EvalNegate>;
+  return t;
+}
+
+constexpr Table kStatementTable = MakeStatementTable();
+constexpr Table kOperandTable = MakeOperandTable();
+
+}  // namespace
+
+const CInterpretor::Handler* const kStatementHandlers = kStatementTable.data();
+const CInterpretor::Handler* const kOperandHandlers = kOperandTable.data();
+
+const CInterpretor::Handler* CInterpretor::StatementTable() { return kStatementTable.data(); }
+const CInterpretor::Handler* CInterpretor::OperandTable() { return kOperandTable.data(); }
+
+void CInterpretor::ExecuteBlock(const std::uint8_t* first, CValue* returnCell) {
+  // The previous leave flag and return cell come back however the block ends, so calls nest.
+  BlockRunScope scope(*this, returnCell);
+  const std::int32_t level = m_executeDepth;
+  m_readCursor = const_cast<std::uint8_t*>(first);
+  const Handler* statements = kStatementTable.data();
+  std::atomic<std::int32_t>* stopRequest = m_threadRecord != nullptr ? &m_threadRecord->stopRequest : nullptr;
+  do {
+    if (token_record::Token(m_readCursor) == kTokSemicolon) StepRecord();
+    statements[TokenAt(m_readCursor)](*this);
+    // Texts converted for this statement go now, also while events are disabled; blocks of an
+    // outer statement (one that is waiting in a call) stay.
+    if (m_statementBlockCount != 0) FreeStatementBlocksFrom(level);
+    if (m_leaveBlock) return;
+    if (m_oldestEvent != 0 && m_eventsEnabled && m_handlerNesting == 0) RunPendingEvent();
+    if (m_housekeepingCountdown >= 0) --m_housekeepingCountdown;
+    if (m_housekeepingCountdown < 0 && m_eventsEnabled) HousekeepingPass();
+    if (stopRequest != nullptr && stopRequest->load(std::memory_order_relaxed) != 0) {
+      m_stopCode = 0;
+      break;
+    }
+  } while (m_stopCode < 0);
+  RaiseError(m_stopCode);
+}
+
+void CInterpretor::ExecEnd() { RaiseError(ExecError::END_OF_RUN); }
+
+void CInterpretor::ExecEmpty() { StepRecord(); }
+
+void CInterpretor::ExecSourceMarker() {
+  m_currentModule = token_record::Operand(m_readCursor, 0);
+  StepRecord();
+}
+
+void CInterpretor::ExecFunction() {
+  // A definition met in the flow of statements is skipped whole.
+  const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
+  if (block == nullptr) RaiseError(ExecError::SYNTAX);
+  m_readCursor = token_record::Next(m_code + block->close);
+}
+
+void CInterpretor::ExecSyntaxError() { RaiseError(ExecError::SYNTAX); }
+
+void CInterpretor::ExecMisplacedMemberCall() { RaiseError(ExecError::NEEDS_ASSIGNMENT); }
+
+void CInterpretor::ExecIn() { StepRecord(); }
+
+void CInterpretor::EvaluateStatement() { Evaluate(); }

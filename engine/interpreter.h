@@ -1,0 +1,552 @@
+// CInterpretor: the one interpreter object of a run.
+//
+// It compiles the application's sources through its class registry, runs the program straight
+// from the token stream (the executor, the evaluator and their handler tables), and owns
+// everything a run creates: the global variables (its own variable table: the interpreter is the
+// script object of class id 0), the value and operator stacks, the argument frames, the block
+// stack, the event queue and message hooks, the refresh list, the array table, one instance list
+// per class, the singletons and the run settings. ResetRun releases all of that between runs.
+//
+// The work is spread over several files by concern: interpreter.cpp (life cycle), run_driver.cpp,
+// executor.cpp, housekeeping.cpp, evaluator.cpp, operator_handlers.cpp, control_flow.cpp,
+// script_functions.cpp, object_lifetime.cpp, member_dispatch.cpp, argument_access.cpp,
+// run_error.cpp, event_queue.cpp and refresh.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/block_table.h"
+#include "engine/class_ids.h"
+#include "engine/class_registry.h"
+#include "engine/foundation/handle_list.h"
+#include "engine/foundation/pointer_array.h"
+#include "engine/foundation/ref_string.h"
+#include "engine/interpreter_seam.h"
+#include "engine/object_var.h"
+#include "engine/script_array.h"
+#include "engine/services/neighbour_services.h"
+#include "engine/token_infos.h"
+#include "engine/value.h"
+
+namespace win {
+struct MSG;
+}
+
+class CAppContainer;
+class CAppModule;
+class CElement;
+class CIBaseMessages;
+class CIRefresh;
+struct CScriptEvent;
+struct InterpreterThreadRecord;
+
+// Limits of the executor.
+inline constexpr std::int32_t ARGUMENT_FRAME_COUNT = 16;
+inline constexpr std::int32_t ARGUMENT_FRAME_CELLS = 16;
+inline constexpr std::int32_t MAX_CALL_ARGUMENTS = 15;
+inline constexpr std::int32_t MAX_INDEX_COUNT = 10;
+inline constexpr std::int32_t MESSAGE_HOOK_COUNT = 8;
+inline constexpr std::int32_t TEMP_BUFFER_COUNT = 256;
+inline constexpr std::int32_t STATEMENT_BLOCK_COUNT = 256;
+inline constexpr std::int32_t DEFAULT_EVENT_LIMIT = 10000;
+// Longest sleep of a waiting loop between two rounds of the media, network and download polls
+// and of the host's stop request.
+inline constexpr std::uint32_t WAIT_POLL_INTERVAL_MS = 10;
+inline constexpr std::int32_t HANDLER_TABLE_SIZE = 160;  // token numbers 0 to 159
+
+// Run-time error numbers the interpreter raises (values and arrays add theirs, value_errors.h).
+struct ExecError {
+  static constexpr std::int32_t END_OF_RUN = 0;
+  static constexpr std::int32_t RESTART = 1;
+  static constexpr std::int32_t END_WHILE_SKIPPING = 5;
+  static constexpr std::int32_t MEMBER_NOT_FOUND = 11;
+  static constexpr std::int32_t STRING_NOT_NUMBER = 12;
+  static constexpr std::int32_t TOO_MANY_ARGUMENTS = 13;
+  static constexpr std::int32_t NO_MEMORY = 15;
+  static constexpr std::int32_t SYNTAX = 16;
+  static constexpr std::int32_t NOT_NUMBER = 18;
+  static constexpr std::int32_t OBJECT_ARGUMENT_MISSING = 19;
+  static constexpr std::int32_t BAD_BLOCK_KIND = 20;
+  static constexpr std::int32_t BREAK_OUTSIDE = 25;
+  static constexpr std::int32_t CONTINUE_OUTSIDE = 26;
+  static constexpr std::int32_t BLOCK_END_WITHOUT_BLOCK = 27;
+  static constexpr std::int32_t NO_CURRENT_WINDOW = 31;
+  static constexpr std::int32_t NULL_OBJECT = 32;
+  static constexpr std::int32_t NOT_STRING_OR_OBJECT = 35;
+  static constexpr std::int32_t OBJECT_NOT_CREATED = 38;
+  static constexpr std::int32_t BAD_HANDLER = 40;
+  static constexpr std::int32_t NEEDS_ASSIGNMENT = 41;
+  static constexpr std::int32_t FUNCTION_NOT_FOUND = 42;
+  static constexpr std::int32_t RETURN_OUTSIDE = 43;
+  static constexpr std::int32_t NO_BUFFER = 44;
+  static constexpr std::int32_t WRONG_CLASS = 47;
+  static constexpr std::int32_t EVENT_QUEUE_FULL = 61;
+  static constexpr std::int32_t SINGLETON_NEW = 65;
+  static constexpr std::int32_t TOO_MANY_INDICES = 66;
+  static constexpr std::int32_t WAIT_IN_HANDLER = 84;
+  static constexpr std::int32_t NOT_A_FUNCTION_CALL = 128;
+  static constexpr std::int32_t DELETE_INTERPRETER = 133;
+};
+
+// The singletons of a run, in the order the run preparation creates them.
+enum class Singleton : std::int32_t { Math = 0, Keyboard, Disk, Program, System, Display, Count };
+
+// What the last CompileAndRun came to, for hosts that tell a compile failure from a run failure.
+enum class RunOutcome : std::int32_t { None = 0, Ended, CompileFailed, RunFailed };
+
+class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CInterpretorServices {
+ public:
+  // A handler-table entry: the member operation of a token, called with the interpreter.
+  using Handler = void (*)(CInterpretor& interpreter);
+
+  CInterpretor(std::int32_t registryFlag, InterpreterThreadRecord* threadRecord);
+  ~CInterpretor() override;
+
+  // Life cycle -----------------------------------------------------------------------------------
+  int Initialize(const char* applicationName, const char* commandLine, const char* containerPath, int load);
+  std::int32_t PrepareRun(CTokenInfos* program, void* hostWindow);
+  void ResetRun();
+  void ShutdownInterpreter();
+  void Destroy() override;
+  void Invalidate() override { ShutdownInterpreter(); }
+  bool OnObjectDeleted(CIBaseClassImpl* object) override;
+
+  // Compile and run -------------------------------------------------------------------------------
+  // Answers 1 when the run ended normally (or restarted), 0 when compiling, preparing or running
+  // failed (the error is then in the receiver). A restart requested by the run is carried out
+  // here, as a loop, once the run that asked for it has ended.
+  int CompileAndRun(CTokenInfos& receiver, int restart, void* hostWindow, int compileInitialText);
+  void CompileSetupSource(CTokenInfos& compiler, CRefString& pathOut);
+  int RunProgram(CTokenInfos& program, const std::uint8_t* entry);
+  // Sources a host registers instead of the container's script banks (marquee-run): every one
+  // after the first contributes its top-level code and functions, in order; the first one runs
+  // last as the main source.
+  void AddHostSource(const std::string& name, const std::string& text);
+  RunOutcome GetRunOutcome() const { return m_runOutcome; }
+  // The program of the last run (the receiver, or the program of the last restart), whose
+  // identifier pool names the globals; null before the first run.
+  const CTokenInfos* GetLastRunProgram() const { return m_lastProgram; }
+
+  // Executor ---------------------------------------------------------------------------------------
+  void ExecuteBlock(const std::uint8_t* first, CValue* returnCell);
+  std::int32_t Wait(std::int32_t milliseconds);
+  std::int32_t PumpFor(std::int32_t milliseconds);
+  void RunHousekeeping();
+  void PumpMessages(std::uint32_t now);
+
+  // Evaluator --------------------------------------------------------------------------------------
+  CValue* Evaluate();
+  CValue* EvaluateAndSkip();
+  void GrowValueStack(std::int32_t needed);
+  CValue* ResultCell() const { return m_valueStack[m_stackTop]; }
+
+  // Blocks -------------------------------------------------------------------------------------------
+  void PushBlock(const BlockRecord* block);
+  void PopBlock();
+  std::int32_t GetBlockDepth() const { return m_blockDepth; }
+
+  // Functions, objects -----------------------------------------------------------------------------
+  void CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* thisObject, const CValue& function);
+  void AccessObjectMember(CIBaseObjectVar* object, CValue* holder);
+  void AccessBuiltinObject(CIBaseClassImpl* object, CValue* holder);
+  void AccessStringMember(CValue* value);
+  void AccessElementStringMember(CValue* value) { AccessStringMember(value); }
+  void DeleteObject(CIBaseClassImpl* object);
+  bool MarkDependants(CIBaseClassImpl* object);
+  void CollectObjects();
+  const BlockRecord* ReadHandlerAssignment();
+  // Function activations: made (or taken from the spares) for a call, given back after it.
+  CIBaseObjectVar* NewActivation();
+  void ReleaseActivation(CIBaseObjectVar* activation);
+  void ReleaseActivationPublic(CIBaseObjectVar* activation) { ReleaseActivation(activation); }
+
+  // Member dispatch ----------------------------------------------------------------------------------
+  void CallBuiltinMember(CIBaseClassImpl* object);
+  void StopIfNoWindows();
+  std::uint16_t GetCurrentMemberId() const { return m_currentMemberId; }
+
+  // Arguments ------------------------------------------------------------------------------------------
+  CValue* GetArgument(std::int32_t index);
+  std::int32_t GetArgumentCount() const { return m_argumentCounts[m_frameIndex]; }
+  std::int32_t IsArgumentMissing(std::int32_t index);
+  std::int32_t GetIntArgument(std::int32_t index);
+  void GetTwoIntArguments(std::int32_t index, std::int32_t* a, std::int32_t* b);
+  void GetFourIntArguments(std::int32_t index, std::int32_t* a, std::int32_t* b, std::int32_t* c, std::int32_t* d);
+  double GetFloatArgument(std::int32_t index);
+  float GetSingleArgument(std::int32_t index);
+  const char* GetStringArgument(std::int32_t index);
+  CIBaseClassImpl* GetObjectArgument(std::int32_t index);
+  CIBaseClassImpl* GetClassArgument(std::int32_t index, std::int32_t classId);
+  std::int32_t GetFrameIndex() const { return m_frameIndex; }
+
+  // Errors and buffers ------------------------------------------------------------------------------------
+  [[noreturn]] void RaiseError(std::int32_t code, std::int32_t argument = CIError::NO_ARGUMENT) override;
+  [[noreturn]] void RaiseSystemError(std::int32_t argument = CIError::NO_ARGUMENT);
+  void ConvertErrorToEvent(const CIError& error) override;
+  std::int32_t AllocTempBuffer(std::int32_t size, void** out);
+  void FreeTempBuffer(std::int32_t slot);
+  void* AllocStatementTemp(std::int32_t size);
+  char* AllocStatementText(std::size_t size) override;
+
+  // Events and hooks --------------------------------------------------------------------------------------
+  std::int32_t QueueEvent(const BlockRecord* handler, const CValue* v1 = nullptr, const CValue* v2 = nullptr,
+                          const CValue* v3 = nullptr, const CValue* v4 = nullptr, const CValue* v5 = nullptr,
+                          const CValue* v6 = nullptr, const CValue* v7 = nullptr, const CValue* v8 = nullptr);
+  void PostEvent(const BlockRecord* handler, const void* sender, const CValue* v1 = nullptr,
+                 const CValue* v2 = nullptr, const CValue* v3 = nullptr, const CValue* v4 = nullptr,
+                 const CValue* v5 = nullptr, const CValue* v6 = nullptr, const CValue* v7 = nullptr,
+                 const CValue* v8 = nullptr);
+  void RunPendingEvent();
+  bool HasQueuedEvents() const { return m_oldestEvent != 0; }
+  std::int32_t GetQueuedEventCount() const { return m_queuedEventCount; }
+  bool AddMessageHook(CIBaseMessages* hook);
+  std::int32_t FilterMessage(win::MSG* message);
+  std::int32_t GetEventsEnabled() const { return m_eventsEnabled; }
+  void SetEventsEnabled(std::int32_t enabled) { m_eventsEnabled = enabled; }
+  std::int32_t GetHandlerNesting() const { return m_handlerNesting; }
+
+  // Refresh ---------------------------------------------------------------------------------------------------
+  void RefreshAll();
+  void ScheduleRefresh();
+  CHandleList& GetRefreshList() { return m_refreshList; }
+  void SetRefreshPending(std::int32_t pending) { m_refreshPending = pending; }
+  std::int32_t IsRefreshPending() const { return m_refreshPending; }
+  std::int32_t IsRefreshInProgress() const { return m_refreshInProgress; }
+  std::int32_t IsApplicationActive();
+
+  // Run state that classes read or set -------------------------------------------------------------------------
+  CIBaseClassImpl* GetSingleton(Singleton which) const { return m_singletons[static_cast<int>(which)]; }
+  CIBaseClassImpl* GetCurrentWindow() const { return m_currentWindow; }
+  void SetCurrentWindow(CIBaseClassImpl* window) { m_currentWindow = window; }
+  const ClassDescriptor* GetClassDescriptor(std::int32_t classId) const;
+  CClassRegistry* GetClassRegistry() const { return m_classRegistry.get(); }
+  CAppContainer* GetContainer() const { return m_container; }
+  cSoundDevice* GetSoundDevice() const { return m_soundDevice; }
+  CFltList* GetFilterList() const { return m_filterList; }
+  CVyxLibrary& GetNetworkRoot() { return m_networkRoot; }
+  InterpreterThreadRecord* GetThreadRecord() const { return m_threadRecord; }
+  CHandleList& GetInstanceList(std::int32_t classId) { return m_instanceLists[classId]; }
+  std::int32_t FirstInstanceId(std::int32_t classId) const;
+  CIBaseClassImpl* NextInstance(std::int32_t classId, std::int32_t& id) const;
+  void SetConfigurationMode(std::int32_t mode) { m_configurationMode = mode; }
+  std::int32_t GetConfigurationMode() const { return m_configurationMode; }
+  void SetStopCode(std::int32_t code) { m_stopCode = code; }
+  std::int32_t GetStopCode() const { return m_stopCode; }
+  void SetCollectionThreshold(std::int32_t threshold) { m_collectionThreshold = threshold; }
+  std::int32_t GetCollectionThreshold() const { return m_collectionThreshold; }
+  std::int32_t GetCreationCount() const { return m_creations; }
+  std::int32_t GetSpeed() const { return m_speed; }
+  std::int32_t GetDefaultColor() const { return m_color; }
+  std::int32_t GetReleaseFlag() const { return m_releaseFlag; }
+  std::int32_t Get3DSoundUsed() const { return m_sound3DUsed; }
+  std::int32_t Get3DSoundEnabled() const { return m_sound3DEnabled; }
+  const char* GetCommandLine() const { return m_commandLine.c_str(); }
+  std::int32_t GetCommandLineWordCount() const { return m_commandLineWords; }
+  std::int32_t GetScreenDepthValue() const { return m_screenDepth[0]; }
+  std::int32_t IsResetInProgress() const { return m_resetInProgress; }
+  void* GetDefaultFontContainer() const { return m_defaultFontContainer; }
+  std::int32_t* GetFontCells() { return m_fontCells; }
+  std::int32_t GetVBSync() const { return m_vbSync; }
+  void SetVBSync(std::int32_t on) { m_vbSync = on; }
+  std::int32_t GetAutoRefresh() const { return m_autoRefresh; }
+  std::int32_t GetDisplayInterface();
+  std::int32_t GetDisplayDevice() const { return m_displayDevice < 0 ? 0 : m_displayDevice; }
+  std::int32_t GetDisplayDriver() const { return m_displayDriver < 0 ? 0 : m_displayDriver; }
+  void SetDisplayInterface(std::int32_t interfaceIndex, std::int32_t device, std::int32_t driver);
+  CElement* FindBankElement(const CValue& value, std::int32_t bankType, std::int32_t flag);
+  void SelectScriptModule();
+  void GetScriptModuleName(CRefString& name);
+  std::int32_t GetCurrentModuleId() const { return m_currentModule; }
+  std::int32_t AddAnimatedObject(CAnimStepper* object);
+  std::int32_t RemoveAnimatedObject(std::int32_t listId);
+  void RegisterTempFile(const char* path);
+  // The MIDI notification window, made on first use (null when none can be made).
+  void* GetMciCallbackWindow();
+  std::int32_t GetMidiDevice() const { return m_midiDevice; }
+  void SetMidiDevice(std::int32_t device, void* owner) { m_midiDevice = device; m_midiOwner = owner; }
+  void* GetMidiOwner() const { return m_midiOwner; }
+  // The script's global variables (the interpreter's own table), for hosts that show them.
+  const CVarTable& GetGlobals() const { return GetVarTable(); }
+  // Native stack the script may use for nested calls before error 15 ends the run.
+  void SetNativeStackBudget(std::size_t bytes) { m_nativeStackBudget = bytes; }
+
+  // CInterpretorServices --------------------------------------------------------------------------------------
+  bool IsTearingDown() const override { return m_teardown != 0; }
+  CArrayTable& GetArrayTable() override { return m_arrayTable; }
+  std::int32_t AddInstance(std::int32_t classId, CIBaseClassImpl* object) override;
+  void RemoveInstance(std::int32_t classId, std::int32_t instanceId) override;
+  std::int32_t NextClassSerial(std::int32_t classId) override;
+  std::int32_t NextObjectIdentity() override { return ++m_objectIdentity; }
+  std::int32_t FunctionIdentity(const BlockRecord* function) override;
+
+  // This interpreter as the owner of values and objects.
+  CInterpretorServices* Services() { return this; }
+
+  // The handler tables (statement and operand), indexed by token number.
+  static const Handler* StatementTable();
+  static const Handler* OperandTable();
+
+  // Statement handlers ---------------------------------------------------------------------------------------
+  void ExecEnd();
+  void ExecEmpty();
+  void ExecSourceMarker();
+  void ExecFunction();
+  void ExecSyntaxError();
+  void ExecMisplacedMemberCall();
+  void ExecFor();
+  void ExecWhile();
+  void ExecIf();
+  void ExecElse();
+  void ExecSwitch();
+  void ExecCase();
+  void ExecBreak();
+  void ExecContinue();
+  void ExecReturn();
+  void ExecBlockBegin();
+  void ExecBlockEnd();
+  void ExecIn();
+  void ExecVar();
+  void ExecDelete();
+  void EvaluateStatement();
+
+  // Operand handlers ------------------------------------------------------------------------------------------
+  void EvalCall();
+  void EvalVariable();
+  void EvalArrayElement();
+  void EvalThis();
+  void EvalNew();
+  void EvalIntegerLiteral();
+  void EvalFloatLiteral();
+  void EvalStringLiteral();
+  void EvalFalse();
+  void EvalTrue();
+  void EvalNothing();
+  void EvalEmptyValue();
+  void EvalParenthesis();
+  void EvalUnaryPlus();
+  void EvalNegate();
+  void EvalNot();
+  void EvalComplement();
+  void EvalPrefixIncrement();
+  void EvalPrefixDecrement();
+  void CallStaticMember();
+  void EvalMath();
+  void EvalDisk();
+  void EvalKeyboard();
+  void EvalSystem();
+  void EvalProgram();
+  void EvalDisplay();
+  void EvalEditor();
+  void EvalCurWindow();
+
+  // Operator handlers --------------------------------------------------------------------------------------------
+  void EvalAssign();
+  void EvalAddAssign();
+  void EvalSubtractAssign();
+  void EvalMultiplyAssign();
+  void EvalDivideAssign();
+  void EvalAndAssign();
+  void EvalOrAssign();
+  void EvalXorAssign();
+  void EvalModuloAssign();
+  void EvalShiftLeftAssign();
+  void EvalShiftRightAssign();
+  void EvalConditional();
+  void EvalLogicalAnd();
+  void EvalLogicalOr();
+  void EvalGreaterOrEqual();
+  void EvalLessOrEqual();
+  void EvalEqual();
+  void EvalLess();
+  void EvalGreater();
+  void EvalNotEqual();
+  void EvalNotOperator();
+  void EvalComplementOperator();
+  void EvalPostIncrement();
+  void EvalPostDecrement();
+  void EvalAdd();
+  void EvalSubtract();
+  void EvalDivide();
+  void EvalMultiply();
+  void EvalBitAnd();
+  void EvalBitOr();
+  void EvalBitXor();
+  void EvalModulo();
+  void EvalShiftLeft();
+  void EvalShiftRight();
+
+ private:
+  friend class ExecutionStateGuard;
+  friend class BlockRunScope;
+  friend class ActivationScope;
+  friend class RunningObjectScope;
+  friend class FrameRaise;
+  friend class HandlerScope;
+  friend class ExecuteDepthScope;
+  friend class GuardScope;
+  friend class CIBaseMessages;
+  friend class CIRefresh;
+
+  struct HostSource {
+    std::string name;
+    std::string text;
+  };
+
+  // Run driver.
+  int CompileAndRunOnce(CTokenInfos& receiver, int restart, void* hostWindow, int compileInitialText, bool& restartAsked);
+  int RegisterContainerSources(CTokenInfos& receiver, void* hostWindow, int compileInitialText);
+  int RegisterHostSources(CTokenInfos& receiver);
+  void FailCompileStep(CTokenInfos& receiver, std::int32_t code, const char* sourceName);
+
+  // Executor internals.
+  void HousekeepingPass();
+  void FreeStatementBlocksFrom(std::int32_t level);
+  void FreeTempBuffersFrom(std::int32_t scope);
+  void RunAnimation(std::uint32_t now);
+  void DispatchMessage(win::MSG* message);
+  void RunPolls();
+  // The waiting loop of PumpFor: whether a message waits to be taken; sleeping until a message
+  // arrives or the timeout passes; how long the loop may sleep before the deadline, an animation
+  // step, a refresh pass or the next poll is due (0: go on at once); and the wait itself, which
+  // answers whether the loop goes on.
+  bool IsMessageWaiting();
+  void SleepUntilDue(std::uint32_t timeout);
+  std::uint32_t TimeUntilDue(std::uint32_t now, std::uint32_t start, std::uint32_t span) const;
+  bool WaitUntilDue(std::uint32_t start, std::uint32_t span);
+  void CheckNativeStack();
+
+  // Script-function internals.
+  MemberVariable* LookupName(std::int32_t id);
+  MemberVariable* LookupCallable(std::int32_t id);
+  void ContinueWithVariable(CValue* variable);
+  std::int32_t EvaluateArguments(std::int32_t frame);
+  std::int32_t EvaluateIndices(std::int32_t* indices);
+  void CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function);
+  void AssignElementPlaceholder(CValue* left, CValue* right, CIBaseObjectVar* owner, std::int32_t depth);
+  void CompoundAssign(void (CValue::*operation)(CValue&));
+  void StepIncrement(std::int32_t delta);
+  void CallStringMember(const char* text, bool borrow);
+
+  // Objects internals.
+  bool IsRunning(const CIBaseClassImpl* object) const;
+  void DeferDelete(CIBaseClassImpl* object);
+  void FinishRunning(CIBaseClassImpl* object);
+  void DestroyMarkedObjects(CIBaseClassImpl* except);
+  void DestroyAllInstances();
+  CIBaseClassImpl* CreateBuiltinObject(std::int32_t classId);
+
+  // Member dispatch internals.
+  std::int32_t ResolveMember(std::uint8_t* record, std::int32_t classId);
+  void CallSingleton(Singleton which);
+  void DispatchGuarded(CIBaseClassImpl* object, std::int32_t memberId);
+  void CallStaticFunction(std::int32_t classId, std::int32_t memberId);
+
+  // Events internals.
+  CScriptEvent* MakeEvent(const BlockRecord* handler, const void* sender, const CValue* const* values);
+  void BindParameters(const CValue* arguments, std::int32_t count, CIBaseObjectVar* target);
+
+  // Fields ------------------------------------------------------------------------------------------------------
+  std::vector<CRefString> m_tempFiles;
+  std::int32_t m_blockDepth = 0;
+  CPointerArray m_blockStack;
+  CIBaseMessages* m_messageHooks[MESSAGE_HOOK_COUNT] = {};
+  std::int32_t m_hookCount = 0;
+  CHandleList m_eventQueue;
+  std::int32_t m_eventLimit = DEFAULT_EVENT_LIMIT;
+  std::int32_t m_eventsEnabled = 1;
+  std::int32_t m_handlerNesting = 0;
+  std::int32_t m_oldestEvent = 0;
+  std::int32_t m_queuedEventCount = 0;
+  std::int32_t m_teardown = 0;
+  InterpreterThreadRecord* m_threadRecord;
+  CVyxLibrary m_networkRoot;
+  std::uint32_t m_lastPumpTime = 0;
+  std::int32_t m_stopCode = -1;
+  std::int32_t m_configurationMode = 0;
+  CHandleList m_refreshList;
+  CArrayTable m_arrayTable;
+  CIBaseClassImpl* m_currentWindow = nullptr;
+  CHandleList m_instanceLists[CLASS_ID_COUNT];
+  std::int32_t m_collectionThreshold = 1000;
+  std::int32_t m_creations = 0;
+  std::int32_t m_housekeepingCountdown = 0;
+  std::int32_t m_housekeepingInterval = 10;
+  void* m_defaultFontContainer = nullptr;
+  std::int32_t m_fontCells[4] = {};
+  std::int32_t m_running = 0;
+  std::int32_t m_refreshPending = 0;
+  std::unique_ptr<CClassRegistry> m_classRegistry;
+  std::unique_ptr<ClassDescriptor> m_classDescriptors[CLASS_ID_COUNT];
+  CIBaseObjectVar* m_currentLocals;
+  CIBaseObjectVar* m_currentThis;
+  CIBaseClassImpl* m_singletons[static_cast<int>(Singleton::Count)] = {};
+  CIBaseClassImpl* m_editor = nullptr;  // never created
+  CValue m_absentValue;
+  std::int32_t m_leaveBlock = 0;
+  CValue* m_returnCell = nullptr;
+  CValue** m_valueStack = nullptr;
+  std::int32_t* m_operatorStack = nullptr;
+  std::int32_t m_stackTop = 0;
+  std::uint16_t m_currentMemberId = 0;
+  char* m_statementBlocks[STATEMENT_BLOCK_COUNT] = {};
+  std::int32_t m_statementBlockLevels[STATEMENT_BLOCK_COUNT] = {};
+  std::int32_t m_statementBlockCount = 0;
+  std::int32_t m_initialised = 0;
+  std::int32_t m_refreshInProgress = 0;
+  std::int32_t m_vbSync = 0;
+  std::uint32_t m_refreshPeriod = 50;
+  std::uint32_t m_animationPeriod = 50;
+  std::uint32_t m_lastRefresh = 0;
+  std::uint32_t m_lastAnimationTick = 0;
+  std::int32_t m_autoRefresh = 1;
+  std::string m_nextApplication;  // empty: a restart recompiles the same application
+  std::string m_commandLine;
+  std::int32_t m_commandLineWords = 0;
+  std::int32_t m_resetInProgress = 0;
+  void* m_tempBuffers[TEMP_BUFFER_COUNT] = {};
+  std::int32_t m_tempBufferScopes[TEMP_BUFFER_COUNT] = {};
+  void* m_midiCallbackWindow = nullptr;
+  std::int32_t m_stackCapacity = 0;
+  std::int32_t m_classSerials[CLASS_ID_COUNT] = {};
+  std::int32_t m_midiDevice = -1;
+  void* m_midiOwner = nullptr;
+  std::int32_t m_screenDepth[2] = {16, 16};
+  std::int32_t m_displayInterface = -1;
+  std::int32_t m_displayDevice = -1;
+  std::int32_t m_displayDriver = -1;
+  cSoundDevice* m_soundDevice = nullptr;
+  CFltList* m_filterList = nullptr;
+  CAppContainer* m_container = nullptr;
+  std::int32_t m_currentModule = 0;
+  CHandleList m_animatedObjects;
+  std::int32_t m_animatedCount = 0;
+  std::int32_t m_speed = 100;
+  std::int32_t m_color = 0x00FFFFFF;
+  std::int32_t m_releaseFlag = 1;
+  std::int32_t m_sound3DUsed = 0;
+  std::int32_t m_sound3DEnabled = 1;
+  std::int32_t m_frameIndex = 0;
+  std::int32_t m_highestUsedCell = 0;
+  std::int32_t m_argumentCounts[ARGUMENT_FRAME_COUNT] = {};
+  CValue m_argumentCells[ARGUMENT_FRAME_COUNT * ARGUMENT_FRAME_CELLS];
+
+  // Beyond the record of the run: bookkeeping that keeps nested and failing runs sound.
+  const std::uint8_t* m_varMarker = nullptr;      // the record that the last Var marked
+  std::int32_t m_executeDepth = 0;                // nesting of ExecuteBlock (statement blocks belong to one)
+  std::int32_t m_guardDepth = 0;                  // nesting of guarded member calls (temporary buffers belong to one)
+  std::int32_t m_convertedAtDepth = 0;            // guard depth of the last error turned into an event
+  std::int32_t m_objectIdentity = 0;
+  std::vector<CIBaseClassImpl*> m_runningObjects;  // This of running activations, objects in member calls
+  std::vector<CIBaseClassImpl*> m_deferredDeletes;
+  std::vector<CIBaseObjectVar*> m_spareActivations;
+  std::vector<HostSource> m_hostSources;
+  RunOutcome m_runOutcome = RunOutcome::None;
+  bool m_restartRequested = false;
+  std::unique_ptr<CTokenInfos> m_restartProgram;  // the program of the last restart, kept while its run's state lives
+  const CTokenInfos* m_lastProgram = nullptr;
+  std::size_t m_nativeStackBudget = 4u << 20;
+  std::uintptr_t m_nativeStackLimit = 0;          // lowest frame address a nested call may reach
+};

@@ -1,0 +1,450 @@
+// Names at run time: how a name finds its variable (current locals, then This, then the
+// globals), how script functions are called with their parameters bound in a fresh activation,
+// how members and array elements of script objects are read and created, "=" and Var.
+#include "engine/class_factory.h"
+#include "engine/execution_state.h"
+#include "engine/interpreter.h"
+
+namespace {
+
+// Activations kept for reuse, so that a call does not allocate an object and its variable pool.
+constexpr std::size_t kSpareActivationLimit = 64;
+
+bool IsScriptObject(const CIBaseClassImpl* object) { return object->GetClassId() == kClassInterpretor; }
+
+// Placeholders and references, which only an assignment may take.
+bool IsInternalKind(ValueKind kind) { return kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt; }
+
+bool HasVariables(const CIBaseObjectVar* object) {
+  const CVarTable& table = object->GetVarTable();
+  for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT; ++chain)
+    if (table.ChainHead(chain) != 0) return true;
+  return false;
+}
+
+}  // namespace
+
+MemberVariable* CInterpretor::LookupName(std::int32_t id) {
+  if (MemberVariable* variable = FindMember(m_currentLocals, id)) return variable;
+  if (m_currentThis != m_currentLocals)
+    if (MemberVariable* variable = FindMember(m_currentThis, id)) return variable;
+  if (m_currentLocals != this && m_currentThis != this) return FindMember(this, id);
+  return nullptr;
+}
+
+MemberVariable* CInterpretor::LookupCallable(std::int32_t id) {
+  if (MemberVariable* variable = FindMember(m_currentThis, id)) return variable;
+  if (m_currentThis != this) return FindMember(this, id);
+  return nullptr;
+}
+
+void CInterpretor::ContinueWithVariable(CValue* variable) {
+  CValue* cell = ResultCell();
+  switch (variable->GetKind()) {
+    case ValueKind::Object: {
+      CIBaseClassImpl* object = variable->GetObject();
+      if (object == nullptr) RaiseError(ExecError::NULL_OBJECT);
+      if (IsScriptObject(object)) {
+        AccessObjectMember(static_cast<CIBaseObjectVar*>(object), variable);
+        return;
+      }
+      std::uint16_t next = token_record::Token(m_readCursor);
+      if (next == kTokMemberCall || next == kTokMember) {
+        CallBuiltinMember(object);
+        return;
+      }
+      cell->Assign(*variable);
+      cell->SetLink(variable);
+      return;
+    }
+    case ValueKind::Function:
+      cell->Assign(*variable);
+      cell->SetLink(variable);
+      return;
+    default:
+      AccessStringMember(variable);
+      return;
+  }
+}
+
+void CInterpretor::AccessStringMember(CValue* value) {
+  CValue* cell = ResultCell();
+  cell->Assign(*value);
+  cell->SetLink(value);
+  std::uint16_t next = token_record::Token(m_readCursor);
+  if (next == kTokMemberCall || next == kTokMember) {
+    if (value->GetKind() != ValueKind::String) RaiseError(ExecError::NOT_STRING_OR_OBJECT);
+    CallStringMember(value->GetStringOrEmpty(), false);
+  }
+}
+
+void CInterpretor::CallStringMember(const char* text, bool borrow) {
+  StringWrapperFactory factory = GetStringWrapperFactory();
+  if (factory == nullptr) RaiseError(ExecError::MEMBER_NOT_FOUND);
+  CIBaseClassImpl* wrapper = factory(*this, text, borrow);
+  if (wrapper == nullptr) RaiseError(ExecError::NO_MEMORY);
+  struct DestroyAtEnd {
+    CIBaseClassImpl* object;
+    ~DestroyAtEnd() { object->Destroy(); }
+  } destroyAtEnd{wrapper};
+  wrapper->Create();
+  CallBuiltinMember(wrapper);
+}
+
+void CInterpretor::EvalVariable() {
+  std::uint8_t* record = m_readCursor;
+  std::int32_t id = token_record::NameId(record);
+  MemberVariable* variable = FindMember(m_currentLocals, id);
+  if (variable == nullptr && record != m_varMarker) {
+    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
+    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
+  }
+  StepRecord();
+  if (variable == nullptr) {
+    CValue* cell = ResultCell();
+    cell->SetPlaceholder(record);
+    cell->SetLink(nullptr);
+    return;
+  }
+  CValue* value = &variable->value;
+  if (value->GetKind() <= ValueKind::Real) {
+    // Numbers are by far the most common: copied with their link and done, unless a member
+    // call follows (which a number cannot take).
+    std::uint16_t next = token_record::Token(m_readCursor);
+    if (next != kTokMemberCall && next != kTokMember) {
+      CValue* cell = ResultCell();
+      CopyValue(cell, *value);
+      cell->SetLink(value);
+      return;
+    }
+  }
+  ContinueWithVariable(value);
+}
+
+std::int32_t CInterpretor::EvaluateIndices(std::int32_t* indices) {
+  std::int32_t count = 0;
+  for (;;) {
+    if (count >= MAX_INDEX_COUNT) RaiseError(ExecError::TOO_MANY_INDICES);
+    indices[count++] = Evaluate()->GetInt();
+    std::uint16_t token = token_record::Token(m_readCursor);
+    StepRecord();
+    if (token == kTokComma) continue;
+    if (token == kTokCloseBracket) return count;
+    RaiseError(ExecError::SYNTAX);
+  }
+}
+
+namespace {
+
+// Moves past the index list of a name or member record with "[", nested lists included.
+std::uint8_t* SkipIndexList(std::uint8_t* afterRecord) {
+  std::int32_t depth = 1;
+  std::uint8_t* p = afterRecord;
+  for (;;) {
+    std::uint16_t token = token_record::Token(p);
+    if (token == kTokEnd) return p;
+    p = token_record::Next(p);
+    if (token == kTokNameIndex || token == kTokMemberIndex) ++depth;
+    if (token == kTokCloseBracket && --depth == 0) return p;
+  }
+}
+
+}  // namespace
+
+void CInterpretor::EvalArrayElement() {
+  std::uint8_t* record = m_readCursor;
+  std::int32_t id = token_record::NameId(record);
+  MemberVariable* variable = FindMember(m_currentLocals, id);
+  if (variable == nullptr && record != m_varMarker) {
+    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
+    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
+  }
+  CValue* cell = ResultCell();
+  if (variable == nullptr) {
+    cell->SetElementReference(record);
+    cell->SetLink(nullptr);
+    m_readCursor = SkipIndexList(token_record::Next(record));
+    if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+    return;
+  }
+  StepRecord();
+  std::int32_t indices[MAX_INDEX_COUNT];
+  std::int32_t count = EvaluateIndices(indices);
+  CValue* holder = &variable->value;
+  if (CValue* element = holder->ArrayElement(indices, count)) {
+    ContinueWithVariable(element);
+    return;
+  }
+  cell = ResultCell();
+  cell->SetInternalInt(holder->ArrayElementIndex(indices, count));
+  cell->SetLink(holder);
+  if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+}
+
+void CInterpretor::EvalThis() {
+  StepRecord();
+  AccessObjectMember(m_currentThis, nullptr);
+}
+
+void CInterpretor::AccessObjectMember(CIBaseObjectVar* object, CValue* holder) {
+  std::uint8_t* record = m_readCursor;
+  CValue* cell = ResultCell();
+  switch (token_record::Token(record)) {
+    case kTokMemberCall: {
+      MemberVariable* member = FindMember(object, token_record::NameId(record));
+      if (member == nullptr || member->value.GetKind() == ValueKind::Nothing) RaiseError(ExecError::FUNCTION_NOT_FOUND);
+      CallWithActivation(object, member->value);
+      return;
+    }
+    case kTokMember: {
+      MemberVariable* member = FindMember(object, token_record::NameId(record));
+      StepRecord();
+      if (member != nullptr) {
+        ContinueWithVariable(&member->value);
+        return;
+      }
+      cell->SetMemberPlaceholder(record);
+      cell->SetLink(object);
+      if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      return;
+    }
+    case kTokMemberIndex: {
+      MemberVariable* member = FindMember(object, token_record::NameId(record));
+      if (member == nullptr) {
+        cell->SetMemberElementReference(record);
+        cell->SetLink(object);
+        m_readCursor = SkipIndexList(token_record::Next(record));
+        if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+        return;
+      }
+      StepRecord();
+      std::int32_t indices[MAX_INDEX_COUNT];
+      std::int32_t count = EvaluateIndices(indices);
+      CValue* memberValue = &member->value;
+      if (CValue* element = memberValue->ArrayElement(indices, count)) {
+        ContinueWithVariable(element);
+        return;
+      }
+      cell = ResultCell();
+      cell->SetInternalInt(memberValue->ArrayElementIndex(indices, count));
+      cell->SetLink(memberValue);
+      if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      return;
+    }
+    default:
+      cell->SetObject(object);
+      cell->SetLink(holder);
+      return;
+  }
+}
+
+void CInterpretor::AccessBuiltinObject(CIBaseClassImpl* object, CValue* holder) {
+  std::uint16_t next = token_record::Token(m_readCursor);
+  if (next == kTokMemberCall || next == kTokMember || next == kTokMemberIndex) {
+    CallBuiltinMember(object);
+    return;
+  }
+  CValue* cell = ResultCell();
+  cell->SetObject(object);
+  cell->SetLink(holder);
+}
+
+std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
+  StepRecord();  // the record that opened the list
+  if (frame >= ARGUMENT_FRAME_COUNT) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
+  std::int32_t count = 0;
+  if (token_record::Token(m_readCursor) == kTokCloseParen) {
+    StepRecord();
+  } else {
+    FrameRaise raise(*this);
+    CValue* cells = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
+    for (;;) {
+      // The evaluation's cell is dead once read, so the argument takes its value over instead of
+      // copying it (what it held before goes to that cell).
+      CValue* value = Evaluate();
+      if (IsInternalKind(value->GetKind())) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      if (count < ARGUMENT_FRAME_CELLS) cells[count].Swap(*value);
+      ++count;
+      std::uint16_t token = token_record::Token(m_readCursor);
+      StepRecord();
+      if (token == kTokComma) {
+        if (token_record::Token(m_readCursor) == kTokCloseParen) {  // a trailing comma
+          StepRecord();
+          break;
+        }
+        continue;
+      }
+      if (token == kTokCloseParen) break;
+      RaiseError(ExecError::SYNTAX);
+    }
+  }
+  if (count > MAX_CALL_ARGUMENTS) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
+  m_argumentCounts[frame] = count;
+  std::int32_t used = frame * ARGUMENT_FRAME_CELLS + count;
+  if (used > m_highestUsedCell) m_highestUsedCell = used;
+  return count;
+}
+
+void CInterpretor::CheckNativeStack() {
+  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < m_nativeStackLimit) RaiseError(ExecError::NO_MEMORY);
+}
+
+CIBaseObjectVar* CInterpretor::NewActivation() {
+  if (!m_spareActivations.empty()) {
+    CIBaseObjectVar* activation = m_spareActivations.back();
+    m_spareActivations.pop_back();
+    return activation;
+  }
+  auto* activation = new CIBaseObjectVar(this, nullptr, true);
+  activation->AddReference();
+  activation->Construct();
+  return activation;
+}
+
+void CInterpretor::ReleaseActivation(CIBaseObjectVar* activation) {
+  if (m_teardown) return;
+  // The call's block took its parameters and locals with it; anything else goes now.
+  if (HasVariables(activation)) activation->DropBlockVariables(0);
+  if (m_spareActivations.size() < kSpareActivationLimit && activation->GetReferrerCount() == 0) {
+    m_spareActivations.push_back(activation);
+    return;
+  }
+  activation->Destroy();
+}
+
+namespace {
+
+// Ends an activation however the call ends.
+class ActivationHolder {
+ public:
+  ActivationHolder(CInterpretor& interpreter, CIBaseObjectVar* activation)
+      : m_interpreter(interpreter), m_activation(activation) {}
+  ~ActivationHolder() { m_interpreter.ReleaseActivationPublic(m_activation); }
+  ActivationHolder(const ActivationHolder&) = delete;
+  ActivationHolder& operator=(const ActivationHolder&) = delete;
+
+ private:
+  CInterpretor& m_interpreter;
+  CIBaseObjectVar* m_activation;
+};
+
+}  // namespace
+
+void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function) {
+  CIBaseObjectVar* activation = NewActivation();
+  ActivationHolder holder(*this, activation);
+  CallFunction(activation, thisObject, function);
+}
+
+void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* thisObject, const CValue& function) {
+  const std::int32_t frame = m_frameIndex;
+  std::int32_t count = 0;
+  std::uint16_t callToken = token_record::Token(m_readCursor);
+  if (callToken == kTokNameCall || callToken == kTokMemberCall) count = EvaluateArguments(frame);
+  const BlockRecord* block = function.GetFunction();
+  CheckNativeStack();
+  CValue result(Services());
+  {
+    PushBlock(block);
+    RunningObjectScope running(*this, thisObject);
+    ActivationScope scope(*this, activation, thisObject);
+    m_readCursor = token_record::Next(m_code + block->secondExtra);
+    if (token_record::Token(m_readCursor) == kTokOpenParen) {
+      StepRecord();
+      CValue* arguments = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
+      for (std::int32_t i = 0;; ++i) {
+        if (token_record::Token(m_readCursor) != kTokName) RaiseError(ExecError::SYNTAX);
+        // The parameter takes the argument's value over: nothing reads the frame's cells of a
+        // script call once its parameters are bound.
+        MemberVariable* parameter = activation->AddVariable(token_record::NameId(m_readCursor),
+                                                            i < count ? nullptr : &m_absentValue, m_blockDepth);
+        if (i < count) parameter->value.Swap(arguments[i]);
+        StepRecord();
+        if (token_record::Token(m_readCursor) != kTokComma) break;
+        StepRecord();
+      }
+    }
+    if (block->module != m_currentModule) {
+      m_currentModule = block->module;
+      SelectScriptModule();
+      scope.NoteModuleChange();
+    }
+    ExecuteBlock(token_record::Next(m_code + block->open), &result);
+  }
+  ResultCell()->Swap(result);
+  ResultCell()->SetLink(nullptr);
+}
+
+void CInterpretor::EvalCall() {
+  std::int32_t id = token_record::NameId(m_readCursor);
+  MemberVariable* variable = LookupCallable(id);
+  if (variable == nullptr) RaiseError(ExecError::FUNCTION_NOT_FOUND);
+  if (variable->value.GetKind() != ValueKind::Function) RaiseError(ExecError::NOT_A_FUNCTION_CALL);
+  CallWithActivation(m_currentThis, variable->value);
+}
+
+void CInterpretor::AssignElementPlaceholder(CValue* left, CValue* right, CIBaseObjectVar* owner, std::int32_t depth) {
+  auto* record = static_cast<std::uint8_t*>(left->GetReference());
+  CValue value(Services());
+  value.Assign(*right);
+  // The index list again, from the name record; the value stack above is free for it.
+  std::uint8_t* saved = m_readCursor;
+  m_readCursor = token_record::Next(record);
+  std::int32_t indices[MAX_INDEX_COUNT];
+  std::int32_t count = EvaluateIndices(indices);
+  m_readCursor = saved;
+  MemberVariable* variable = owner->AddVariable(token_record::NameId(record), nullptr, depth);
+  variable->value.SetInterpreter(this);
+  variable->value.MakeArray();
+  variable->value.SetArrayElement(indices, count, &value);
+  left = m_valueStack[m_stackTop];
+  left->Assign(value);
+  left->SetLink(nullptr);
+}
+
+void CInterpretor::EvalAssign() {
+  CValue* left = m_valueStack[m_stackTop];
+  CValue* right = m_valueStack[m_stackTop + 1];
+  switch (left->GetKind()) {
+    case ValueKind::Nothing: {
+      auto* record = static_cast<const std::uint8_t*>(left->GetReference());
+      m_currentLocals->AddVariable(token_record::NameId(record), right, m_blockDepth);
+      break;
+    }
+    case ValueKind::MemberPlaceholder: {
+      auto* record = static_cast<const std::uint8_t*>(left->GetReference());
+      auto* object = static_cast<CIBaseObjectVar*>(left->GetLink());
+      object->AddVariable(token_record::NameId(record), right, 0);
+      break;
+    }
+    case ValueKind::ElementReference:
+      AssignElementPlaceholder(left, right, m_currentLocals, m_blockDepth);
+      return;
+    case ValueKind::MemberElementReference:
+      AssignElementPlaceholder(left, right, static_cast<CIBaseObjectVar*>(left->GetLink()), 0);
+      return;
+    case ValueKind::InternalInt: {
+      auto* holder = static_cast<CValue*>(left->GetLink());
+      if (holder == nullptr) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      holder->SetArrayElementAt(left->GetInternalInt(), right);
+      left->Assign(*right);
+      left->SetLink(nullptr);
+      return;
+    }
+    default: {
+      auto* variable = static_cast<CValue*>(left->GetLink());
+      if (variable == nullptr) RaiseError(ExecError::SYNTAX);
+      CopyValue(variable, *right);
+      break;
+    }
+  }
+  // The value of the assignment is the right operand's cell with its own link.
+  m_valueStack[m_stackTop] = right;
+  m_valueStack[m_stackTop + 1] = left;
+}
+
+void CInterpretor::ExecVar() {
+  StepRecord();
+  m_varMarker = m_readCursor;
+  Evaluate();
+}

@@ -1,0 +1,99 @@
+// The services of the neighbouring subsystems that the interpreter itself calls: the sound
+// output device, the image-filter registry, the network library root, the graphics layer's
+// thread attachment, the media and download polls of the message pump, the animated objects and
+// the few window-layer helpers of a run. Each subsystem installs its implementation when it
+// lands; until then the minimal stand-ins here answer: a sound device that plays nothing, an
+// empty filter registry, a network root without sessions, and polls with nothing to do.
+#pragma once
+
+#include <cstdint>
+
+class CInterpretor;
+class CIBaseClassImpl;
+
+// The sound output device of an interpreter (owned by it, ended with Release).
+class cSoundDevice {
+ public:
+  virtual ~cSoundDevice() = default;
+  virtual int Open(void* window) = 0;  // 0 on success
+  virtual bool IsOpen() const = 0;
+  virtual void Release() = 0;
+};
+
+// The process's sound manager: makes devices.
+class cSoundMgr {
+ public:
+  virtual ~cSoundMgr() = default;
+  // A new device; null when none can be made.
+  virtual cSoundDevice* CreateDevice(std::int32_t flags, void* window) = 0;
+};
+cSoundMgr* GetSoundMgr();
+void SetSoundMgr(cSoundMgr* manager);
+
+// The image-filter registry of an interpreter.
+class CFltList {
+ public:
+  virtual ~CFltList() = default;
+  virtual int Init(void* moduleHandle) = 0;  // 1 on success
+};
+using FilterListFactory = CFltList* (*)();
+void SetFilterListFactory(FilterListFactory factory);
+CFltList* CreateFilterList();
+
+// The network library root, embedded in the interpreter; its poll runs with every message pump.
+class CVyxLibrary {
+ public:
+  CVyxLibrary() = default;
+  CVyxLibrary(const CVyxLibrary&) = delete;
+  CVyxLibrary& operator=(const CVyxLibrary&) = delete;
+  void PollAll(CInterpretor&) {}
+};
+
+// An object that the housekeeping pass advances every animation period.
+class CAnimStepper {
+ public:
+  virtual ~CAnimStepper() = default;
+  virtual void Advance(std::uint32_t now) = 0;
+  std::uint32_t lastStep = 0;  // stamped when the object is added
+};
+
+// Hooks of the window, graphics, media and network layers; each is a plain function pointer
+// that its subsystem replaces. The defaults do nothing (and answer what a headless run needs).
+struct NeighbourHooks {
+  void (*attachGraphicsThread)() = nullptr;
+  void (*detachGraphicsThread)() = nullptr;
+  int (*registerMainWindowClass)() = nullptr;
+  std::int32_t (*getScreenDepth)() = nullptr;  // 16 without a graphics layer
+  // Polls of the message pump, in this order.
+  void (*updateSurfaceVideos)(CInterpretor&) = nullptr;
+  void (*updateQTimeMovies)(CInterpretor&) = nullptr;
+  void (*dispatchDownloadEvents)(CInterpretor&) = nullptr;
+  // The end of every refresh pass redraws visible group boxes and static texts.
+  void (*redrawVisibleGroupBoxes)(CInterpretor&) = nullptr;
+  void (*redrawVisibleStaticTexts)(CInterpretor&) = nullptr;
+  // A Surface answers true (the refresh pass treats surfaces apart).
+  bool (*isSurface)(const class CIRefresh*) = nullptr;
+  // Run preparation with a host window: the script's main Window as a child filling it.
+  void (*createMainWindow)(CInterpretor&, void* hostWindow) = nullptr;
+  // The per-run default font container: made by the first preparation, released by the reset.
+  void* (*createDefaultFontContainer)(CInterpretor&) = nullptr;
+  void (*releaseDefaultFontContainer)(void*) = nullptr;
+  // The hidden window that receives the MIDI sequencer's notifications (the media layer makes it).
+  void* (*createMciCallbackWindow)(CInterpretor&) = nullptr;
+  void (*destroyMciCallbackWindow)(void* window) = nullptr;
+  // Makes a registered temporary file writable and deletes it; failures are ignored.
+  void (*deleteTemporaryFile)(const char* path) = nullptr;
+  // Whether the application's current window belongs to the active application.
+  std::int32_t (*isApplicationActive)(CInterpretor&) = nullptr;
+};
+NeighbourHooks& GetNeighbourHooks();
+
+std::int32_t GetScreenDepth();
+void AttachGraphicsThread();
+void DetachGraphicsThread();
+int RegisterMainWindowClass();
+void UpdateSurfaceVideos(CInterpretor& interpreter);
+void UpdateQTimeMovies(CInterpretor& interpreter);
+void PollVyxLibrary(CInterpretor& interpreter);
+void DispatchDownloadEvents(CInterpretor& interpreter);
+void DeleteTemporaryFile(const char* path);

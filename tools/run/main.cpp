@@ -1,0 +1,162 @@
+// marquee-run: runs script files headless through the interpreter thread, prints every message
+// box of the run on standard output, and exits with a status that says how the run ended.
+//
+//   marquee-run [--dump-globals] [--] SCRIPT...
+//
+// The first script is the main source; the others contribute their top-level code (which runs
+// first, in order) and their functions. Exit status: 0 the run ended normally, 1 it ended with a
+// run-time error, 2 a compile error, 3 a file cannot be read or the arguments are wrong.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/interpreter.h"
+#include "engine/script_thread.h"
+#include "engine/services/interpreter_thread_record.h"
+#include "engine/math_class.h"
+#include "engine/services/neighbour_services.h"
+#include "engine/string_class.h"
+#include "platform/base/kernel_object.h"
+#include "platform/base/thread.h"
+#include "platform/base/wait.h"
+#include "platform/window/message_box.h"
+#include "player/program_class.h"
+#include "tools/run/globals_dump.h"
+
+namespace {
+
+constexpr int kExitEnded = 0;
+constexpr int kExitRunError = 1;
+constexpr int kExitCompileError = 2;
+constexpr int kExitUsage = 3;
+// Code of an error that ends the run without a message.
+constexpr std::int32_t kQuietErrorCode = 129;
+// Native stack the script's nested calls may use on the interpreter thread (of the default 8 MB).
+constexpr std::size_t kScriptStackBudget = 4u << 20;
+
+struct Source {
+  std::string path;
+  std::string text;
+};
+
+struct Run {
+  std::vector<Source> sources;
+  bool dumpGlobals = false;
+  int exitStatus = kExitRunError;
+};
+
+// Boxes without owner, as the interpreter thread shows its error box.
+void ShowErrorBox(const char* text, const char* caption) { win::MessageBox(nullptr, text, caption, win::MB_ICONERROR); }
+
+int StatusOf(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::Ended:
+      return kExitEnded;
+    case RunOutcome::CompileFailed:
+      return kExitCompileError;
+    default:
+      return kExitRunError;
+  }
+}
+
+unsigned RunThread(void* argument) {
+  auto& run = *static_cast<Run*>(argument);
+  InitScriptThread();
+  InterpreterThreadRecord record;
+  record.allClassesFlag = 1;
+  auto* interpreter = new CInterpretor(0, &record);
+  {
+    ProcessLockGuard lock;
+    record.interpreter = interpreter;
+  }
+  interpreter->SetNativeStackBudget(kScriptStackBudget);
+  CTokenInfos receiver;
+  if (!interpreter->Initialize(nullptr, record.commandLine.CStr(), nullptr, 0)) {
+    ShowErrorBox("Error #15.", "");
+    run.exitStatus = kExitRunError;
+  } else {
+    for (const Source& source : run.sources) interpreter->AddHostSource(source.path, source.text);
+    int ended = interpreter->CompileAndRun(receiver, 0, nullptr, 1);
+    if (!ended && receiver.GetErrorCode() != kQuietErrorCode) {
+      char text[256];
+      char title[150];
+      receiver.GetErrorText(text, sizeof text);
+      receiver.GetErrorTitle(title, sizeof title);
+      ShowErrorBox(text, title);
+    }
+    run.exitStatus = StatusOf(interpreter->GetRunOutcome());
+    if (run.dumpGlobals)
+      for (const std::string& line : DumpGlobals(*interpreter)) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  {
+    ProcessLockGuard lock;
+    record.interpreter = nullptr;
+  }
+  interpreter->Destroy();
+  ExitScriptThread();
+  return 0;
+}
+
+bool ReadFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream data;
+  data << in.rdbuf();
+  if (in.bad()) return false;
+  text = data.str();
+  return true;
+}
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "marquee-run: %s\nusage: marquee-run [--dump-globals] [--] SCRIPT...\n", message);
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Run run;
+  bool options = true;
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--dump-globals") {
+      run.dumpGlobals = true;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      return Usage(("unknown option " + arg).c_str());
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (paths.empty()) return Usage("no script given");
+  for (const std::string& path : paths) {
+    Source source{path, {}};
+    if (!ReadFile(path, source.text)) {
+      std::fprintf(stderr, "marquee-run: cannot read %s\n", path.c_str());
+      return kExitUsage;
+    }
+    run.sources.push_back(std::move(source));
+  }
+
+  RegisterMathClass();
+  RegisterStringClass();
+  RegisterProgramClass();
+  // Every message box of the run, the final error box included, is printed as one line.
+  platform::SetMessageBoxSink(&platform::PrintMessageBox);
+
+  std::uintptr_t thread = win::_beginthreadex(nullptr, 0, &RunThread, &run, 0, nullptr);
+  if (thread == 0) {
+    std::fprintf(stderr, "marquee-run: cannot start the interpreter thread\n");
+    return kExitRunError;
+  }
+  auto handle = reinterpret_cast<win::HANDLE>(thread);
+  win::WaitForSingleObject(handle, win::INFINITE);
+  win::CloseHandle(handle);
+  return run.exitStatus;
+}
