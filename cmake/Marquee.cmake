@@ -38,6 +38,7 @@ function(marquee_area)
     add_executable(${A_NAME}_tests ${test_sources})
     target_link_libraries(${A_NAME}_tests PRIVATE ${A_NAME} ${A_TEST_DEPS} GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${A_NAME}_tests DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
+      PROPERTIES LABELS ${A_NAME})
   endif()
 endfunction()
