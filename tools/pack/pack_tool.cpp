@@ -119,6 +119,10 @@ int RunPack(const std::vector<std::string>& args, std::ostream& err) {
     std::optional<fs::perms> mode;
     if (!player_path.empty()) {
       where = player_path;
+      std::error_code same_error;
+      if (fs::equivalent(player_path, output_path, same_error)) {
+        throw PackError(0, "the output would replace the player itself");
+      }
       Bytes player = ReadWhole(player_path);
       output = AppendToPlayer(player, output, manifest.form);
       std::error_code error;

@@ -134,7 +134,38 @@ INSTANTIATE_TEST_SUITE_P(
                         "has no content here"},
         RefusedManifest{"SameExternalTwice", "module A external=m.mqm\nmodule B external=m.mqm\n", 2,
                         "would be written twice"},
-        RefusedManifest{"BadForm", "form sideways\n", 1, "form must be marker or trailer"}),
+        RefusedManifest{"BadForm", "form sideways\n", 1, "form must be marker or trailer"},
+        RefusedManifest{"ImageWithoutSource", "module M\nbank image I\nimage P width=1 height=1 bpp=8\n", 3,
+                        "exactly one of imagefile=, pixels= and decode="},
+        RefusedManifest{"ImageWithTwoSources",
+                        "module M\nbank image I\nimage P pixels=hex:00 decode=@x.bmp width=1 height=1 bpp=8\n", 3,
+                        "exactly one of imagefile=, pixels= and decode="},
+        RefusedManifest{"PixelsWithoutSize", "module M\nbank image I\nimage P pixels=hex:00 bpp=8\n", 3,
+                        "raw pixels need width, height and bpp"},
+        RefusedManifest{"OddDepth", "module M\nbank image I\nimage P pixels=hex:00 width=1 height=1 bpp=12\n", 3,
+                        "bpp must be 8, 15, 16, 24 or 32"},
+        RefusedManifest{"PixelCountWrong", "module M\nbank image I\nimage P pixels=hex:0000 width=2 height=2 bpp=8\n",
+                        3, "pixels: 2 bytes, expected 4 (rows as they are) or 8 (rows padded to 32 bits)"},
+        RefusedManifest{"MaskSizeWrong",
+                        "module M\nbank image I\nimage P pixels=hex:0000 width=2 height=1 bpp=8 mask=hex:FF\n", 3,
+                        "mask: 1 bytes, expected width x height = 2"},
+        RefusedManifest{"MaskInOldBank",
+                        "version 0x44550006\nmodule M\nbank image I version=0x16740001\n"
+                        "image P pixels=hex:00 width=1 height=1 bpp=8 mask=hex:FF\n",
+                        4, "image flags and masks are stored from bank version 0x16740002"},
+        RefusedManifest{"UndecodableFile", "module M\nbank image I\nimage P decode=hex:00112233\n", 3,
+                        "decode: the image codec does not read the file"},
+        RefusedManifest{"UnreadableImageFile", "module M\nbank image I\nimage P imagefile=\"not an image\"\n", 3,
+                        "imagefile: the image codec does not read the file"},
+        RefusedManifest{"FileWithoutItsMask", "module M\nbank image I\nimage P decode=@" PACK_TEST_DATA "/rgb.bmp mask=yes\n",
+                        3, "mask=yes: the image file carries no mask"},
+        RefusedManifest{"SizeOfADecodedImage",
+                        "module M\nbank image I\nimage P decode=@" PACK_TEST_DATA "/rgb.bmp width=3\n", 3,
+                        "a decoded image takes its size from the file"},
+        RefusedManifest{"PaletteOutsideImageBanks", "module M\nbank string S\npalette grey\n", 3,
+                        "a palette table belongs to an image bank"},
+        RefusedManifest{"PaletteOfWrongSize", "module M palette=hex:000000\n", 1,
+                        "must be grey or 768 (RGB) or 1024 (RGB and flags) bytes, not 3"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PackFolder, ARefusedManifestKeepsAnOlderOutputAndItsExternalFiles) {
@@ -240,6 +271,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PlayerCase{"NoMarker", 0, "marker", 2, "holds no start-offset marker"},
                       PlayerCase{"TwoMarkers", 2, "trailer", 2, "marker 2 times"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(PackFolder, TheOutputCannotBeThePlayer) {
+  Write("app.pack", "module M\n");
+  WriteBytes("player", PlayerWith(1));
+  EXPECT_EQ(Pack({Path("app.pack"), "-o", Path("player"), "--player", Path("player")}), 2);
+  EXPECT_NE(message_.find("would replace the player itself"), std::string::npos) << message_;
+  EXPECT_EQ(Read("player"), PlayerWith(1));
+}
 
 TEST_F(PackFolder, AMissingPlayerIsAFileProblem) {
   Write("app.pack", "module M\n");
