@@ -55,6 +55,14 @@ class Args {
     return s_.tokens[it->second].value;
   }
   bool Has(const std::string& key) const { return keys_.count(key) != 0; }
+  // The keys given that no one took yet.
+  std::vector<std::string> Untaken() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, index] : keys_) {
+      if (std::find(used_.begin(), used_.end(), index) == used_.end()) keys.push_back(key);
+    }
+    return keys;
+  }
 
   // Refuses words and keys that no one took.
   void Finish() const {
@@ -391,7 +399,12 @@ class Parser {
     if (auto v = a.Positional(0)) m.name = a.Name(*v, "the module name");
     if (auto v = a.Take("config")) m.config = a.YesNo(*v, "config");
     // Only the file name is stored for a module given with external-ref.
-    if (!m.external.empty() && !m.write_external) return;
+    if (!m.external.empty() && !m.write_external) {
+      if (auto keys = a.Untaken(); !keys.empty()) {
+        a.Fail("a module given with external-ref is only named here: " + keys[0] + " has nothing to set");
+      }
+      return;
+    }
     if (auto v = a.Take("header")) m.header = a.YesNo(*v, "header");
     m.compress = Compress(a, compress_);
     bool palette_given = false;
@@ -432,7 +445,12 @@ class Parser {
     auto name = a.Positional(1);
     if (!name && (b.external.empty() || b.write_external)) a.Fail("bank needs a type and a name");
     if (name) b.name = a.Name(*name, "the bank name");
-    if (!b.external.empty() && !b.write_external) return;
+    if (!b.external.empty() && !b.write_external) {
+      if (auto keys = a.Untaken(); !keys.empty()) {
+        a.Fail("a bank given with external-ref is only named here: " + keys[0] + " has nothing to set");
+      }
+      return;
+    }
     if (auto v = a.Take("version")) {
       b.version = static_cast<std::uint32_t>(a.Number(*v, "the bank version", 0, 0xFFFFFFFFLL));
     }

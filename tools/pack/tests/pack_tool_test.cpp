@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "unknown escape \\q"},
         RefusedManifest{"UnterminatedHeredoc", "module M\nbank script S\nelement E data=<<END\nx = 1;\n", 3,
                         "has no end line 'END'"},
+        RefusedManifest{"LineAfterAHeredoc", "module M\nbank script S\nelement E data=<<END\na\nEND\r\nbogus\n", 6,
+                        "unknown statement 'bogus'"},
         RefusedManifest{"NameTooLong",
                         "module M\nbank string "
                         "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS"
@@ -132,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "external names a file in the output's folder"},
         RefusedManifest{"ContentForAReference", "module external-ref=other.mqm\nbank string S\n", 2,
                         "has no content here"},
+        RefusedManifest{"KeysForAModuleReference", "module external-ref=other.mqm speed=4\n", 1,
+                        "only named here: speed has nothing to set"},
+        RefusedManifest{"KeysForABankReference", "module M\nbank string S external-ref=s.mqb version=1\n", 2,
+                        "only named here: version has nothing to set"},
         RefusedManifest{"SameExternalTwice", "module A external=m.mqm\nmodule B external=m.mqm\n", 2,
                         "would be written twice"},
         RefusedManifest{"BadForm", "form sideways\n", 1, "form must be marker or trailer"},
