@@ -40,6 +40,17 @@ ResultCode ReadStoredBlock(const ContainerFile& file, void* block, std::uint64_t
   return ReadStoredBytes(file, block, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size), stored);
 }
 
+// Whether the block at the position (u32 stored size, then the bytes) can hold `size` bytes;
+// the position stays where it was.
+ResultCode CheckStoredBlock(const ContainerFile& file, std::uint64_t size) {
+  const std::uint64_t at = file.Position();
+  std::uint32_t stored = 0;
+  ResultCode result = file.ReadU32(&stored);
+  if (result != RESULT_OK) return result;
+  if (!PackedSizeAllowed(size, stored, file.Left())) return stored == 0 ? RESULT_END_OF_DATA : RESULT_DATA_ERROR;
+  return file.Seek(at);
+}
+
 win::LOGPALETTE* PaletteFromEntries(const std::uint8_t* bytes) {
   auto* log = new (std::nothrow) win::LOGPALETTE;
   if (log == nullptr) return nullptr;
@@ -210,7 +221,15 @@ int CImageElement::LoadData(const ContainerFile& file, std::int32_t) {
   if (result == RESULT_OK && bank->GetVersion() >= BANK_VERSION_2) result = file.ReadU32(&flags);
   if (result != RESULT_OK) return Fail(result);
   if (!ImageSizeAllowed(width, height)) return Fail(RESULT_DATA_ERROR);
-  if (m_surface.Create(width, height, bank->Reference()) == nullptr) return Fail(RESULT_NO_MEMORY);
+  if (format == IMAGE_FORMAT_FILE) {
+    // The decoder gives the surface the image file's own size.
+    if (m_surface.Create(1, 1, bank->Reference()) == nullptr) return Fail(RESULT_NO_MEMORY);
+  } else {
+    if (!DepthAllowed(bpp)) return Fail(RESULT_BAD_BITMAP);
+    // Nothing is allocated for pixels that the file cannot hold.
+    if ((result = CheckStoredBlock(file, RowBytes(width, bpp) * height)) != RESULT_OK) return Fail(result);
+    if (m_surface.Create(width, height, bank->Reference()) == nullptr) return Fail(RESULT_NO_MEMORY);
+  }
   const int loaded = format == IMAGE_FORMAT_FILE
                          ? LoadImageFile(file)
                          : LoadRaw(file, static_cast<std::int32_t>(paletteIndex), width, height, bpp, flags);
@@ -239,7 +258,6 @@ int CImageElement::LoadImageFile(const ContainerFile& file) {
 int CImageElement::LoadRaw(const ContainerFile& file, std::int32_t paletteIndex, int width, int height, int bpp,
                            std::uint32_t flags) {
   auto* bank = static_cast<CImageBank*>(m_bank);
-  if (!DepthAllowed(bpp)) return Fail(RESULT_BAD_BITMAP);
   const int depth = m_surface.GetSurface()->Bpp();
   cSurfaceHandle temporary;
   cSurfaceHandle* receiver = &m_surface;
@@ -284,11 +302,13 @@ int CImageElement::LoadRaw(const ContainerFile& file, std::int32_t paletteIndex,
 
   if ((flags & kMaskFollows) != 0) {
     const std::uint64_t maskSize = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    result = file.Seek(end);
+    if (result == RESULT_OK) result = CheckStoredBlock(file, maskSize);
+    if (result != RESULT_OK) return Fail(result);
     if (!AllocMemory(static_cast<std::size_t>(maskSize), &m_mask)) return Fail(RESULT_NO_MEMORY);
     std::memset(m_mask, 0xFF, static_cast<std::size_t>(maskSize));
     std::uint64_t maskEnd = 0;
-    result = file.Seek(end);
-    if (result == RESULT_OK) result = ReadStoredBlock(file, m_mask, maskSize, &maskEnd);
+    result = ReadStoredBlock(file, m_mask, maskSize, &maskEnd);
     if (result != RESULT_OK) return Fail(result);
   }
 
