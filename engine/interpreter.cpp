@@ -31,6 +31,12 @@ CInterpretor::CInterpretor(std::int32_t registryFlag, InterpreterThreadRecord* t
 CInterpretor::~CInterpretor() {
   ShutdownInterpreter();
   // A failed Initialize leaves the members of a run that never was; release them all the same.
+  delete m_container;
+  m_container = nullptr;
+  delete m_filterList;
+  m_filterList = nullptr;
+  if (m_soundDevice != nullptr) m_soundDevice->Release();
+  m_soundDevice = nullptr;
   m_teardown = 1;
   FreeStatementBlocksFrom(0);
   for (std::int32_t i = 0; i < m_stackCapacity; ++i) delete m_valueStack[i];
