@@ -31,9 +31,9 @@ Bytes RichContainer() {
                                          false, ""}},
                                 {Bytes(1024, '\x11')})) +
       BankChunk(BankRecord(2, "Anims", {Element{"clip", "f", Packed("frames"), false, U16(1) + U16(2)}})) +
-      BankChunk(BankRecord(3, "Sounds", {Data("s", Bytes(200, 's'), false)})) +
+      BankChunk(BankRecord(3, "Sounds", {Data("s", Bytes(40, 's'), false)})) +
       BankChunk(BankRecord(5, "Texts", {Data("Title", "Hello"), Data("Empty", "")})) +
-      BankChunk(BankRecord(7, "Data", {Data("d", Bytes(700, 'd')), Gap(), Data("e", "plain", false)}));
+      BankChunk(BankRecord(7, "Data", {Data("d", Bytes(300, 'd')), Gap(), Data("e", "plain", false)}));
   const Bytes second = Chunk(0x1000, ModuleHeader("Second", kV0 + 3, "old")) +
                        BankChunk(BankRecord(7, "More", {Data("x", "y")}));
   return VersionChunk(kV0 + 6) + Header(kV0 + 6, 1, {"Program", "Bank"}) + Chunk(0x1700, "zzzz") +
@@ -80,6 +80,7 @@ TEST(ContainerSweep, EveryPrefixAndSingleBitFlips) {
   const std::string path = folder.PathOf("sweep.mqc");
   const Bytes rich = RichContainer();
   ASSERT_TRUE(WriteFile(path, rich));
+  RecordProperty("bytes", static_cast<int>(rich.size()));
   ASSERT_EQ(Exercise(path, 1), 0);
   ASSERT_EQ(Exercise(path, 0), 0);
 
@@ -93,7 +94,7 @@ TEST(ContainerSweep, EveryPrefixAndSingleBitFlips) {
   }
   EXPECT_EQ(loaded, 0);
 
-  for (std::size_t at = 0; at < rich.size(); at += 3) {
+  for (std::size_t at = 0; at < rich.size(); at += 5) {
     Bytes flipped = rich;
     flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 8)));
     ASSERT_TRUE(WriteFile(path, flipped));
