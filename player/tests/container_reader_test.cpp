@@ -7,6 +7,7 @@
 
 #include "engine/foundation/input_stream.h"
 #include "engine/services/interpreter_thread_record.h"
+#include "platform/system/module_file.h"
 #include "platform/system/scratch_folder.h"
 #include "player/container/file_app_container.h"
 #include "player/container/file_bank.h"
@@ -362,6 +363,24 @@ TEST_F(ContainerReader, CorruptElementDataStaysUnloaded) {
   EXPECT_EQ(data->GetElement(2)->OpenData(0), nullptr);
 }
 
+TEST_F(ContainerReader, ZlibStreamsThatFillTheirBlockExactlyLoad) {
+  // A stream that ends exactly at the block's size is not a failure, even with stored bytes
+  // after its end; one that would run past the size is.
+  const Bytes z = Deflate("hello");
+  const Bytes chunks =
+      Chunk(0x1000, ModuleHeader("Main", kV0 + 6)) +
+      BankChunk(BankRecord(7, "Data", {Element{"exact", "", U32(5) + U32(static_cast<std::uint32_t>(z.size())) + z, false, ""},
+                                       Element{"trailing", "", U32(5) + U32(static_cast<std::uint32_t>(z.size() + 3)) + z + "xyz",
+                                               false, ""},
+                                       Element{"overflow", "", U32(4) + U32(static_cast<std::uint32_t>(z.size())) + z, false, ""}}));
+  ASSERT_EQ(Load(Simple(kV0 + 6, chunks)), 0);
+  CBank* data = container_->FindBank(7);
+  EXPECT_EQ(Text(data, 0), "hello");
+  EXPECT_EQ(Text(data, 1), "hello");
+  EXPECT_EQ(data->LoadElement(2, 0), 0);
+  EXPECT_EQ(GetBankResult(), static_cast<std::int32_t>(RESULT_BUFFER_FULL));
+}
+
 TEST_F(ContainerReader, BankTablesThatCannotBeReadRefuseTheBank) {
   struct Case {
     const char* what;
@@ -437,6 +456,25 @@ TEST_F(ContainerReader, LookupsByNameIndexAndPath) {
   EXPECT_EQ(container_->OpenResource(folder_.PathOf("nothing-here").c_str(), 1, 0), nullptr);
   std::unique_ptr<CInputStream> fileResource(container_->OpenResource(folder_.PathOf("app.mqc").c_str(), 1, 0));
   EXPECT_NE(fileResource, nullptr);
+}
+
+TEST(StartOffset, TheMarkerLiesOnceInTheProgramsOwnFile) {
+  // The packing tool patches the u32 behind the only occurrence of the marker.
+  char own[1024];
+  ASSERT_GT(win::GetModuleFileNameA(nullptr, own, sizeof own), 0u);
+  ContainerFile file;
+  ASSERT_EQ(OpenContainerFile(own, &file), RESULT_OK);
+  std::string bytes(static_cast<std::size_t>(file.length), '\0');
+  ASSERT_EQ(file.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size())), RESULT_OK);
+  CloseContainerFile(&file);
+  // Made at run time, so that this test does not put a second copy into the file.
+  volatile std::uint8_t step = 1;
+  std::string marker;
+  for (std::uint8_t byte : {0x76, 0x76, 0x11, 0x56, 0x07, 0x03}) marker += static_cast<char>(byte + step);
+  const std::size_t at = bytes.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(bytes.find(marker, at + 1), std::string::npos);
+  EXPECT_EQ(bytes.substr(at + 6, 4), std::string(4, '\0'));
 }
 
 TEST(ContainerNames, HashIgnoresLetterCase) {
