@@ -1,5 +1,6 @@
 #include "player/program_class.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/class_factory.h"
@@ -10,6 +11,7 @@
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/string_class.h"
+#include "platform/system/module_file.h"
 #include "player/program_class_values.h"
 
 namespace {
@@ -335,10 +337,15 @@ void CIProgram::CallMember(std::int32_t member_id) {
       // No movie library, tracker plug-in or speech engine can be started by this player yet.
       result->SetInt(0);
       return;
-    case kGetApplicationDirectory:
-      // The player's own folder is not known to the layer below yet.
-      result->SetString("");
+    case kGetApplicationDirectory: {
+      // Drive and folder of the player's own file, with the final backslash.
+      char path[1024];
+      if (win::GetModuleFileNameA(nullptr, path, sizeof path) == 0) path[0] = '\0';
+      char* slash = std::strrchr(path, '\\');
+      if (slash != nullptr) slash[1] = '\0';
+      result->SetString(slash != nullptr ? path : "");
       return;
+    }
     case kGetParamList: {
       CValue list(m_run.Services());
       list.MakeArray();
