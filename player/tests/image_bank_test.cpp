@@ -84,9 +84,10 @@ class ImageBank : public testing::Test {
     if (run_ != nullptr) run_->Destroy();
   }
   // Loads a container through an interpreter (whose image filters decode image files).
-  CAppContainer* Open(const Bytes& moduleChunks) {
+  CAppContainer* Open(const Bytes& moduleChunks, const Settings& settings = Settings()) {
     const std::string path = folder_.PathOf("images.mqc");
-    EXPECT_TRUE(WriteFile(path, Simple(kV0 + 6, Chunk(0x1000, ModuleHeader("Main", kV0 + 6)) + moduleChunks)));
+    EXPECT_TRUE(
+        WriteFile(path, Simple(kV0 + 6, Chunk(0x1000, ModuleHeader("Main", kV0 + 6, "", settings)) + moduleChunks)));
     run_ = new CInterpretor(0, &record_);
     EXPECT_EQ(run_->Initialize(nullptr, nullptr, path.c_str(), 1), 1);
     return run_->GetContainer();
@@ -217,6 +218,34 @@ TEST_F(ImageBank, EightBitBanksTakeTheTablePaletteOrTheModulePalette) {
   }
   ASSERT_EQ(bank->LoadElement(1, 0), 1);
   EXPECT_EQ(static_cast<CImageElement*>(bank->GetElement(1))->Surface()->GetSurface()->Bpp(), 8);
+}
+
+TEST_F(ImageBank, WithThePaletteFlagImagesTakeTheModulePalette) {
+  Settings settings;
+  settings.flags = 1;
+  settings.palette = Palette();
+  CAppContainer* container =
+      Open(BankChunk(ImageBankRecord("Pictures", {Element{"p", "", RawImage(3, 2, 8, Pixels(8), nullptr, 0), false, ""},
+                                                  Element{"t", "", RawImage(3, 2, 24, Pixels(24)), false, ""}},
+                                     {Palette()})),
+           settings);
+  ASSERT_NE(container, nullptr);
+  CImageBank* bank = Bank(container);
+  ASSERT_NE(bank->GetPalette(), nullptr);
+  EXPECT_EQ(bank->GetPaletteFlag(), 1);
+  EXPECT_EQ(container->GetPalette(), bank->GetPalette());
+  bank->SetDepth(8);
+  for (std::int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(bank->LoadElement(i, 0), 1);
+    cSurfaceHandle* surface = static_cast<CImageElement*>(bank->GetElement(i))->Surface();
+    EXPECT_EQ(surface->GetPaletteObject(), bank->GetPalette());
+    for (int k = 0; k < 6; ++k) {
+      win::COLORREF colour = 0;
+      ASSERT_TRUE(surface->GetPixel(k % 3, k / 3, &colour));
+      EXPECT_TRUE(Near(colour, kColours[k])) << k << ": " << std::hex << colour;
+    }
+  }
 }
 
 }  // namespace
