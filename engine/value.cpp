@@ -260,12 +260,12 @@ void CValue::Swap(CValue& other) noexcept {
 // ---------------------------------------------------------------------------------------------
 // Setters
 
-void CValue::SetInt(std::int32_t value) {
+void CValue::SetIntReleasing(std::int32_t value) {
   Release();
   m_payload.integer = value;
 }
 
-void CValue::SetFloat(double value) {
+void CValue::SetFloatReleasing(double value) {
   Release();
   m_kind = ValueKind::Real;
   m_payload.real = value;
@@ -318,7 +318,7 @@ void CValue::SetFunction(const BlockRecord* function) {
   m_payload.function = function;
 }
 
-void CValue::SetDefault() {
+void CValue::SetDefaultReleasing() {
   Release();
   m_kind = ValueKind::Default;
   m_payload.integer = MISSING_INT;
@@ -354,8 +354,6 @@ void CValue::SetInternalInt(std::int32_t value) {
   m_payload.integer = value;
 }
 
-void CValue::ClearToZero() { Release(); }
-
 // ---------------------------------------------------------------------------------------------
 // Reading
 
@@ -364,7 +362,7 @@ char* CValue::NumberText(std::size_t size) const {
   return m_interpreter->AllocStatementText(size);
 }
 
-std::int32_t CValue::GetInt() const {
+std::int32_t CValue::GetIntOfOtherKind() const {
   switch (m_kind) {
     case ValueKind::Integer:
       return m_payload.integer;
@@ -384,7 +382,7 @@ std::int32_t CValue::GetInt() const {
   }
 }
 
-double CValue::GetFloat() const {
+double CValue::GetFloatOfOtherKind() const {
   switch (m_kind) {
     case ValueKind::Integer:
       return m_payload.integer;

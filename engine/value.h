@@ -77,8 +77,23 @@ class CValue : public CIBaseClassInterpretor {
   void Swap(CValue& other) noexcept;
 
   // Setters; each releases the current payload.
-  void SetInt(std::int32_t value);
-  void SetFloat(double value);
+  // Numbers take the short way when the value holds nothing that must be released.
+  void SetInt(std::int32_t value) {
+    if (HoldsNothingToRelease(m_kind)) {
+      m_kind = ValueKind::Integer;
+      m_payload.integer = value;
+      return;
+    }
+    SetIntReleasing(value);
+  }
+  void SetFloat(double value) {
+    if (HoldsNothingToRelease(m_kind)) {
+      m_kind = ValueKind::Real;
+      m_payload.real = value;
+      return;
+    }
+    SetFloatReleasing(value);
+  }
   void SetString(const char* text, bool borrow = false);
   // A new owned buffer of n bytes (first byte 0) for the caller to fill; n <= 0: the null
   // string and a null answer.
@@ -87,20 +102,34 @@ class CValue : public CIBaseClassInterpretor {
   // kept for callers that set a value which holds nothing yet, where releasing does nothing.
   void SetObject(CIBaseClassImpl* object, bool release_first = true);
   void SetFunction(const BlockRecord* function);
-  void SetDefault();
+  void SetDefault() {
+    if (HoldsNothingToRelease(m_kind)) {
+      m_kind = ValueKind::Default;
+      m_payload.integer = MISSING_INT;
+      return;
+    }
+    SetDefaultReleasing();
+  }
   void SetPlaceholder(const void* name_record);
   void SetMemberPlaceholder(void* pointer);
   void SetElementReference(void* pointer);
   void SetMemberElementReference(void* pointer);
   void SetInternalInt(std::int32_t value);
   // Releases the payload and makes the value the integer 0.
-  void ClearToZero();
+  void ClearToZero() { SetInt(0); }
 
   // Reading; none of these changes the value.
   ValueKind GetKind() const { return m_kind; }
   std::uint32_t GetFlags() const { return m_flags; }
-  std::int32_t GetInt() const;
-  double GetFloat() const;
+  std::int32_t GetInt() const {
+    if (m_kind == ValueKind::Integer) return m_payload.integer;
+    return GetIntOfOtherKind();
+  }
+  double GetFloat() const {
+    if (m_kind == ValueKind::Real) return m_payload.real;
+    if (m_kind == ValueKind::Integer) return m_payload.integer;
+    return GetFloatOfOtherKind();
+  }
   float GetSingle() const;
   // The text of the value. Numbers are written into per-statement buffers of the interpreter.
   const char* GetString() const;
@@ -198,6 +227,20 @@ class CValue : public CIBaseClassInterpretor {
     std::int32_t array_id;
     void* reference;
   };
+
+  // Kinds whose payload is a plain number or pointer that nothing counts or frees: setting such a
+  // value needs no release (texts, objects and arrays do).
+  static constexpr std::uint32_t OWNING_KINDS =
+      (1u << static_cast<unsigned>(ValueKind::String)) | (1u << static_cast<unsigned>(ValueKind::Object)) |
+      (1u << static_cast<unsigned>(ValueKind::Array));
+  static bool HoldsNothingToRelease(ValueKind kind) {
+    return ((1u << (static_cast<unsigned>(kind) & 31)) & OWNING_KINDS) == 0;
+  }
+  void SetIntReleasing(std::int32_t value);
+  void SetFloatReleasing(double value);
+  void SetDefaultReleasing();
+  std::int32_t GetIntOfOtherKind() const;
+  double GetFloatOfOtherKind() const;
 
   [[noreturn]] void Fail(std::int32_t code, std::int32_t argument = CIError::NO_ARGUMENT) const;
   // Error for an operand whose kind the operation does not take (string_error for a text).
