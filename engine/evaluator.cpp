@@ -26,26 +26,155 @@ void CInterpretor::GrowValueStack(std::int32_t needed) {
   m_stackCapacity = capacity;
 }
 
+namespace {
+
+inline bool BothIntegers(const CValue* left, const CValue* right) {
+  return left->GetKind() == ValueKind::Integer && right->GetKind() == ValueKind::Integer;
+}
+
+inline std::int32_t WrappedSum(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+inline std::int32_t WrappedDifference(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+inline std::int32_t WrappedProduct(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
+
+inline void CInterpretor::ApplyOperator(std::int32_t token) {
+  // Two integers (and "=" of a number to a number variable) are worked out here, exactly as the
+  // value operations would; everything else goes to the operator's handler.
+  CValue* left = m_valueStack[m_stackTop];
+  CValue* right = m_valueStack[m_stackTop + 1];
+  switch (token) {
+    case kTokAssign:
+      if (left->GetKind() <= ValueKind::Real && right->GetKind() <= ValueKind::Real && left->GetLink() != nullptr) {
+        CopyValue(static_cast<CValue*>(left->GetLink()), *right);
+        m_valueStack[m_stackTop] = right;
+        m_valueStack[m_stackTop + 1] = left;
+        return;
+      }
+      break;
+    case kTokPlus:
+      if (BothIntegers(left, right)) {
+        left->SetInt(WrappedSum(left->GetInt(), right->GetInt()));
+        return;
+      }
+      break;
+    case kTokMinus:
+      if (BothIntegers(left, right)) {
+        left->SetInt(WrappedDifference(left->GetInt(), right->GetInt()));
+        return;
+      }
+      break;
+    case kTokMultiply:
+      if (BothIntegers(left, right)) {
+        left->SetInt(WrappedProduct(left->GetInt(), right->GetInt()));
+        return;
+      }
+      break;
+    case kTokLess:
+      if (BothIntegers(left, right)) {
+        left->SetInt(left->GetInt() < right->GetInt() ? 1 : 0);
+        return;
+      }
+      break;
+    case kTokGreater:
+      if (BothIntegers(left, right)) {
+        left->SetInt(left->GetInt() > right->GetInt() ? 1 : 0);
+        return;
+      }
+      break;
+    case kTokLessEqual:
+      if (BothIntegers(left, right)) {
+        left->SetInt(left->GetInt() <= right->GetInt() ? 1 : 0);
+        return;
+      }
+      break;
+    case kTokGreaterEqual:
+      if (BothIntegers(left, right)) {
+        left->SetInt(left->GetInt() >= right->GetInt() ? 1 : 0);
+        return;
+      }
+      break;
+    case kTokEqual:
+      if (BothIntegers(left, right)) {
+        left->SetInt(left->GetInt() == right->GetInt() ? 1 : 0);
+        return;
+      }
+      break;
+    case kTokNotEqual:
+      if (BothIntegers(left, right)) {
+        left->SetInt(left->GetInt() != right->GetInt() ? 1 : 0);
+        return;
+      }
+      break;
+    case kTokIncrement:
+    case kTokDecrement:
+      // x++ with x an integer variable; the left cell keeps the old value.
+      if (m_stackTop != 0 && left->GetKind() == ValueKind::Integer && left->GetLink() != nullptr) {
+        auto* variable = static_cast<CValue*>(left->GetLink());
+        if (variable->GetKind() == ValueKind::Integer) {
+          variable->SetInt(token == kTokIncrement ? WrappedSum(variable->GetInt(), 1)
+                                                  : WrappedDifference(variable->GetInt(), 1));
+          return;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  kStatementHandlers[token](*this);
+}
+
 CValue* CInterpretor::Evaluate() {
   // Handlers leave the stack top as they found it, so the loop keeps it in a local and only
   // publishes it before each call.
   const std::int32_t base = m_stackTop;
   std::int32_t top = base;
-  std::int32_t* operators = m_operatorStack;
-  operators[base] = 0;
+  m_operatorStack[base] = 0;
   for (;;) {
-    if (top + 1 >= m_stackCapacity) {
-      GrowValueStack(top + 1);
-      operators = m_operatorStack;
-    }
+    if (top + 1 >= m_stackCapacity) GrowValueStack(top + 1);
     m_stackTop = ++top;
-    kOperandHandlers[TokenAt(m_readCursor)](*this);
-    operators = m_operatorStack;
+    // The commonest operands, a name and an integer literal, are read here.
+    std::uint8_t* record = m_readCursor;
+    switch (token_record::Token(record)) {
+      case kTokName: {
+        MemberVariable* variable = FindNameVariable(record);
+        std::uint8_t* next = token_record::Next(record);
+        std::uint16_t after = token_record::Token(next);
+        if (variable != nullptr && variable->value.GetKind() <= ValueKind::Real && after != kTokMemberCall &&
+            after != kTokMember) {
+          m_readCursor = next;
+          CValue* cell = m_valueStack[top];
+          CopyValue(cell, variable->value);
+          cell->SetLink(&variable->value);
+        } else {
+          ReadFoundVariable(record, variable);
+        }
+        break;
+      }
+      case kTokInteger: {
+        CValue* cell = m_valueStack[top];
+        cell->SetInt(token_record::Operand(record, 0));
+        cell->SetLink(nullptr);
+        m_readCursor = token_record::Next(record);
+        break;
+      }
+      default:
+        kOperandHandlers[TokenAt(record)](*this);
+        break;
+    }
     for (;;) {
       std::uint32_t token = token_record::Token(m_readCursor);
       if (token - kTokAssign <= static_cast<std::uint32_t>(kTokShiftRight - kTokAssign)) {
-        if (token > static_cast<std::uint32_t>(operators[top - 1])) {
-          operators[top] = static_cast<std::int32_t>(token);
+        if (token > static_cast<std::uint32_t>(m_operatorStack[top - 1])) {
+          m_operatorStack[top] = static_cast<std::int32_t>(token);
           StepRecord();
           break;  // the next operand
         }
@@ -54,8 +183,7 @@ CValue* CInterpretor::Evaluate() {
         return m_valueStack[base + 1];
       }
       m_stackTop = --top;
-      kStatementHandlers[operators[top]](*this);
-      operators = m_operatorStack;
+      ApplyOperator(m_operatorStack[top]);
     }
   }
 }

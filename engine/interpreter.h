@@ -420,6 +420,13 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
 
   // Script-function internals.
   MemberVariable* LookupName(std::int32_t id);
+  // The variable a name record reads: the current locals first; unless the record is the name the
+  // last Var declared, then This and the globals. Null when none has it (execution_state.h).
+  MemberVariable* FindNameVariable(const std::uint8_t* record) const;
+  // The operand of a name record whose lookup gave variable (null: not found).
+  void ReadFoundVariable(std::uint8_t* record, MemberVariable* variable);
+  // The operator handler of a token, with the common integer cases done in place.
+  void ApplyOperator(std::int32_t token);
   MemberVariable* LookupCallable(std::int32_t id);
   void ContinueWithVariable(CValue* variable);
   std::int32_t EvaluateArguments(std::int32_t frame);

@@ -91,15 +91,10 @@ void CInterpretor::CallStringMember(const char* text, bool borrow) {
   CallBuiltinMember(wrapper);
 }
 
-void CInterpretor::EvalVariable() {
-  std::uint8_t* record = m_readCursor;
-  std::int32_t id = token_record::NameId(record);
-  MemberVariable* variable = FindMember(m_currentLocals, id);
-  if (variable == nullptr && record != m_varMarker) {
-    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
-    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
-  }
-  StepRecord();
+void CInterpretor::EvalVariable() { ReadFoundVariable(m_readCursor, FindNameVariable(m_readCursor)); }
+
+void CInterpretor::ReadFoundVariable(std::uint8_t* record, MemberVariable* variable) {
+  m_readCursor = token_record::Next(record);
   if (variable == nullptr) {
     CValue* cell = ResultCell();
     cell->SetPlaceholder(record);
@@ -153,12 +148,7 @@ std::uint8_t* SkipIndexList(std::uint8_t* afterRecord) {
 
 void CInterpretor::EvalArrayElement() {
   std::uint8_t* record = m_readCursor;
-  std::int32_t id = token_record::NameId(record);
-  MemberVariable* variable = FindMember(m_currentLocals, id);
-  if (variable == nullptr && record != m_varMarker) {
-    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
-    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
-  }
+  MemberVariable* variable = FindNameVariable(record);
   CValue* cell = ResultCell();
   if (variable == nullptr) {
     cell->SetElementReference(record);
