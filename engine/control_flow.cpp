@@ -202,6 +202,6 @@ void CInterpretor::ExecReturn() {
     CValue* value = Evaluate();
     ValueKind kind = value->GetKind();
     if (kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt) RaiseError(ExecError::NEEDS_ASSIGNMENT);
-    m_returnCell->Swap(*value);
+    m_returnCell->TakeOver(*value);
   }
 }

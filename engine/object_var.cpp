@@ -5,7 +5,10 @@
 
 #include "engine/value_errors.h"
 
-CIBaseObjectVar::~CIBaseObjectVar() { ReleaseAllVariables(); }
+CIBaseObjectVar::~CIBaseObjectVar() {
+  ReleaseAllVariables();
+  FreeSpareVariables();
+}
 
 void CIBaseObjectVar::Destroy() {
   ReleaseAllVariables();
@@ -18,8 +21,26 @@ bool CIBaseObjectVar::OnObjectDeleted(CIBaseClassImpl* object) {
   return false;
 }
 
+MemberVariable* CIBaseObjectVar::TakeSpareVariable(std::int32_t block_depth) {
+  MemberVariable* variable = m_spareVariables.back();
+  m_spareVariables.pop_back();
+  // As a new one: nothing in it, no link, this object's interpreter.
+  variable->value.SetPlaceholder(nullptr);
+  variable->value.SetLink(nullptr);
+  variable->value.SetInterpreter(m_interpreter);
+  variable->block_depth = block_depth;
+  return variable;
+}
+
+void CIBaseObjectVar::FreeSpareVariables() {
+  for (MemberVariable* variable : m_spareVariables) delete variable;
+  m_spareVariables.clear();
+}
+
 MemberVariable* CIBaseObjectVar::AddVariable(std::int32_t key, const CValue* initial, std::int32_t block_depth) {
-  std::unique_ptr<MemberVariable> variable(new (std::nothrow) MemberVariable(m_interpreter, block_depth));
+  std::unique_ptr<MemberVariable> variable(m_spareVariables.empty()
+                                               ? new (std::nothrow) MemberVariable(m_interpreter, block_depth)
+                                               : TakeSpareVariable(block_depth));
   if (variable == nullptr) m_interpreter->RaiseError(RunTimeError::NO_MEMORY);
   if (initial != nullptr) variable->value.Assign(*initial);
   if (m_variables.Add(variable.get(), key) == 0) m_interpreter->RaiseError(RunTimeError::NO_MEMORY);
@@ -27,6 +48,7 @@ MemberVariable* CIBaseObjectVar::AddVariable(std::int32_t key, const CValue* ini
 }
 
 void CIBaseObjectVar::DropBlockVariables(std::int32_t depth) {
+  if (m_variables.GetCount() == 0) return;
   for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT; ++chain) {
     std::int32_t index = m_variables.ChainHead(chain);
     while (index != 0) {
@@ -34,7 +56,13 @@ void CIBaseObjectVar::DropBlockVariables(std::int32_t depth) {
       MemberVariable* variable = m_variables.Next(index);
       if (variable != nullptr && variable->block_depth >= depth) {
         m_variables.Remove(node);
-        delete variable;
+        if (m_spareVariables.size() >= SPARE_VARIABLE_LIMIT) {
+          delete variable;
+          continue;
+        }
+        // The value is released as deleting it would; the variable stays for the next block.
+        variable->value.ClearToZero();
+        m_spareVariables.push_back(variable);
       }
     }
   }

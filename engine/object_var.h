@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/object_base.h"
 #include "engine/value.h"
@@ -46,5 +47,12 @@ class CIBaseObjectVar : public CIBaseClassImpl {
   const CVarTable& GetVarTable() const { return m_variables; }
 
  private:
+  // Variables a block left behind, kept for the next ones (a function activation declares the
+  // same parameters on every call).
+  static constexpr std::size_t SPARE_VARIABLE_LIMIT = 16;
+  MemberVariable* TakeSpareVariable(std::int32_t block_depth);
+  void FreeSpareVariables();
+
   CVarTable m_variables;
+  std::vector<MemberVariable*> m_spareVariables;
 };

@@ -15,12 +15,7 @@ bool IsScriptObject(const CIBaseClassImpl* object) { return object->GetClassId()
 // Placeholders and references, which only an assignment may take.
 bool IsInternalKind(ValueKind kind) { return kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt; }
 
-bool HasVariables(const CIBaseObjectVar* object) {
-  const CVarTable& table = object->GetVarTable();
-  for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT; ++chain)
-    if (table.ChainHead(chain) != 0) return true;
-  return false;
-}
+bool HasVariables(const CIBaseObjectVar* object) { return object->GetVarTable().GetCount() != 0; }
 
 }  // namespace
 
@@ -250,10 +245,11 @@ std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
     CValue* cells = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
     for (;;) {
       // The evaluation's cell is dead once read, so the argument takes its value over instead of
-      // copying it (what it held before goes to that cell).
+      // copying it (a number is copied; anything else exchanged, what the argument held going to
+      // that cell).
       CValue* value = Evaluate();
       if (IsInternalKind(value->GetKind())) RaiseError(ExecError::NEEDS_ASSIGNMENT);
-      if (count < ARGUMENT_FRAME_CELLS) cells[count].Swap(*value);
+      if (count < ARGUMENT_FRAME_CELLS) cells[count].TakeOver(*value);
       ++count;
       std::uint16_t token = token_record::Token(m_readCursor);
       StepRecord();
@@ -348,7 +344,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
         // script call once its parameters are bound.
         MemberVariable* parameter = activation->AddVariable(token_record::NameId(m_readCursor),
                                                             i < count ? nullptr : &m_absentValue, m_blockDepth);
-        if (i < count) parameter->value.Swap(arguments[i]);
+        if (i < count) parameter->value.TakeOver(arguments[i]);
         StepRecord();
         if (token_record::Token(m_readCursor) != kTokComma) break;
         StepRecord();
@@ -361,7 +357,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
     }
     ExecuteBlock(token_record::Next(m_code + block->open), &result);
   }
-  ResultCell()->Swap(result);
+  ResultCell()->TakeOver(result);
   ResultCell()->SetLink(nullptr);
 }
 

@@ -89,8 +89,6 @@ CValue::CValue(CIBaseClassImpl* object)
   SetObject(object);
 }
 
-CValue::~CValue() { Release(); }
-
 void CValue::Fail(std::int32_t code, std::int32_t argument) const {
   if (m_interpreter != nullptr) m_interpreter->RaiseError(code, argument);
   throw CIError(code, argument, nullptr, -1, -1);

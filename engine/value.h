@@ -58,7 +58,9 @@ class CValue : public CIBaseClassInterpretor {
   explicit CValue(CIBaseClassImpl* object);
   CValue(const CValue&) = delete;
   CValue& operator=(const CValue&) = delete;
-  ~CValue();
+  ~CValue() {
+    if (!HoldsNothingToRelease(m_kind)) Release();
+  }
 
   static CValue InitEmpty() { return CValue(); }
   static CValue InitForInterpreter(CInterpretorServices* interpreter) { return CValue(interpreter); }
@@ -75,6 +77,17 @@ class CValue : public CIBaseClassInterpretor {
   void AssignWithInterpreter(CInterpretorServices* interpreter, const CValue& other);
   // Exchanges the contents of two values without copying (the links stay where they are).
   void Swap(CValue& other) noexcept;
+  // Takes over the contents of a value that is dead once read: a number is copied, anything
+  // else exchanged, so the other value is left with a number or with what this one held.
+  void TakeOver(CValue& other) noexcept {
+    if (other.m_kind <= ValueKind::Real && HoldsNothingToRelease(m_kind)) {
+      m_kind = other.m_kind;
+      m_payload = other.m_payload;
+      if (m_interpreter == nullptr) m_interpreter = other.m_interpreter;
+      return;
+    }
+    Swap(other);
+  }
 
   // Setters; each releases the current payload.
   // Numbers take the short way when the value holds nothing that must be released.

@@ -17,6 +17,7 @@ void CVarTable::Init() {
   for (Chain& chain : m_chains) chain = Chain{0, 0};
   m_free_head = 0;
   m_free_tail = 0;
+  m_count = 0;
   // A pool that is kept keeps its nodes, but none of them may be left linked.
   if (m_nodes != nullptr) {
     std::memset(m_nodes, 0, static_cast<std::size_t>(m_capacity) * sizeof(Node));
@@ -67,6 +68,7 @@ std::int32_t CVarTable::Add(MemberVariable* value, std::int32_t key) {
   if (chain.head != 0) m_nodes[chain.head].previous = index;
   else chain.tail = index;
   chain.head = index;
+  ++m_count;
   return index;
 }
 
@@ -81,6 +83,7 @@ void CVarTable::Remove(std::int32_t index) {
   else if (chain.tail == index) chain.tail = node.previous;
   node.value = nullptr;
   node.key = 0;
+  --m_count;
   node.previous = m_free_tail;
   node.next = 0;
   if (m_free_tail != 0) m_nodes[m_free_tail].next = index;

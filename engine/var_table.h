@@ -48,6 +48,8 @@ class CVarTable {
   MemberVariable* Find(std::int32_t key) const;
 
   std::int32_t GetCapacity() const { return m_capacity; }
+  // Number of nodes that hold a variable.
+  std::int32_t GetCount() const { return m_count; }
   std::int32_t GetFreeHead() const { return m_free_head; }
   std::int32_t GetFreeTail() const { return m_free_tail; }
   const Node* GetNode(std::int32_t index) const { return InRange(index) ? &m_nodes[index] : nullptr; }
@@ -67,4 +69,5 @@ class CVarTable {
   std::int32_t m_capacity = 0;
   std::int32_t m_free_head = 0;
   std::int32_t m_free_tail = 0;
+  std::int32_t m_count = 0;
 };
