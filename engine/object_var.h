@@ -53,6 +53,12 @@ class CIBaseObjectVar : public CIBaseClassImpl {
   MemberVariable* TakeSpareVariable(std::int32_t block_depth);
   void FreeSpareVariables();
 
+  // Keeps a dropped variable for reuse, or frees it when enough are kept.
+  void RecycleVariable(MemberVariable* variable);
+
   CVarTable m_variables;
   std::vector<MemberVariable*> m_spareVariables;
+  // No variable has a deeper block depth (-1: none has any), so that leaving a block in which
+  // nothing was declared looks at no variable.
+  std::int32_t m_deepestBlock = -1;
 };

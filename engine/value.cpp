@@ -322,7 +322,7 @@ void CValue::SetDefaultReleasing() {
   m_payload.integer = MISSING_INT;
 }
 
-void CValue::SetPlaceholder(const void* name_record) {
+void CValue::SetPlaceholderReleasing(const void* name_record) {
   Release();
   m_kind = ValueKind::Nothing;
   m_payload.reference = const_cast<void*>(name_record);

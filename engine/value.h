@@ -123,7 +123,14 @@ class CValue : public CIBaseClassInterpretor {
     }
     SetDefaultReleasing();
   }
-  void SetPlaceholder(const void* name_record);
+  void SetPlaceholder(const void* name_record) {
+    if (HoldsNothingToRelease(m_kind)) {
+      m_kind = ValueKind::Nothing;
+      m_payload.reference = const_cast<void*>(name_record);
+      return;
+    }
+    SetPlaceholderReleasing(name_record);
+  }
   void SetMemberPlaceholder(void* pointer);
   void SetElementReference(void* pointer);
   void SetMemberElementReference(void* pointer);
@@ -252,6 +259,7 @@ class CValue : public CIBaseClassInterpretor {
   void SetIntReleasing(std::int32_t value);
   void SetFloatReleasing(double value);
   void SetDefaultReleasing();
+  void SetPlaceholderReleasing(const void* name_record);
   std::int32_t GetIntOfOtherKind() const;
   double GetFloatOfOtherKind() const;
 
