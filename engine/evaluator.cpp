@@ -46,144 +46,159 @@ inline std::int32_t WrappedProduct(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-inline void CInterpretor::ApplyOperator(std::int32_t token) {
-  // Two integers (and "=" of a number to a number variable) are worked out here, exactly as the
-  // value operations would; everything else goes to the operator's handler.
-  CValue* left = m_valueStack[m_stackTop];
-  CValue* right = m_valueStack[m_stackTop + 1];
+namespace {
+
+// Two integers (and "=" of a number to a number variable) are worked out in place, exactly as
+// the value operations would: answers false, having changed nothing, for everything else, which
+// goes to the operator's handler. Nothing here can fail.
+inline bool ApplyNumberOperator(std::uint32_t token, CValue** cells, std::int32_t top) {
+  CValue* left = cells[top];
+  CValue* right = cells[top + 1];
   switch (token) {
     case kTokAssign:
       if (left->GetKind() <= ValueKind::Real && right->GetKind() <= ValueKind::Real && left->GetLink() != nullptr) {
         CopyValue(static_cast<CValue*>(left->GetLink()), *right);
-        m_valueStack[m_stackTop] = right;
-        m_valueStack[m_stackTop + 1] = left;
-        return;
+        // The value of the assignment is the right operand's cell.
+        cells[top] = right;
+        cells[top + 1] = left;
+        return true;
       }
-      break;
+      return false;
     case kTokPlus:
-      if (BothIntegers(left, right)) {
-        left->SetInt(WrappedSum(left->GetInt(), right->GetInt()));
-        return;
-      }
-      break;
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(WrappedSum(left->GetInt(), right->GetInt()));
+      return true;
     case kTokMinus:
-      if (BothIntegers(left, right)) {
-        left->SetInt(WrappedDifference(left->GetInt(), right->GetInt()));
-        return;
-      }
-      break;
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(WrappedDifference(left->GetInt(), right->GetInt()));
+      return true;
     case kTokMultiply:
-      if (BothIntegers(left, right)) {
-        left->SetInt(WrappedProduct(left->GetInt(), right->GetInt()));
-        return;
-      }
-      break;
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(WrappedProduct(left->GetInt(), right->GetInt()));
+      return true;
     case kTokLess:
-      if (BothIntegers(left, right)) {
-        left->SetInt(left->GetInt() < right->GetInt() ? 1 : 0);
-        return;
-      }
-      break;
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() < right->GetInt() ? 1 : 0);
+      return true;
     case kTokGreater:
-      if (BothIntegers(left, right)) {
-        left->SetInt(left->GetInt() > right->GetInt() ? 1 : 0);
-        return;
-      }
-      break;
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() > right->GetInt() ? 1 : 0);
+      return true;
     case kTokLessEqual:
-      if (BothIntegers(left, right)) {
-        left->SetInt(left->GetInt() <= right->GetInt() ? 1 : 0);
-        return;
-      }
-      break;
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() <= right->GetInt() ? 1 : 0);
+      return true;
     case kTokGreaterEqual:
-      if (BothIntegers(left, right)) {
-        left->SetInt(left->GetInt() >= right->GetInt() ? 1 : 0);
-        return;
-      }
-      break;
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() >= right->GetInt() ? 1 : 0);
+      return true;
     case kTokEqual:
-      if (BothIntegers(left, right)) {
-        left->SetInt(left->GetInt() == right->GetInt() ? 1 : 0);
-        return;
-      }
-      break;
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() == right->GetInt() ? 1 : 0);
+      return true;
     case kTokNotEqual:
-      if (BothIntegers(left, right)) {
-        left->SetInt(left->GetInt() != right->GetInt() ? 1 : 0);
-        return;
-      }
-      break;
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() != right->GetInt() ? 1 : 0);
+      return true;
     case kTokIncrement:
-    case kTokDecrement:
-      // x++ with x an integer variable; the left cell keeps the old value.
-      if (m_stackTop != 0 && left->GetKind() == ValueKind::Integer && left->GetLink() != nullptr) {
-        auto* variable = static_cast<CValue*>(left->GetLink());
-        if (variable->GetKind() == ValueKind::Integer) {
-          variable->SetInt(token == kTokIncrement ? WrappedSum(variable->GetInt(), 1)
-                                                  : WrappedDifference(variable->GetInt(), 1));
-          return;
-        }
-      }
-      break;
+    case kTokDecrement: {
+      // x++ on an integer variable (inside an expression); the left cell keeps the old value.
+      if (top == 0 || left->GetKind() != ValueKind::Integer || left->GetLink() == nullptr) return false;
+      auto* variable = static_cast<CValue*>(left->GetLink());
+      if (variable->GetKind() != ValueKind::Integer) return false;
+      variable->SetInt(token == kTokIncrement ? WrappedSum(variable->GetInt(), 1) : WrappedDifference(variable->GetInt(), 1));
+      return true;
+    }
     default:
-      break;
+      return false;
   }
-  kStatementHandlers[token](*this);
 }
 
+}  // namespace
+
 CValue* CInterpretor::Evaluate() {
-  // Handlers leave the stack top as they found it, so the loop keeps it in a local and only
-  // publishes it before each call.
+  // The loop keeps the stack top, the read cursor and the stacks in locals. It publishes them
+  // before every handler call and reads them back afterwards: a handler may move the cursor,
+  // exchange cells or grow the stacks, and leaves the stack top as it found it. What the loop
+  // does itself cannot fail.
   const std::int32_t base = m_stackTop;
   std::int32_t top = base;
-  m_operatorStack[base] = 0;
+  std::uint8_t* cursor = m_readCursor;
+  CValue** cells = m_valueStack;
+  std::int32_t* operators = m_operatorStack;
+  std::int32_t capacity = m_stackCapacity;
+  operators[base] = 0;
   for (;;) {
-    if (top + 1 >= m_stackCapacity) GrowValueStack(top + 1);
-    m_stackTop = ++top;
-    // The commonest operands, a name and an integer literal, are read here.
-    std::uint8_t* record = m_readCursor;
-    switch (token_record::Token(record)) {
+    if (top + 1 >= capacity) {
+      m_readCursor = cursor;
+      GrowValueStack(top + 1);
+      cells = m_valueStack;
+      operators = m_operatorStack;
+      capacity = m_stackCapacity;
+    }
+    ++top;
+    // The commonest operands, a name that holds a number and an integer literal, are read here.
+    switch (token_record::Token(cursor)) {
       case kTokName: {
-        MemberVariable* variable = FindNameVariable(record);
-        std::uint8_t* next = token_record::Next(record);
+        MemberVariable* variable = FindNameVariable(cursor);
+        std::uint8_t* next = token_record::Next(cursor);
         std::uint16_t after = token_record::Token(next);
         if (variable != nullptr && variable->value.GetKind() <= ValueKind::Real && after != kTokMemberCall &&
             after != kTokMember) {
-          m_readCursor = next;
-          CValue* cell = m_valueStack[top];
+          CValue* cell = cells[top];
           CopyValue(cell, variable->value);
           cell->SetLink(&variable->value);
-        } else {
-          ReadFoundVariable(record, variable);
+          cursor = next;
+          break;
         }
+        m_stackTop = top;
+        ReadFoundVariable(cursor, variable);
+        cursor = m_readCursor;
+        cells = m_valueStack;
+        operators = m_operatorStack;
+        capacity = m_stackCapacity;
         break;
       }
       case kTokInteger: {
-        CValue* cell = m_valueStack[top];
-        cell->SetInt(token_record::Operand(record, 0));
+        CValue* cell = cells[top];
+        cell->SetInt(token_record::Operand(cursor, 0));
         cell->SetLink(nullptr);
-        m_readCursor = token_record::Next(record);
+        cursor = token_record::Next(cursor);
         break;
       }
       default:
-        kOperandHandlers[TokenAt(record)](*this);
+        m_stackTop = top;
+        m_readCursor = cursor;
+        kOperandHandlers[TokenAt(cursor)](*this);
+        cursor = m_readCursor;
+        cells = m_valueStack;
+        operators = m_operatorStack;
+        capacity = m_stackCapacity;
         break;
     }
     for (;;) {
-      std::uint32_t token = token_record::Token(m_readCursor);
+      std::uint32_t token = token_record::Token(cursor);
       if (token - kTokAssign <= static_cast<std::uint32_t>(kTokShiftRight - kTokAssign)) {
-        if (token > static_cast<std::uint32_t>(m_operatorStack[top - 1])) {
-          m_operatorStack[top] = static_cast<std::int32_t>(token);
-          StepRecord();
+        if (token > static_cast<std::uint32_t>(operators[top - 1])) {
+          operators[top] = static_cast<std::int32_t>(token);
+          cursor = token_record::Next(cursor);
           break;  // the next operand
         }
       } else if (top - 1 == base) {
         m_stackTop = base;
-        return m_valueStack[base + 1];
+        m_readCursor = cursor;
+        return cells[base + 1];
       }
-      m_stackTop = --top;
-      ApplyOperator(m_operatorStack[top]);
+      --top;
+      std::uint32_t pending = static_cast<std::uint32_t>(operators[top]);
+      if (ApplyNumberOperator(pending, cells, top)) continue;
+      m_stackTop = top;
+      m_readCursor = cursor;
+      kStatementHandlers[pending](*this);
+      cursor = m_readCursor;
+      cells = m_valueStack;
+      operators = m_operatorStack;
+      capacity = m_stackCapacity;
     }
   }
 }

@@ -425,8 +425,6 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   MemberVariable* FindNameVariable(const std::uint8_t* record) const;
   // The operand of a name record whose lookup gave variable (null: not found).
   void ReadFoundVariable(std::uint8_t* record, MemberVariable* variable);
-  // The operator handler of a token, with the common integer cases done in place.
-  void ApplyOperator(std::int32_t token);
   MemberVariable* LookupCallable(std::int32_t id);
   void ContinueWithVariable(CValue* variable);
   std::int32_t EvaluateArguments(std::int32_t frame);
