@@ -27,7 +27,7 @@ MemberVariable* CInterpretor::LookupName(std::int32_t id) {
   return nullptr;
 }
 
-MemberVariable* CInterpretor::LookupCallable(std::int32_t id) {
+inline MemberVariable* CInterpretor::LookupCallable(std::int32_t id) {
   if (MemberVariable* variable = FindMember(m_currentThis, id)) return variable;
   if (m_currentThis != this) return FindMember(this, id);
   return nullptr;
@@ -334,22 +334,26 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
     PushBlock(block);
     RunningObjectScope running(*this, thisObject);
     ActivationScope scope(*this, activation, thisObject);
-    m_readCursor = token_record::Next(m_code + block->secondExtra);
-    if (token_record::Token(m_readCursor) == kTokOpenParen) {
-      StepRecord();
+    // The parameter list is read with a local cursor; the interpreter's is set where an error
+    // may be raised.
+    std::uint8_t* cursor = token_record::Next(m_code + block->secondExtra);
+    if (token_record::Token(cursor) == kTokOpenParen) {
+      cursor = token_record::Next(cursor);
       CValue* arguments = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
       for (std::int32_t i = 0;; ++i) {
-        if (token_record::Token(m_readCursor) != kTokName) RaiseError(ExecError::SYNTAX);
+        m_readCursor = cursor;
+        if (token_record::Token(cursor) != kTokName) RaiseError(ExecError::SYNTAX);
         // The parameter takes the argument's value over: nothing reads the frame's cells of a
         // script call once its parameters are bound.
-        MemberVariable* parameter = activation->AddVariable(token_record::NameId(m_readCursor),
-                                                            i < count ? nullptr : &m_absentValue, m_blockDepth);
+        MemberVariable* parameter =
+            activation->AddVariable(token_record::NameId(cursor), i < count ? nullptr : &m_absentValue, m_blockDepth);
         if (i < count) parameter->value.TakeOver(arguments[i]);
-        StepRecord();
-        if (token_record::Token(m_readCursor) != kTokComma) break;
-        StepRecord();
+        cursor = token_record::Next(cursor);
+        if (token_record::Token(cursor) != kTokComma) break;
+        cursor = token_record::Next(cursor);
       }
     }
+    m_readCursor = cursor;
     if (block->module != m_currentModule) {
       m_currentModule = block->module;
       SelectScriptModule();
