@@ -479,6 +479,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t m_creations = 0;
   std::int32_t m_housekeepingCountdown = 0;
   std::int32_t m_housekeepingInterval = 10;
+  // Housekeeping passes left that need not read the clock (see HousekeepingPass).
+  static constexpr std::int32_t UNTIMED_PASS_COUNT = 3;
+  std::int32_t m_untimedPasses = 0;
   void* m_defaultFontContainer = nullptr;
   std::int32_t m_fontCells[4] = {};
   std::int32_t m_running = 0;
