@@ -166,6 +166,15 @@ CValue* CInterpretor::Evaluate() {
         cursor = token_record::Next(cursor);
         break;
       }
+      case kTokNameCall:
+        m_stackTop = top;
+        m_readCursor = cursor;
+        EvalCall();
+        cursor = m_readCursor;
+        cells = m_valueStack;
+        operators = m_operatorStack;
+        capacity = m_stackCapacity;
+        break;
       default:
         m_stackTop = top;
         m_readCursor = cursor;

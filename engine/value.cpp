@@ -61,11 +61,6 @@ std::int32_t ReadIntegerText(const char* text) {
 
 CValue::CValue() noexcept : m_kind(ValueKind::Nothing) { m_payload.reference = nullptr; }
 
-CValue::CValue(CInterpretorServices* interpreter) noexcept
-    : CIBaseClassInterpretor(interpreter), m_kind(ValueKind::Nothing) {
-  m_payload.reference = nullptr;
-}
-
 CValue::CValue(CInterpretorServices* interpreter, const CValue* other)
     : CIBaseClassInterpretor(interpreter), m_kind(ValueKind::Nothing) {
   m_payload.reference = nullptr;
@@ -463,8 +458,7 @@ CIBaseClassImpl* CValue::GetNonNullObject() const {
   return object;
 }
 
-const BlockRecord* CValue::GetFunction() const {
-  if (m_kind == ValueKind::Function) return m_payload.function;
+void CValue::FailForFunction() const {
   if (IsInternalKind(m_kind)) Fail(RunTimeError::INTERNAL_KIND);
   Fail(RunTimeError::NOT_A_FUNCTION);
 }

@@ -51,7 +51,10 @@ class CValue : public CIBaseClassInterpretor {
 
   // Construction (InitEmpty, InitForInterpreter, InitCopy, InitInt, InitString, InitObject).
   CValue() noexcept;
-  explicit CValue(CInterpretorServices* interpreter) noexcept;
+  explicit CValue(CInterpretorServices* interpreter) noexcept
+      : CIBaseClassInterpretor(interpreter), m_kind(ValueKind::Nothing) {
+    m_payload.reference = nullptr;
+  }
   CValue(CInterpretorServices* interpreter, const CValue* other);
   CValue(CInterpretorServices* interpreter, std::int32_t value) noexcept;
   CValue(CInterpretorServices* interpreter, const char* text, bool borrow);
@@ -156,7 +159,10 @@ class CValue : public CIBaseClassInterpretor {
   const char* GetStringOrEmpty() const;
   CIBaseClassImpl* GetObject() const;
   CIBaseClassImpl* GetNonNullObject() const;
-  const BlockRecord* GetFunction() const;
+  const BlockRecord* GetFunction() const {
+    if (m_kind == ValueKind::Function) return m_payload.function;
+    FailForFunction();
+  }
   void* GetReference() const;
   std::int32_t GetInternalInt() const;
   bool IsDefault() const { return m_kind == ValueKind::Default; }
@@ -256,6 +262,7 @@ class CValue : public CIBaseClassInterpretor {
   static bool HoldsNothingToRelease(ValueKind kind) {
     return ((1u << (static_cast<unsigned>(kind) & 31)) & OWNING_KINDS) == 0;
   }
+  [[noreturn]] void FailForFunction() const;
   void SetIntReleasing(std::int32_t value);
   void SetFloatReleasing(double value);
   void SetDefaultReleasing();
