@@ -235,11 +235,16 @@ void CInterpretor::AccessBuiltinObject(CIBaseClassImpl* object, CValue* holder) 
 }
 
 std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
-  StepRecord();  // the record that opened the list
-  if (frame >= ARGUMENT_FRAME_COUNT) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
+  // The list is read with a local cursor; the interpreter's is set for each evaluation and where
+  // an error may be raised.
+  std::uint8_t* cursor = token_record::Next(m_readCursor);  // past the record that opened the list
+  if (frame >= ARGUMENT_FRAME_COUNT) {
+    m_readCursor = cursor;
+    RaiseError(ExecError::TOO_MANY_ARGUMENTS);
+  }
   std::int32_t count = 0;
-  if (token_record::Token(m_readCursor) == kTokCloseParen) {
-    StepRecord();
+  if (token_record::Token(cursor) == kTokCloseParen) {
+    cursor = token_record::Next(cursor);
   } else {
     FrameRaise raise(*this);
     CValue* cells = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
@@ -247,23 +252,27 @@ std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
       // The evaluation's cell is dead once read, so the argument takes its value over instead of
       // copying it (a number is copied; anything else exchanged, what the argument held going to
       // that cell).
+      m_readCursor = cursor;
       CValue* value = Evaluate();
+      cursor = m_readCursor;
       if (IsInternalKind(value->GetKind())) RaiseError(ExecError::NEEDS_ASSIGNMENT);
       if (count < ARGUMENT_FRAME_CELLS) cells[count].TakeOver(*value);
       ++count;
-      std::uint16_t token = token_record::Token(m_readCursor);
-      StepRecord();
+      std::uint16_t token = token_record::Token(cursor);
+      cursor = token_record::Next(cursor);
       if (token == kTokComma) {
-        if (token_record::Token(m_readCursor) == kTokCloseParen) {  // a trailing comma
-          StepRecord();
+        if (token_record::Token(cursor) == kTokCloseParen) {  // a trailing comma
+          cursor = token_record::Next(cursor);
           break;
         }
         continue;
       }
       if (token == kTokCloseParen) break;
+      m_readCursor = cursor;
       RaiseError(ExecError::SYNTAX);
     }
   }
+  m_readCursor = cursor;
   if (count > MAX_CALL_ARGUMENTS) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
   m_argumentCounts[frame] = count;
   std::int32_t used = frame * ARGUMENT_FRAME_CELLS + count;
