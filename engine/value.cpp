@@ -144,9 +144,11 @@ void CValue::DropArray(std::int32_t array_id) {
   if (array != nullptr && array->ReleaseReference()) delete array;
 }
 
-char* CValue::CopyText(const char* text, std::size_t length) const {
+char* CValue::CopyText(const char* text, std::size_t length) const { return CopyText(text, length, length); }
+
+char* CValue::CopyText(const char* text, std::size_t length, std::size_t capacity) const {
   char* copy = nullptr;
-  if (length == SIZE_MAX || !AllocMemory(length + 1, &copy)) Fail(RunTimeError::NO_MEMORY);
+  if (capacity == SIZE_MAX || !AllocMemory(capacity + 1, &copy)) Fail(RunTimeError::NO_MEMORY);
   std::memcpy(copy, text, length);
   copy[length] = '\0';
   return copy;
@@ -181,12 +183,25 @@ void CValue::Assign(const CValue& other) {
   // free the other value (an element of an array that only this value held).
   Payload payload = other.m_payload;
   std::size_t length = 0;
+  std::size_t capacity = 0;
   CInterpretorServices* interpreter = other.m_interpreter != nullptr ? other.m_interpreter : m_interpreter;
   switch (kind) {
     case ValueKind::String:
       if (other.m_payload.text != nullptr) {
         length = other.GetStringLength();
-        payload.text = CopyText(other.m_payload.text, length);
+        bool ownsText = m_kind == ValueKind::String && m_payload.text != nullptr && (m_flags & FLAG_BORROWED) == 0;
+        if (ownsText && length <= m_text_capacity) {
+          // The own buffer takes the copy in place (the other text may lie inside it).
+          std::memmove(m_payload.text, other.m_payload.text, length);
+          m_payload.text[length] = '\0';
+          m_text_length = length;
+          m_interpreter = interpreter;
+          return;
+        }
+        // A text assigned again and again as it grows gets room to spare, as appending does.
+        capacity = length;
+        if (ownsText && m_text_capacity + m_text_capacity / 2 > capacity) capacity = m_text_capacity + m_text_capacity / 2;
+        payload.text = CopyText(other.m_payload.text, length, capacity);
       }
       break;
     case ValueKind::Object:
@@ -206,7 +221,7 @@ void CValue::Assign(const CValue& other) {
   switch (kind) {
     case ValueKind::String:
       if (payload.text != nullptr) {
-        HoldOwnedText(payload.text, length, length);
+        HoldOwnedText(payload.text, length, capacity);
       } else {
         m_kind = ValueKind::String;
         m_payload.text = nullptr;
@@ -272,8 +287,16 @@ void CValue::SetString(const char* text, bool borrow) {
     if (text != nullptr) m_flags |= FLAG_BORROWED;
     return;
   }
-  // Copied first: the text may be this value's own.
   std::size_t length = std::strlen(text);
+  if (m_kind == ValueKind::String && m_payload.text != nullptr && (m_flags & FLAG_BORROWED) == 0 &&
+      length <= m_text_capacity) {
+    // The own buffer takes the copy in place (the text may lie inside it).
+    std::memmove(m_payload.text, text, length);
+    m_payload.text[length] = '\0';
+    m_text_length = length;
+    return;
+  }
+  // Copied first: the text may be this value's own.
   char* copy = CopyText(text, length);
   Release();
   HoldOwnedText(copy, length, length);

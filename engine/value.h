@@ -281,6 +281,8 @@ class CValue : public CIBaseClassInterpretor {
   void DropArray(std::int32_t array_id);
   // Takes the text of a copy; raises 15 when memory runs out.
   char* CopyText(const char* text, std::size_t length) const;
+  // The same in a buffer with room for capacity bytes (at least length).
+  char* CopyText(const char* text, std::size_t length, std::size_t capacity) const;
   // Holds an owned text (released payload assumed).
   void HoldOwnedText(char* text, std::size_t length, std::size_t capacity);
   // Holds an object reference whose referrer slot is already reserved.
