@@ -15,7 +15,8 @@ marquee-run's ~4 ms start) on the shared 8-core development VM, whose load moves
 
 "before" is the interpreter as first written, "after" adds the evaluator's inline reads of names
 and integer literals and its integer operators, number fast paths in values, reused function
-variables and block-stack entries, and a housekeeping pass that reads the clock less often.
+variables and block-stack entries, text copies into buffers that have room, and a housekeeping
+pass that reads the clock less often.
 """
 import os
 import shutil
