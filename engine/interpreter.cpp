@@ -64,7 +64,10 @@ int CInterpretor::Initialize(const char* applicationName, const char* commandLin
 
   m_container = CreateAppContainer(this);
   if (m_container == nullptr) return 0;
-  if (load && m_container->Load(applicationName, containerPath, m_threadRecord) != 0) return 0;
+  if (load) {
+    m_containerResult = m_container->Load(applicationName, containerPath, m_threadRecord);
+    if (m_containerResult != 0) return 0;
+  }
 
   if (commandLine != nullptr) m_commandLine = commandLine;
 

@@ -224,8 +224,10 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   const ClassDescriptor* GetClassDescriptor(std::int32_t classId) const;
   CClassRegistry* GetClassRegistry() const { return m_classRegistry.get(); }
   CAppContainer* GetContainer() const { return m_container; }
+  // The result of the container's load in the last Initialize (0 when it loaded or was not asked).
+  std::int32_t GetContainerResult() const { return m_containerResult; }
   cSoundDevice* GetSoundDevice() const { return m_soundDevice; }
-  CFltList* GetFilterList() const { return m_filterList; }
+  CImageFilterRegistry* GetFilterList() const { return m_filterList; }
   CVyxLibrary& GetNetworkRoot() { return m_networkRoot; }
   InterpreterThreadRecord* GetThreadRecord() const { return m_threadRecord; }
   CHandleList& GetInstanceList(std::int32_t classId) { return m_instanceLists[classId]; }
@@ -518,8 +520,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t m_displayDevice = -1;
   std::int32_t m_displayDriver = -1;
   cSoundDevice* m_soundDevice = nullptr;
-  CFltList* m_filterList = nullptr;
+  CImageFilterRegistry* m_filterList = nullptr;
   CAppContainer* m_container = nullptr;
+  std::int32_t m_containerResult = 0;
   std::int32_t m_currentModule = 0;
   CHandleList m_animatedObjects;
   std::int32_t m_animatedCount = 0;

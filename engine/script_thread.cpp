@@ -27,7 +27,7 @@ win::CRITICAL_SECTION& ProcessLock() {
 
 std::int32_t InitScriptThread() {
   RegisterMainWindowClass();
-  AttachGraphicsThread();
+  AttachThreadToGraphics();
   t_objectAtom = win::GlobalAddAtom(kScriptObjectProperty);
   return 0;
 }
@@ -35,7 +35,7 @@ std::int32_t InitScriptThread() {
 void ExitScriptThread() {
   if (t_objectAtom != 0) win::GlobalDeleteAtom(t_objectAtom);
   t_objectAtom = 0;
-  DetachGraphicsThread();
+  DetachThreadFromGraphics();
 }
 
 std::uint16_t GetScriptObjectAtom() { return t_objectAtom; }

@@ -160,9 +160,18 @@ void CIProgram::ModuleList() {
 }
 
 void CIProgram::BankList() {
-  // The container offers no list of a module's banks yet: the answer is an array with no names.
+  // The banks of the named module (default: the running script's own) without its script banks.
+  CRefString module;
+  if (m_run.IsArgumentMissing(0))
+    m_run.GetScriptModuleName(module);
+  else
+    module.AssignText(m_run.GetStringArgument(0));
+  CRefStringArray names;
+  static const std::int32_t kExcluded[] = {BANK_TYPE_SCRIPT, BANK_TYPE_LIST_END};
+  if (CAppContainer* container = m_run.GetContainer()) container->GetBankList(module.CStr(), names, kExcluded);
   CValue list(m_run.Services());
   list.MakeArray();
+  for (std::int32_t i = 0; i < names.GetCount(); ++i) list.SetArrayString(i, names[i].CStr());
   m_run.ResultCell()->Assign(list);
 }
 

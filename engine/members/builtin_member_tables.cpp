@@ -57,7 +57,6 @@ NAME_ONLY(kProcessNames, kClassProcess, "Process");
 NAME_ONLY(kVoiceNames, kClassVoice, "Voice");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
 NAME_ONLY(kTrayIconNames, kClassTrayIcon, "TrayIcon");
-NAME_ONLY(kBankNames, kClassBank, "Bank");
 
 #undef NAME_ONLY
 
@@ -123,7 +122,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kDisplayMembers,      // 57
     kWindowMembers,       // 58
     kEditorMembers,       // 59
-    kBankNames,           // 60
+    kBankMembers,         // 60
 };
 
 }  // namespace

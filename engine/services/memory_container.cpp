@@ -57,6 +57,7 @@ void CMemoryBank::UnloadElement(std::int32_t index) {
 
 CMemoryElement* CMemoryBank::AddElement(const std::string& name, const std::string& text) {
   m_elements.push_back(std::make_unique<CMemoryElement>(this, name, text));
+  m_elements.back()->m_index = static_cast<std::int32_t>(m_elements.size()) - 1;
   return m_elements.back().get();
 }
 
@@ -64,6 +65,11 @@ CBank* CMemoryModule::FindBank(std::int32_t type) const {
   for (const auto& bank : m_banks)
     if (bank->GetType() == type) return bank.get();
   return nullptr;
+}
+
+CBank* CMemoryModule::GetBank(std::int32_t index) const {
+  if (index < 0 || index >= GetBankCount()) return nullptr;
+  return m_banks[static_cast<std::size_t>(index)].get();
 }
 
 CMemoryBank* CMemoryModule::AddBank(const std::string& name, std::int32_t type) {

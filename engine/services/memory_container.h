@@ -20,7 +20,9 @@ class CMemoryElement final : public CElement {
   const char* GetData() const override { return m_loaded ? m_text.c_str() : nullptr; }
   std::int32_t GetDataLength() const override { return m_loaded ? static_cast<std::int32_t>(m_text.size()) : 0; }
   CBank* GetBank() const override;
+  std::int32_t GetIndex() const override { return m_index; }
 
+  std::int32_t m_index = -1;
   bool loadFails = false;  // for tests: LoadElement fails
   bool m_loaded = false;
 
@@ -63,6 +65,8 @@ class CMemoryModule final : public CAppModule {
   std::int32_t GetReleaseFlag() const override { return releaseFlag; }
   std::int32_t Get3DSoundFlag() const override { return sound3D; }
   CBank* FindBank(std::int32_t type) const override;
+  std::int32_t GetBankCount() const override { return static_cast<std::int32_t>(m_banks.size()); }
+  CBank* GetBank(std::int32_t index) const override;
 
   CMemoryBank* AddBank(const std::string& name, std::int32_t type);
 

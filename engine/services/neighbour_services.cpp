@@ -25,7 +25,7 @@ class NullSoundMgr final : public cSoundMgr {
   cSoundDevice* CreateDevice(std::int32_t, void*) override { return new (std::nothrow) NullSoundDevice(); }
 };
 
-class EmptyFilterList final : public CFltList {
+class EmptyFilterList final : public CImageFilterRegistry {
  public:
   int Init(void*) override { return 1; }
 };
@@ -41,7 +41,7 @@ cSoundMgr* GetSoundMgr() { return g_soundMgr; }
 void SetSoundMgr(cSoundMgr* manager) { g_soundMgr = manager != nullptr ? manager : &g_nullSoundMgr; }
 
 void SetFilterListFactory(FilterListFactory factory) { g_filterFactory = factory; }
-CFltList* CreateFilterList() {
+CImageFilterRegistry* CreateFilterList() {
   if (g_filterFactory != nullptr) return g_filterFactory();
   return new (std::nothrow) EmptyFilterList();
 }
@@ -49,10 +49,10 @@ CFltList* CreateFilterList() {
 NeighbourHooks& GetNeighbourHooks() { return g_hooks; }
 
 std::int32_t GetScreenDepth() { return g_hooks.getScreenDepth != nullptr ? g_hooks.getScreenDepth() : 16; }
-void AttachGraphicsThread() {
+void AttachThreadToGraphics() {
   if (g_hooks.attachGraphicsThread != nullptr) g_hooks.attachGraphicsThread();
 }
-void DetachGraphicsThread() {
+void DetachThreadFromGraphics() {
   if (g_hooks.detachGraphicsThread != nullptr) g_hooks.detachGraphicsThread();
 }
 int RegisterMainWindowClass() { return g_hooks.registerMainWindowClass != nullptr ? g_hooks.registerMainWindowClass() : 1; }

@@ -31,14 +31,14 @@ cSoundMgr* GetSoundMgr();
 void SetSoundMgr(cSoundMgr* manager);
 
 // The image-filter registry of an interpreter.
-class CFltList {
+class CImageFilterRegistry {
  public:
-  virtual ~CFltList() = default;
+  virtual ~CImageFilterRegistry() = default;
   virtual int Init(void* moduleHandle) = 0;  // 1 on success
 };
-using FilterListFactory = CFltList* (*)();
+using FilterListFactory = CImageFilterRegistry* (*)();
 void SetFilterListFactory(FilterListFactory factory);
-CFltList* CreateFilterList();
+CImageFilterRegistry* CreateFilterList();
 
 // The network library root, embedded in the interpreter; its poll runs with every message pump.
 class CVyxLibrary {
@@ -89,8 +89,8 @@ struct NeighbourHooks {
 NeighbourHooks& GetNeighbourHooks();
 
 std::int32_t GetScreenDepth();
-void AttachGraphicsThread();
-void DetachGraphicsThread();
+void AttachThreadToGraphics();
+void DetachThreadFromGraphics();
 int RegisterMainWindowClass();
 void UpdateSurfaceVideos(CInterpretor& interpreter);
 void UpdateQTimeMovies(CInterpretor& interpreter);

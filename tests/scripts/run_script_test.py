@@ -58,6 +58,12 @@ def main():
     if dump:
         cmd.append('--dump-globals')
     cmd += ['--', test] + [os.path.join(folder, w) for w in expected['with']]
+    return run_and_check(cmd, expected, test, dump)
+
+
+def run_and_check(cmd, expected, test, dump, stderr_lines=()):
+    """Runs the command and compares its boxes, globals and exit status with the expectations;
+    every line of stderr_lines must appear on standard error."""
     proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
     out = proc.stdout.decode('latin-1').splitlines()
     err = proc.stderr.decode('latin-1')
@@ -65,6 +71,9 @@ def main():
 
     if any(marker in err for marker in SANITIZER_MARKERS):
         failures.append('sanitizer report on stderr')
+    for line in stderr_lines:
+        if line not in err:
+            failures.append('standard error lacks %r' % line)
     if proc.returncode != expected['exit']:
         failures.append('exit status %d, expected %d' % (proc.returncode, expected['exit']))
 

@@ -2,10 +2,14 @@
 // box of the run on standard output, and exits with a status that says how the run ended.
 //
 //   marquee-run [--dump-globals] [--] SCRIPT...
+//   marquee-run [--dump-globals] --container FILE [--setup]
 //
 // The first script is the main source; the others contribute their top-level code (which runs
-// first, in order) and their functions. Exit status: 0 the run ended normally, 1 it ended with a
-// run-time error, 2 a compile error, 3 a file cannot be read or the arguments are wrong.
+// first, in order) and their functions. With --container the application in the container file
+// runs instead, as the screen saver runs it (every script element's top-level code in order), or
+// with --setup as its configuration dialog ("ScreenSaver Setup" is the main source). Exit status:
+// 0 the run ended normally, 1 it ended with a run-time error, 2 a compile error, 3 a file cannot
+// be read or the arguments are wrong, 4 the application cannot be loaded from the container.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -23,6 +27,9 @@
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
 #include "platform/window/message_box.h"
+#include "platform/system/path_map.h"
+#include "player/bank_class.h"
+#include "player/container/file_app_container.h"
 #include "player/program_class.h"
 #include "tools/run/globals_dump.h"
 
@@ -32,6 +39,7 @@ constexpr int kExitEnded = 0;
 constexpr int kExitRunError = 1;
 constexpr int kExitCompileError = 2;
 constexpr int kExitUsage = 3;
+constexpr int kExitNotLoaded = 4;
 // Code of an error that ends the run without a message.
 constexpr std::int32_t kQuietErrorCode = 129;
 // Native stack the script's nested calls may use on the interpreter thread (of the default 8 MB).
@@ -45,6 +53,8 @@ struct Source {
 struct Run {
   std::vector<Source> sources;
   bool dumpGlobals = false;
+  std::string container;  // Windows path of the container file, empty for script files
+  bool setup = false;
   int exitStatus = kExitRunError;
 };
 
@@ -66,20 +76,36 @@ unsigned RunThread(void* argument) {
   auto& run = *static_cast<Run*>(argument);
   InitScriptThread();
   InterpreterThreadRecord record;
-  record.allClassesFlag = 1;
+  const bool fromContainer = !run.container.empty();
+  // A container run is hosted like the screen saver: saver mode, or the configuration dialog;
+  // its classes are those that the container enables.
+  record.allClassesFlag = fromContainer ? 0 : 1;
+  record.hostFlag = fromContainer ? 1 : 0;
+  record.setupMode = run.setup ? 1 : 0;
+  record.containerPath.AssignText(run.container.c_str());
   auto* interpreter = new CInterpretor(0, &record);
   {
     ProcessLockGuard lock;
     record.interpreter = interpreter;
   }
   interpreter->SetNativeStackBudget(kScriptStackBudget);
+  interpreter->SetConfigurationMode(record.setupMode);
   CTokenInfos receiver;
-  if (!interpreter->Initialize(nullptr, record.commandLine.CStr(), nullptr, 0)) {
-    ShowErrorBox("Error #15.", "");
-    run.exitStatus = kExitRunError;
+  if (!interpreter->Initialize(nullptr, record.commandLine.CStr(), fromContainer ? record.containerPath.CStr() : nullptr,
+                               fromContainer ? 1 : 0)) {
+    if (fromContainer && interpreter->GetContainerResult() != 0) {
+      // As the screen saver shows nothing then, only the host says why.
+      std::fprintf(stderr, "marquee-run: the application cannot be loaded: result %d\n",
+                   static_cast<int>(interpreter->GetContainerResult()));
+      run.exitStatus = kExitNotLoaded;
+    } else {
+      ShowErrorBox("Error #15.", "");
+      run.exitStatus = kExitRunError;
+    }
   } else {
     for (const Source& source : run.sources) interpreter->AddHostSource(source.path, source.text);
-    int ended = interpreter->CompileAndRun(receiver, 0, nullptr, 1);
+    // The saver never compiles the main module's initial text; the configuration dialog does.
+    int ended = interpreter->CompileAndRun(receiver, 0, nullptr, fromContainer && !run.setup ? 0 : 1);
     if (!ended && receiver.GetErrorCode() != kQuietErrorCode) {
       char text[256];
       char title[150];
@@ -112,7 +138,10 @@ bool ReadFile(const std::string& path, std::string& text) {
 }
 
 int Usage(const char* message) {
-  std::fprintf(stderr, "marquee-run: %s\nusage: marquee-run [--dump-globals] [--] SCRIPT...\n", message);
+  std::fprintf(stderr,
+               "marquee-run: %s\nusage: marquee-run [--dump-globals] [--] SCRIPT...\n"
+               "       marquee-run [--dump-globals] --container FILE [--setup]\n",
+               message);
   return kExitUsage;
 }
 
@@ -122,19 +151,37 @@ int main(int argc, char** argv) {
   Run run;
   bool options = true;
   std::vector<std::string> paths;
+  std::string containerFile;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (options && arg == "--") {
       options = false;
     } else if (options && arg == "--dump-globals") {
       run.dumpGlobals = true;
+    } else if (options && arg == "--container") {
+      if (i + 1 >= argc) return Usage("--container needs a file");
+      containerFile = argv[++i];
+    } else if (options && arg == "--setup") {
+      run.setup = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       return Usage(("unknown option " + arg).c_str());
     } else {
       paths.push_back(arg);
     }
   }
-  if (paths.empty()) return Usage("no script given");
+  if (!containerFile.empty()) {
+    if (!paths.empty()) return Usage("a container run takes no script files");
+    // The container is named to the player in its Windows form, like every path it reads.
+    std::string windows;
+    if (win::paths::MakeFullPath(containerFile, windows) != 0) {
+      std::fprintf(stderr, "marquee-run: cannot read %s\n", containerFile.c_str());
+      return kExitUsage;
+    }
+    run.container = windows;
+  } else if (run.setup) {
+    return Usage("--setup needs --container");
+  }
+  if (paths.empty() && run.container.empty()) return Usage("no script given");
   for (const std::string& path : paths) {
     Source source{path, {}};
     if (!ReadFile(path, source.text)) {
@@ -147,6 +194,8 @@ int main(int argc, char** argv) {
   RegisterMathClass();
   RegisterStringClass();
   RegisterProgramClass();
+  RegisterBankClass();
+  InstallContainerReader();
   // Every message box of the run, the final error box included, is printed as one line.
   platform::SetMessageBoxSink(&platform::PrintMessageBox);
 
