@@ -114,7 +114,7 @@ unsigned InterpreterThreadProc(void* argument) {
 }
 
 int StartInterpreterThread(InterpreterThreadRecord* record, std::int32_t setupMode, win::HWND hostWindow) {
-  AttachGraphicsThread();
+  AttachThreadToGraphics();
   record->setupMode = setupMode;
   record->hostWindow = hostWindow;
   record->startMutex = win::CreateMutex(nullptr, win::TRUE, nullptr);
@@ -144,5 +144,5 @@ void StopInterpreterThread(InterpreterThreadRecord* record) {
   record->startMutex = nullptr;
   record->startSemaphore = nullptr;
   // The desktop snapshot is not taken by this player yet; a record never holds one.
-  DetachGraphicsThread();
+  DetachThreadFromGraphics();
 }

@@ -5,7 +5,8 @@ what it prints (one "MessageBox: <caption>: <text>" line per box) and its exit s
 
 In a case file, "#! run ARGS... exit=N" starts a run of the packed player with ARGS (none: no
 arguments); the "#=" lines after it are the standard output that run must print, line by line
-(the rest of the line after "#= ").
+(the rest of the line after "#= "). "#! unpacked" runs the player as it was built, with no
+application behind it (the rest of the case is then not packed).
 """
 import os
 import shlex
@@ -36,12 +37,17 @@ def main(pack, player, case):
         print("the case names no run")
         return 1
     failures = 0
+    with open(case, encoding="latin-1") as f:
+        unpacked = any(l.strip() == "#! unpacked" for l in f.read().splitlines())
     with tempfile.TemporaryDirectory() as folder:
         saver = os.path.join(folder, "saver")
-        packed = subprocess.run([pack, case, "-o", saver, "--player", player], capture_output=True, text=True)
-        if packed.returncode != 0:
-            print("marquee-pack failed (%d):\n%s" % (packed.returncode, packed.stderr))
-            return 1
+        if unpacked:
+            saver = os.path.abspath(player)
+        else:
+            packed = subprocess.run([pack, case, "-o", saver, "--player", player], capture_output=True, text=True)
+            if packed.returncode != 0:
+                print("marquee-pack failed (%d):\n%s" % (packed.returncode, packed.stderr))
+                return 1
         env = dict(os.environ, MARQUEE_VIDEO="headless")
         for run in runs:
             try:

@@ -14,6 +14,8 @@
 #include "engine/string_class.h"
 #include "platform/saver/screen_saver.h"
 #include "platform/window/message_box.h"
+#include "player/bank_class.h"
+#include "player/container/file_app_container.h"
 #include "player/program_class.h"
 #include "player/saver_host.h"
 
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
   RegisterMathClass();
   RegisterStringClass();
   RegisterProgramClass();
+  RegisterBankClass();
+  InstallContainerReader();
 
   platform::saver::SaverOptions options;
   options.headless = true;  // no display back-end yet, whatever MARQUEE_VIDEO says
