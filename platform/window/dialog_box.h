@@ -1,5 +1,5 @@
 // Modal dialog boxes from dialog templates. A template is known by its resource id; the layer has
-// no resource files, so each part that owns a dialog registers the template it shows.
+// no resource files, so the code that owns a dialog registers the template it shows.
 //
 // DialogBoxParam creates the dialog window (class "#32770") without showing it, hands the dialog
 // procedure WM_INITDIALOG (wParam 0, lParam the init value), shows the dialog when the template
