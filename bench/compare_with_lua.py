@@ -3,6 +3,20 @@
 side, and prints the times and their ratio (best of several runs each).
 
 usage: compare_with_lua.py MARQUEE_RUN [LUA] [--runs N]
+
+Ratios (marquee / lua 5.4, best of 10 interleaved runs, Release build, process times including
+marquee-run's ~4 ms start) on the shared 8-core development VM, whose load moves them by 20-30%:
+
+  script      before      after
+  fib         5.7-6.8x    3.0-3.8x
+  loop        2.5-2.8x    1.2-1.6x
+  strings     1.8-2.5x    1.4-2.0x
+  variables   6.0-6.8x    2.7-3.4x
+
+"before" is the interpreter as first written, "after" adds the evaluator's inline reads of names
+and integer literals and its integer operators, number fast paths in values, reused function
+variables and block-stack entries, text copies into buffers that have room, and a housekeeping
+pass that reads the clock less often.
 """
 import os
 import shutil

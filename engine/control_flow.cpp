@@ -12,6 +12,11 @@ inline std::uint8_t* After(std::uint8_t* code, std::int32_t offset) { return tok
 
 void CInterpretor::PushBlock(const BlockRecord* block) {
   ++m_blockDepth;
+  // The stack keeps the size of its deepest use, so it seldom has to grow.
+  if (static_cast<std::uint32_t>(m_blockDepth) < m_blockStack.GetSize()) {
+    m_blockStack.GetData()[m_blockDepth] = const_cast<BlockRecord*>(block);
+    return;
+  }
   if (!m_blockStack.SetAtGrow(m_blockDepth, const_cast<BlockRecord*>(block))) {
     --m_blockDepth;
     RaiseError(ExecError::NO_MEMORY);
@@ -21,7 +26,7 @@ void CInterpretor::PushBlock(const BlockRecord* block) {
 void CInterpretor::PopBlock() {
   if (m_blockDepth <= 0) return;
   m_currentLocals->DropBlockVariables(m_blockDepth);
-  m_blockStack.ClearAt(m_blockDepth);
+  if (static_cast<std::uint32_t>(m_blockDepth) < m_blockStack.GetSize()) m_blockStack.GetData()[m_blockDepth] = nullptr;
   --m_blockDepth;
 }
 
@@ -202,6 +207,6 @@ void CInterpretor::ExecReturn() {
     CValue* value = Evaluate();
     ValueKind kind = value->GetKind();
     if (kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt) RaiseError(ExecError::NEEDS_ASSIGNMENT);
-    m_returnCell->Swap(*value);
+    m_returnCell->TakeOver(*value);
   }
 }

@@ -26,36 +26,188 @@ void CInterpretor::GrowValueStack(std::int32_t needed) {
   m_stackCapacity = capacity;
 }
 
+namespace {
+
+inline bool BothIntegers(const CValue* left, const CValue* right) {
+  return left->GetKind() == ValueKind::Integer && right->GetKind() == ValueKind::Integer;
+}
+
+inline std::int32_t WrappedSum(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+inline std::int32_t WrappedDifference(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+inline std::int32_t WrappedProduct(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
+
+namespace {
+
+// Two integers (and "=" of a number to a number variable) are worked out in place, exactly as
+// the value operations would: answers false, having changed nothing, for everything else, which
+// goes to the operator's handler. Nothing here can fail.
+inline bool ApplyNumberOperator(std::uint32_t token, CValue** cells, std::int32_t top) {
+  CValue* left = cells[top];
+  CValue* right = cells[top + 1];
+  switch (token) {
+    case kTokAssign:
+      if (left->GetKind() <= ValueKind::Real && right->GetKind() <= ValueKind::Real && left->GetLink() != nullptr) {
+        CopyValue(static_cast<CValue*>(left->GetLink()), *right);
+        // The value of the assignment is the right operand's cell.
+        cells[top] = right;
+        cells[top + 1] = left;
+        return true;
+      }
+      return false;
+    case kTokPlus:
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(WrappedSum(left->GetInt(), right->GetInt()));
+      return true;
+    case kTokMinus:
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(WrappedDifference(left->GetInt(), right->GetInt()));
+      return true;
+    case kTokMultiply:
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(WrappedProduct(left->GetInt(), right->GetInt()));
+      return true;
+    case kTokLess:
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() < right->GetInt() ? 1 : 0);
+      return true;
+    case kTokGreater:
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() > right->GetInt() ? 1 : 0);
+      return true;
+    case kTokLessEqual:
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() <= right->GetInt() ? 1 : 0);
+      return true;
+    case kTokGreaterEqual:
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() >= right->GetInt() ? 1 : 0);
+      return true;
+    case kTokEqual:
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() == right->GetInt() ? 1 : 0);
+      return true;
+    case kTokNotEqual:
+      if (!BothIntegers(left, right)) return false;
+      left->SetInt(left->GetInt() != right->GetInt() ? 1 : 0);
+      return true;
+    case kTokIncrement:
+    case kTokDecrement: {
+      // x++ on an integer variable (inside an expression); the left cell keeps the old value.
+      if (top == 0 || left->GetKind() != ValueKind::Integer || left->GetLink() == nullptr) return false;
+      auto* variable = static_cast<CValue*>(left->GetLink());
+      if (variable->GetKind() != ValueKind::Integer) return false;
+      variable->SetInt(token == kTokIncrement ? WrappedSum(variable->GetInt(), 1) : WrappedDifference(variable->GetInt(), 1));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 CValue* CInterpretor::Evaluate() {
-  // Handlers leave the stack top as they found it, so the loop keeps it in a local and only
-  // publishes it before each call.
+  // The loop keeps the stack top, the read cursor and the stacks in locals. It publishes them
+  // before every handler call and reads them back afterwards: a handler may move the cursor,
+  // exchange cells or grow the stacks, and leaves the stack top as it found it. What the loop
+  // does itself cannot fail.
   const std::int32_t base = m_stackTop;
   std::int32_t top = base;
+  std::uint8_t* cursor = m_readCursor;
+  CValue** cells = m_valueStack;
   std::int32_t* operators = m_operatorStack;
+  std::int32_t capacity = m_stackCapacity;
   operators[base] = 0;
   for (;;) {
-    if (top + 1 >= m_stackCapacity) {
+    if (top + 1 >= capacity) {
+      m_readCursor = cursor;
       GrowValueStack(top + 1);
+      cells = m_valueStack;
       operators = m_operatorStack;
+      capacity = m_stackCapacity;
     }
-    m_stackTop = ++top;
-    kOperandHandlers[TokenAt(m_readCursor)](*this);
-    operators = m_operatorStack;
+    ++top;
+    // The commonest operands, a name that holds a number and an integer literal, are read here.
+    switch (token_record::Token(cursor)) {
+      case kTokName: {
+        MemberVariable* variable = FindNameVariable(cursor);
+        std::uint8_t* next = token_record::Next(cursor);
+        std::uint16_t after = token_record::Token(next);
+        if (variable != nullptr && variable->value.GetKind() <= ValueKind::Real && after != kTokMemberCall &&
+            after != kTokMember) {
+          CValue* cell = cells[top];
+          CopyValue(cell, variable->value);
+          cell->SetLink(&variable->value);
+          cursor = next;
+          break;
+        }
+        m_stackTop = top;
+        ReadFoundVariable(cursor, variable);
+        cursor = m_readCursor;
+        cells = m_valueStack;
+        operators = m_operatorStack;
+        capacity = m_stackCapacity;
+        break;
+      }
+      case kTokInteger: {
+        CValue* cell = cells[top];
+        cell->SetInt(token_record::Operand(cursor, 0));
+        cell->SetLink(nullptr);
+        cursor = token_record::Next(cursor);
+        break;
+      }
+      case kTokNameCall:
+        m_stackTop = top;
+        m_readCursor = cursor;
+        EvalCall();
+        cursor = m_readCursor;
+        cells = m_valueStack;
+        operators = m_operatorStack;
+        capacity = m_stackCapacity;
+        break;
+      default:
+        m_stackTop = top;
+        m_readCursor = cursor;
+        kOperandHandlers[TokenAt(cursor)](*this);
+        cursor = m_readCursor;
+        cells = m_valueStack;
+        operators = m_operatorStack;
+        capacity = m_stackCapacity;
+        break;
+    }
     for (;;) {
-      std::uint32_t token = token_record::Token(m_readCursor);
+      std::uint32_t token = token_record::Token(cursor);
       if (token - kTokAssign <= static_cast<std::uint32_t>(kTokShiftRight - kTokAssign)) {
         if (token > static_cast<std::uint32_t>(operators[top - 1])) {
           operators[top] = static_cast<std::int32_t>(token);
-          StepRecord();
+          cursor = token_record::Next(cursor);
           break;  // the next operand
         }
       } else if (top - 1 == base) {
         m_stackTop = base;
-        return m_valueStack[base + 1];
+        m_readCursor = cursor;
+        return cells[base + 1];
       }
-      m_stackTop = --top;
-      kStatementHandlers[operators[top]](*this);
+      --top;
+      std::uint32_t pending = static_cast<std::uint32_t>(operators[top]);
+      if (ApplyNumberOperator(pending, cells, top)) continue;
+      m_stackTop = top;
+      m_readCursor = cursor;
+      kStatementHandlers[pending](*this);
+      cursor = m_readCursor;
+      cells = m_valueStack;
       operators = m_operatorStack;
+      capacity = m_stackCapacity;
     }
   }
 }

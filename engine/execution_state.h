@@ -23,6 +23,16 @@ inline MemberVariable* FindMember(const CIBaseObjectVar* object, std::int32_t ke
   return nullptr;
 }
 
+inline MemberVariable* CInterpretor::FindNameVariable(const std::uint8_t* record) const {
+  std::int32_t id = token_record::NameId(record);
+  MemberVariable* variable = FindMember(m_currentLocals, id);
+  if (variable == nullptr && record != m_varMarker) {
+    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
+    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
+  }
+  return variable;
+}
+
 // Copies a value into a cell. Numbers, by far the most common, take the short way.
 inline void CopyValue(CValue* to, const CValue& from) {
   switch (from.GetKind()) {

@@ -49,9 +49,19 @@ void CInterpretor::RunAnimation(std::uint32_t now) {
 }
 
 void CInterpretor::HousekeepingPass() {
-  std::uint32_t now = win::timeGetTime();
   m_housekeepingCountdown = m_housekeepingInterval;
   FreeStatementBlocksFrom(m_executeDepth);
+  // While nothing animates and no refresh waits, only the message pump needs the time, and it
+  // runs at most once per 50 ms: the clock is then read on every fourth pass only (a few dozen
+  // statements apart), which keeps reading it off the statement loop.
+  bool timed = m_animatedCount > 0 || (m_refreshPending && m_autoRefresh);
+  if (!timed && m_untimedPasses > 0) {
+    --m_untimedPasses;
+    if (m_creations > m_collectionThreshold) CollectObjects();
+    return;
+  }
+  m_untimedPasses = UNTIMED_PASS_COUNT;
+  std::uint32_t now = win::timeGetTime();
   RunAnimation(now);
   if (m_creations > m_collectionThreshold) CollectObjects();
   if (m_refreshPending && m_autoRefresh && now - m_lastRefresh >= m_refreshPeriod) {

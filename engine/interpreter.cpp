@@ -30,13 +30,14 @@ CInterpretor::CInterpretor(std::int32_t registryFlag, InterpreterThreadRecord* t
 
 CInterpretor::~CInterpretor() {
   ShutdownInterpreter();
-  // A failed Initialize leaves the members of a run that never was; release them all the same.
-  delete m_container;
-  m_container = nullptr;
-  delete m_filterList;
-  m_filterList = nullptr;
+  // A failed Initialize leaves the members of a run that never was; release them all the same,
+  // the devices and the container it had already made with them.
   if (m_soundDevice != nullptr) m_soundDevice->Release();
   m_soundDevice = nullptr;
+  delete m_filterList;
+  m_filterList = nullptr;
+  delete m_container;
+  m_container = nullptr;
   m_teardown = 1;
   FreeStatementBlocksFrom(0);
   for (std::int32_t i = 0; i < m_stackCapacity; ++i) delete m_valueStack[i];

@@ -422,6 +422,11 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
 
   // Script-function internals.
   MemberVariable* LookupName(std::int32_t id);
+  // The variable a name record reads: the current locals first; unless the record is the name the
+  // last Var declared, then This and the globals. Null when none has it (execution_state.h).
+  MemberVariable* FindNameVariable(const std::uint8_t* record) const;
+  // The operand of a name record whose lookup gave variable (null: not found).
+  void ReadFoundVariable(std::uint8_t* record, MemberVariable* variable);
   MemberVariable* LookupCallable(std::int32_t id);
   void ContinueWithVariable(CValue* variable);
   std::int32_t EvaluateArguments(std::int32_t frame);
@@ -476,6 +481,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t m_creations = 0;
   std::int32_t m_housekeepingCountdown = 0;
   std::int32_t m_housekeepingInterval = 10;
+  // Housekeeping passes left that need not read the clock (see HousekeepingPass).
+  static constexpr std::int32_t UNTIMED_PASS_COUNT = 3;
+  std::int32_t m_untimedPasses = 0;
   void* m_defaultFontContainer = nullptr;
   std::int32_t m_fontCells[4] = {};
   std::int32_t m_running = 0;

@@ -5,7 +5,10 @@
 
 #include "engine/value_errors.h"
 
-CIBaseObjectVar::~CIBaseObjectVar() { ReleaseAllVariables(); }
+CIBaseObjectVar::~CIBaseObjectVar() {
+  ReleaseAllVariables();
+  FreeSpareVariables();
+}
 
 void CIBaseObjectVar::Destroy() {
   ReleaseAllVariables();
@@ -18,26 +21,57 @@ bool CIBaseObjectVar::OnObjectDeleted(CIBaseClassImpl* object) {
   return false;
 }
 
+MemberVariable* CIBaseObjectVar::TakeSpareVariable(std::int32_t block_depth) {
+  MemberVariable* variable = m_spareVariables.back();
+  m_spareVariables.pop_back();
+  // As a new one: nothing in it, no link, this object's interpreter.
+  variable->value.SetPlaceholder(nullptr);
+  variable->value.SetLink(nullptr);
+  variable->value.SetInterpreter(m_interpreter);
+  variable->block_depth = block_depth;
+  return variable;
+}
+
+void CIBaseObjectVar::FreeSpareVariables() {
+  for (MemberVariable* variable : m_spareVariables) delete variable;
+  m_spareVariables.clear();
+}
+
 MemberVariable* CIBaseObjectVar::AddVariable(std::int32_t key, const CValue* initial, std::int32_t block_depth) {
-  std::unique_ptr<MemberVariable> variable(new (std::nothrow) MemberVariable(m_interpreter, block_depth));
+  std::unique_ptr<MemberVariable> variable(m_spareVariables.empty()
+                                               ? new (std::nothrow) MemberVariable(m_interpreter, block_depth)
+                                               : TakeSpareVariable(block_depth));
   if (variable == nullptr) m_interpreter->RaiseError(RunTimeError::NO_MEMORY);
   if (initial != nullptr) variable->value.Assign(*initial);
   if (m_variables.Add(variable.get(), key) == 0) m_interpreter->RaiseError(RunTimeError::NO_MEMORY);
+  if (block_depth > m_deepestBlock) m_deepestBlock = block_depth;
   return variable.release();
 }
 
+void CIBaseObjectVar::RecycleVariable(MemberVariable* variable) {
+  if (m_spareVariables.size() >= SPARE_VARIABLE_LIMIT) {
+    delete variable;
+    return;
+  }
+  // The value is released as deleting it would; the variable stays for the next block.
+  variable->value.ClearToZero();
+  m_spareVariables.push_back(variable);
+}
+
 void CIBaseObjectVar::DropBlockVariables(std::int32_t depth) {
-  for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT; ++chain) {
+  if (m_variables.GetCount() == 0 || depth > m_deepestBlock) return;
+  for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT && m_variables.GetCount() != 0; ++chain) {
     std::int32_t index = m_variables.ChainHead(chain);
     while (index != 0) {
       std::int32_t node = index;
       MemberVariable* variable = m_variables.Next(index);
       if (variable != nullptr && variable->block_depth >= depth) {
         m_variables.Remove(node);
-        delete variable;
+        RecycleVariable(variable);
       }
     }
   }
+  m_deepestBlock = depth - 1;
 }
 
 void CIBaseObjectVar::ReleaseAllVariables() {
@@ -53,6 +87,7 @@ void CIBaseObjectVar::ReleaseAllVariables() {
     }
   }
   m_variables.FreeAll();
+  m_deepestBlock = -1;
 }
 
 void CIBaseObjectVar::ReleaseReferencesTo(CIBaseClassImpl* object) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/object_base.h"
 #include "engine/value.h"
@@ -46,5 +47,18 @@ class CIBaseObjectVar : public CIBaseClassImpl {
   const CVarTable& GetVarTable() const { return m_variables; }
 
  private:
+  // Variables a block left behind, kept for the next ones (a function activation declares the
+  // same parameters on every call).
+  static constexpr std::size_t SPARE_VARIABLE_LIMIT = 16;
+  MemberVariable* TakeSpareVariable(std::int32_t block_depth);
+  void FreeSpareVariables();
+
+  // Keeps a dropped variable for reuse, or frees it when enough are kept.
+  void RecycleVariable(MemberVariable* variable);
+
   CVarTable m_variables;
+  std::vector<MemberVariable*> m_spareVariables;
+  // No variable has a deeper block depth (-1: none has any), so that leaving a block in which
+  // nothing was declared looks at no variable.
+  std::int32_t m_deepestBlock = -1;
 };

@@ -15,12 +15,7 @@ bool IsScriptObject(const CIBaseClassImpl* object) { return object->GetClassId()
 // Placeholders and references, which only an assignment may take.
 bool IsInternalKind(ValueKind kind) { return kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt; }
 
-bool HasVariables(const CIBaseObjectVar* object) {
-  const CVarTable& table = object->GetVarTable();
-  for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT; ++chain)
-    if (table.ChainHead(chain) != 0) return true;
-  return false;
-}
+bool HasVariables(const CIBaseObjectVar* object) { return object->GetVarTable().GetCount() != 0; }
 
 }  // namespace
 
@@ -32,7 +27,7 @@ MemberVariable* CInterpretor::LookupName(std::int32_t id) {
   return nullptr;
 }
 
-MemberVariable* CInterpretor::LookupCallable(std::int32_t id) {
+inline MemberVariable* CInterpretor::LookupCallable(std::int32_t id) {
   if (MemberVariable* variable = FindMember(m_currentThis, id)) return variable;
   if (m_currentThis != this) return FindMember(this, id);
   return nullptr;
@@ -91,15 +86,10 @@ void CInterpretor::CallStringMember(const char* text, bool borrow) {
   CallBuiltinMember(wrapper);
 }
 
-void CInterpretor::EvalVariable() {
-  std::uint8_t* record = m_readCursor;
-  std::int32_t id = token_record::NameId(record);
-  MemberVariable* variable = FindMember(m_currentLocals, id);
-  if (variable == nullptr && record != m_varMarker) {
-    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
-    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
-  }
-  StepRecord();
+void CInterpretor::EvalVariable() { ReadFoundVariable(m_readCursor, FindNameVariable(m_readCursor)); }
+
+void CInterpretor::ReadFoundVariable(std::uint8_t* record, MemberVariable* variable) {
+  m_readCursor = token_record::Next(record);
   if (variable == nullptr) {
     CValue* cell = ResultCell();
     cell->SetPlaceholder(record);
@@ -153,12 +143,7 @@ std::uint8_t* SkipIndexList(std::uint8_t* afterRecord) {
 
 void CInterpretor::EvalArrayElement() {
   std::uint8_t* record = m_readCursor;
-  std::int32_t id = token_record::NameId(record);
-  MemberVariable* variable = FindMember(m_currentLocals, id);
-  if (variable == nullptr && record != m_varMarker) {
-    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
-    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
-  }
+  MemberVariable* variable = FindNameVariable(record);
   CValue* cell = ResultCell();
   if (variable == nullptr) {
     cell->SetElementReference(record);
@@ -250,34 +235,44 @@ void CInterpretor::AccessBuiltinObject(CIBaseClassImpl* object, CValue* holder) 
 }
 
 std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
-  StepRecord();  // the record that opened the list
-  if (frame >= ARGUMENT_FRAME_COUNT) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
+  // The list is read with a local cursor; the interpreter's is set for each evaluation and where
+  // an error may be raised.
+  std::uint8_t* cursor = token_record::Next(m_readCursor);  // past the record that opened the list
+  if (frame >= ARGUMENT_FRAME_COUNT) {
+    m_readCursor = cursor;
+    RaiseError(ExecError::TOO_MANY_ARGUMENTS);
+  }
   std::int32_t count = 0;
-  if (token_record::Token(m_readCursor) == kTokCloseParen) {
-    StepRecord();
+  if (token_record::Token(cursor) == kTokCloseParen) {
+    cursor = token_record::Next(cursor);
   } else {
     FrameRaise raise(*this);
     CValue* cells = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
     for (;;) {
       // The evaluation's cell is dead once read, so the argument takes its value over instead of
-      // copying it (what it held before goes to that cell).
+      // copying it (a number is copied; anything else exchanged, what the argument held going to
+      // that cell).
+      m_readCursor = cursor;
       CValue* value = Evaluate();
+      cursor = m_readCursor;
       if (IsInternalKind(value->GetKind())) RaiseError(ExecError::NEEDS_ASSIGNMENT);
-      if (count < ARGUMENT_FRAME_CELLS) cells[count].Swap(*value);
+      if (count < ARGUMENT_FRAME_CELLS) cells[count].TakeOver(*value);
       ++count;
-      std::uint16_t token = token_record::Token(m_readCursor);
-      StepRecord();
+      std::uint16_t token = token_record::Token(cursor);
+      cursor = token_record::Next(cursor);
       if (token == kTokComma) {
-        if (token_record::Token(m_readCursor) == kTokCloseParen) {  // a trailing comma
-          StepRecord();
+        if (token_record::Token(cursor) == kTokCloseParen) {  // a trailing comma
+          cursor = token_record::Next(cursor);
           break;
         }
         continue;
       }
       if (token == kTokCloseParen) break;
+      m_readCursor = cursor;
       RaiseError(ExecError::SYNTAX);
     }
   }
+  m_readCursor = cursor;
   if (count > MAX_CALL_ARGUMENTS) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
   m_argumentCounts[frame] = count;
   std::int32_t used = frame * ARGUMENT_FRAME_CELLS + count;
@@ -348,22 +343,26 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
     PushBlock(block);
     RunningObjectScope running(*this, thisObject);
     ActivationScope scope(*this, activation, thisObject);
-    m_readCursor = token_record::Next(m_code + block->secondExtra);
-    if (token_record::Token(m_readCursor) == kTokOpenParen) {
-      StepRecord();
+    // The parameter list is read with a local cursor; the interpreter's is set where an error
+    // may be raised.
+    std::uint8_t* cursor = token_record::Next(m_code + block->secondExtra);
+    if (token_record::Token(cursor) == kTokOpenParen) {
+      cursor = token_record::Next(cursor);
       CValue* arguments = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
       for (std::int32_t i = 0;; ++i) {
-        if (token_record::Token(m_readCursor) != kTokName) RaiseError(ExecError::SYNTAX);
+        m_readCursor = cursor;
+        if (token_record::Token(cursor) != kTokName) RaiseError(ExecError::SYNTAX);
         // The parameter takes the argument's value over: nothing reads the frame's cells of a
         // script call once its parameters are bound.
-        MemberVariable* parameter = activation->AddVariable(token_record::NameId(m_readCursor),
-                                                            i < count ? nullptr : &m_absentValue, m_blockDepth);
-        if (i < count) parameter->value.Swap(arguments[i]);
-        StepRecord();
-        if (token_record::Token(m_readCursor) != kTokComma) break;
-        StepRecord();
+        MemberVariable* parameter =
+            activation->AddVariable(token_record::NameId(cursor), i < count ? nullptr : &m_absentValue, m_blockDepth);
+        if (i < count) parameter->value.TakeOver(arguments[i]);
+        cursor = token_record::Next(cursor);
+        if (token_record::Token(cursor) != kTokComma) break;
+        cursor = token_record::Next(cursor);
       }
     }
+    m_readCursor = cursor;
     if (block->module != m_currentModule) {
       m_currentModule = block->module;
       SelectScriptModule();
@@ -371,7 +370,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
     }
     ExecuteBlock(token_record::Next(m_code + block->open), &result);
   }
-  ResultCell()->Swap(result);
+  ResultCell()->TakeOver(result);
   ResultCell()->SetLink(nullptr);
 }
 

@@ -61,11 +61,6 @@ std::int32_t ReadIntegerText(const char* text) {
 
 CValue::CValue() noexcept : m_kind(ValueKind::Nothing) { m_payload.reference = nullptr; }
 
-CValue::CValue(CInterpretorServices* interpreter) noexcept
-    : CIBaseClassInterpretor(interpreter), m_kind(ValueKind::Nothing) {
-  m_payload.reference = nullptr;
-}
-
 CValue::CValue(CInterpretorServices* interpreter, const CValue* other)
     : CIBaseClassInterpretor(interpreter), m_kind(ValueKind::Nothing) {
   m_payload.reference = nullptr;
@@ -88,8 +83,6 @@ CValue::CValue(CIBaseClassImpl* object)
   m_payload.reference = nullptr;
   SetObject(object);
 }
-
-CValue::~CValue() { Release(); }
 
 void CValue::Fail(std::int32_t code, std::int32_t argument) const {
   if (m_interpreter != nullptr) m_interpreter->RaiseError(code, argument);
@@ -151,9 +144,11 @@ void CValue::DropArray(std::int32_t array_id) {
   if (array != nullptr && array->ReleaseReference()) delete array;
 }
 
-char* CValue::CopyText(const char* text, std::size_t length) const {
+char* CValue::CopyText(const char* text, std::size_t length) const { return CopyText(text, length, length); }
+
+char* CValue::CopyText(const char* text, std::size_t length, std::size_t capacity) const {
   char* copy = nullptr;
-  if (length == SIZE_MAX || !AllocMemory(length + 1, &copy)) Fail(RunTimeError::NO_MEMORY);
+  if (capacity == SIZE_MAX || !AllocMemory(capacity + 1, &copy)) Fail(RunTimeError::NO_MEMORY);
   std::memcpy(copy, text, length);
   copy[length] = '\0';
   return copy;
@@ -188,12 +183,25 @@ void CValue::Assign(const CValue& other) {
   // free the other value (an element of an array that only this value held).
   Payload payload = other.m_payload;
   std::size_t length = 0;
+  std::size_t capacity = 0;
   CInterpretorServices* interpreter = other.m_interpreter != nullptr ? other.m_interpreter : m_interpreter;
   switch (kind) {
     case ValueKind::String:
       if (other.m_payload.text != nullptr) {
         length = other.GetStringLength();
-        payload.text = CopyText(other.m_payload.text, length);
+        bool ownsText = m_kind == ValueKind::String && m_payload.text != nullptr && (m_flags & FLAG_BORROWED) == 0;
+        if (ownsText && length <= m_text_capacity) {
+          // The own buffer takes the copy in place (the other text may lie inside it).
+          std::memmove(m_payload.text, other.m_payload.text, length);
+          m_payload.text[length] = '\0';
+          m_text_length = length;
+          m_interpreter = interpreter;
+          return;
+        }
+        // A text assigned again and again as it grows gets room to spare, as appending does.
+        capacity = length;
+        if (ownsText && m_text_capacity + m_text_capacity / 2 > capacity) capacity = m_text_capacity + m_text_capacity / 2;
+        payload.text = CopyText(other.m_payload.text, length, capacity);
       }
       break;
     case ValueKind::Object:
@@ -213,7 +221,7 @@ void CValue::Assign(const CValue& other) {
   switch (kind) {
     case ValueKind::String:
       if (payload.text != nullptr) {
-        HoldOwnedText(payload.text, length, length);
+        HoldOwnedText(payload.text, length, capacity);
       } else {
         m_kind = ValueKind::String;
         m_payload.text = nullptr;
@@ -260,12 +268,12 @@ void CValue::Swap(CValue& other) noexcept {
 // ---------------------------------------------------------------------------------------------
 // Setters
 
-void CValue::SetInt(std::int32_t value) {
+void CValue::SetIntReleasing(std::int32_t value) {
   Release();
   m_payload.integer = value;
 }
 
-void CValue::SetFloat(double value) {
+void CValue::SetFloatReleasing(double value) {
   Release();
   m_kind = ValueKind::Real;
   m_payload.real = value;
@@ -279,8 +287,16 @@ void CValue::SetString(const char* text, bool borrow) {
     if (text != nullptr) m_flags |= FLAG_BORROWED;
     return;
   }
-  // Copied first: the text may be this value's own.
   std::size_t length = std::strlen(text);
+  if (m_kind == ValueKind::String && m_payload.text != nullptr && (m_flags & FLAG_BORROWED) == 0 &&
+      length <= m_text_capacity) {
+    // The own buffer takes the copy in place (the text may lie inside it).
+    std::memmove(m_payload.text, text, length);
+    m_payload.text[length] = '\0';
+    m_text_length = length;
+    return;
+  }
+  // Copied first: the text may be this value's own.
   char* copy = CopyText(text, length);
   Release();
   HoldOwnedText(copy, length, length);
@@ -318,13 +334,13 @@ void CValue::SetFunction(const BlockRecord* function) {
   m_payload.function = function;
 }
 
-void CValue::SetDefault() {
+void CValue::SetDefaultReleasing() {
   Release();
   m_kind = ValueKind::Default;
   m_payload.integer = MISSING_INT;
 }
 
-void CValue::SetPlaceholder(const void* name_record) {
+void CValue::SetPlaceholderReleasing(const void* name_record) {
   Release();
   m_kind = ValueKind::Nothing;
   m_payload.reference = const_cast<void*>(name_record);
@@ -354,8 +370,6 @@ void CValue::SetInternalInt(std::int32_t value) {
   m_payload.integer = value;
 }
 
-void CValue::ClearToZero() { Release(); }
-
 // ---------------------------------------------------------------------------------------------
 // Reading
 
@@ -364,7 +378,7 @@ char* CValue::NumberText(std::size_t size) const {
   return m_interpreter->AllocStatementText(size);
 }
 
-std::int32_t CValue::GetInt() const {
+std::int32_t CValue::GetIntOfOtherKind() const {
   switch (m_kind) {
     case ValueKind::Integer:
       return m_payload.integer;
@@ -384,7 +398,7 @@ std::int32_t CValue::GetInt() const {
   }
 }
 
-double CValue::GetFloat() const {
+double CValue::GetFloatOfOtherKind() const {
   switch (m_kind) {
     case ValueKind::Integer:
       return m_payload.integer;
@@ -467,8 +481,7 @@ CIBaseClassImpl* CValue::GetNonNullObject() const {
   return object;
 }
 
-const BlockRecord* CValue::GetFunction() const {
-  if (m_kind == ValueKind::Function) return m_payload.function;
+void CValue::FailForFunction() const {
   if (IsInternalKind(m_kind)) Fail(RunTimeError::INTERNAL_KIND);
   Fail(RunTimeError::NOT_A_FUNCTION);
 }

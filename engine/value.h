@@ -51,14 +51,19 @@ class CValue : public CIBaseClassInterpretor {
 
   // Construction (InitEmpty, InitForInterpreter, InitCopy, InitInt, InitString, InitObject).
   CValue() noexcept;
-  explicit CValue(CInterpretorServices* interpreter) noexcept;
+  explicit CValue(CInterpretorServices* interpreter) noexcept
+      : CIBaseClassInterpretor(interpreter), m_kind(ValueKind::Nothing) {
+    m_payload.reference = nullptr;
+  }
   CValue(CInterpretorServices* interpreter, const CValue* other);
   CValue(CInterpretorServices* interpreter, std::int32_t value) noexcept;
   CValue(CInterpretorServices* interpreter, const char* text, bool borrow);
   explicit CValue(CIBaseClassImpl* object);
   CValue(const CValue&) = delete;
   CValue& operator=(const CValue&) = delete;
-  ~CValue();
+  ~CValue() {
+    if (!HoldsNothingToRelease(m_kind)) Release();
+  }
 
   static CValue InitEmpty() { return CValue(); }
   static CValue InitForInterpreter(CInterpretorServices* interpreter) { return CValue(interpreter); }
@@ -75,10 +80,36 @@ class CValue : public CIBaseClassInterpretor {
   void AssignWithInterpreter(CInterpretorServices* interpreter, const CValue& other);
   // Exchanges the contents of two values without copying (the links stay where they are).
   void Swap(CValue& other) noexcept;
+  // Takes over the contents of a value that is dead once read: a number is copied, anything
+  // else exchanged, so the other value is left with a number or with what this one held.
+  void TakeOver(CValue& other) noexcept {
+    if (other.m_kind <= ValueKind::Real && HoldsNothingToRelease(m_kind)) {
+      m_kind = other.m_kind;
+      m_payload = other.m_payload;
+      if (m_interpreter == nullptr) m_interpreter = other.m_interpreter;
+      return;
+    }
+    Swap(other);
+  }
 
   // Setters; each releases the current payload.
-  void SetInt(std::int32_t value);
-  void SetFloat(double value);
+  // Numbers take the short way when the value holds nothing that must be released.
+  void SetInt(std::int32_t value) {
+    if (HoldsNothingToRelease(m_kind)) {
+      m_kind = ValueKind::Integer;
+      m_payload.integer = value;
+      return;
+    }
+    SetIntReleasing(value);
+  }
+  void SetFloat(double value) {
+    if (HoldsNothingToRelease(m_kind)) {
+      m_kind = ValueKind::Real;
+      m_payload.real = value;
+      return;
+    }
+    SetFloatReleasing(value);
+  }
   void SetString(const char* text, bool borrow = false);
   // A new owned buffer of n bytes (first byte 0) for the caller to fill; n <= 0: the null
   // string and a null answer.
@@ -87,27 +118,51 @@ class CValue : public CIBaseClassInterpretor {
   // kept for callers that set a value which holds nothing yet, where releasing does nothing.
   void SetObject(CIBaseClassImpl* object, bool release_first = true);
   void SetFunction(const BlockRecord* function);
-  void SetDefault();
-  void SetPlaceholder(const void* name_record);
+  void SetDefault() {
+    if (HoldsNothingToRelease(m_kind)) {
+      m_kind = ValueKind::Default;
+      m_payload.integer = MISSING_INT;
+      return;
+    }
+    SetDefaultReleasing();
+  }
+  void SetPlaceholder(const void* name_record) {
+    if (HoldsNothingToRelease(m_kind)) {
+      m_kind = ValueKind::Nothing;
+      m_payload.reference = const_cast<void*>(name_record);
+      return;
+    }
+    SetPlaceholderReleasing(name_record);
+  }
   void SetMemberPlaceholder(void* pointer);
   void SetElementReference(void* pointer);
   void SetMemberElementReference(void* pointer);
   void SetInternalInt(std::int32_t value);
   // Releases the payload and makes the value the integer 0.
-  void ClearToZero();
+  void ClearToZero() { SetInt(0); }
 
   // Reading; none of these changes the value.
   ValueKind GetKind() const { return m_kind; }
   std::uint32_t GetFlags() const { return m_flags; }
-  std::int32_t GetInt() const;
-  double GetFloat() const;
+  std::int32_t GetInt() const {
+    if (m_kind == ValueKind::Integer) return m_payload.integer;
+    return GetIntOfOtherKind();
+  }
+  double GetFloat() const {
+    if (m_kind == ValueKind::Real) return m_payload.real;
+    if (m_kind == ValueKind::Integer) return m_payload.integer;
+    return GetFloatOfOtherKind();
+  }
   float GetSingle() const;
   // The text of the value. Numbers are written into per-statement buffers of the interpreter.
   const char* GetString() const;
   const char* GetStringOrEmpty() const;
   CIBaseClassImpl* GetObject() const;
   CIBaseClassImpl* GetNonNullObject() const;
-  const BlockRecord* GetFunction() const;
+  const BlockRecord* GetFunction() const {
+    if (m_kind == ValueKind::Function) return m_payload.function;
+    FailForFunction();
+  }
   void* GetReference() const;
   std::int32_t GetInternalInt() const;
   bool IsDefault() const { return m_kind == ValueKind::Default; }
@@ -199,6 +254,22 @@ class CValue : public CIBaseClassInterpretor {
     void* reference;
   };
 
+  // Kinds whose payload is a plain number or pointer that nothing counts or frees: setting such a
+  // value needs no release (texts, objects and arrays do).
+  static constexpr std::uint32_t OWNING_KINDS =
+      (1u << static_cast<unsigned>(ValueKind::String)) | (1u << static_cast<unsigned>(ValueKind::Object)) |
+      (1u << static_cast<unsigned>(ValueKind::Array));
+  static bool HoldsNothingToRelease(ValueKind kind) {
+    return ((1u << (static_cast<unsigned>(kind) & 31)) & OWNING_KINDS) == 0;
+  }
+  [[noreturn]] void FailForFunction() const;
+  void SetIntReleasing(std::int32_t value);
+  void SetFloatReleasing(double value);
+  void SetDefaultReleasing();
+  void SetPlaceholderReleasing(const void* name_record);
+  std::int32_t GetIntOfOtherKind() const;
+  double GetFloatOfOtherKind() const;
+
   [[noreturn]] void Fail(std::int32_t code, std::int32_t argument = CIError::NO_ARGUMENT) const;
   // Error for an operand whose kind the operation does not take (string_error for a text).
   [[noreturn]] void FailForKind(ValueKind kind, std::int32_t string_error) const;
@@ -210,6 +281,8 @@ class CValue : public CIBaseClassInterpretor {
   void DropArray(std::int32_t array_id);
   // Takes the text of a copy; raises 15 when memory runs out.
   char* CopyText(const char* text, std::size_t length) const;
+  // The same in a buffer with room for capacity bytes (at least length).
+  char* CopyText(const char* text, std::size_t length, std::size_t capacity) const;
   // Holds an owned text (released payload assumed).
   void HoldOwnedText(char* text, std::size_t length, std::size_t capacity);
   // Holds an object reference whose referrer slot is already reserved.

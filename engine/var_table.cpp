@@ -17,6 +17,7 @@ void CVarTable::Init() {
   for (Chain& chain : m_chains) chain = Chain{0, 0};
   m_free_head = 0;
   m_free_tail = 0;
+  m_count = 0;
   // A pool that is kept keeps its nodes, but none of them may be left linked.
   if (m_nodes != nullptr) {
     std::memset(m_nodes, 0, static_cast<std::size_t>(m_capacity) * sizeof(Node));
@@ -49,50 +50,6 @@ bool CVarTable::Grow() {
   m_capacity = capacity;
   ChainFree(old_capacity, capacity - 1);
   return true;
-}
-
-std::int32_t CVarTable::Add(MemberVariable* value, std::int32_t key) {
-  if (value == nullptr || !Grow()) return 0;
-  std::int32_t index = m_free_head;
-  Node& node = m_nodes[index];
-  m_free_head = node.next;
-  if (m_free_head != 0) m_nodes[m_free_head].previous = 0;
-  else m_free_tail = 0;
-
-  Chain& chain = m_chains[key & 7];
-  node.value = value;
-  node.key = key;
-  node.previous = 0;
-  node.next = chain.head;
-  if (chain.head != 0) m_nodes[chain.head].previous = index;
-  else chain.tail = index;
-  chain.head = index;
-  return index;
-}
-
-void CVarTable::Remove(std::int32_t index) {
-  if (!InRange(index)) return;
-  Node& node = m_nodes[index];
-  if (node.value == nullptr) return;  // a free node: unlinking it would tear the free list
-  Chain& chain = m_chains[node.key & 7];
-  if (node.previous != 0) m_nodes[node.previous].next = node.next;
-  else if (chain.head == index) chain.head = node.next;
-  if (node.next != 0) m_nodes[node.next].previous = node.previous;
-  else if (chain.tail == index) chain.tail = node.previous;
-  node.value = nullptr;
-  node.key = 0;
-  node.previous = m_free_tail;
-  node.next = 0;
-  if (m_free_tail != 0) m_nodes[m_free_tail].next = index;
-  else m_free_head = index;
-  m_free_tail = index;
-}
-
-MemberVariable* CVarTable::Next(std::int32_t& index) const {
-  if (!InRange(index)) return nullptr;
-  const Node& node = m_nodes[index];
-  index = node.next;
-  return node.value;
 }
 
 void CVarTable::FreeAll() {

@@ -36,7 +36,12 @@ class CVarTable {
   void Remove(std::int32_t index);
   // For an index in 1 to capacity - 1: the node's value, the index moved to the next node of its
   // chain (0 at the end). Else null, the index unchanged.
-  MemberVariable* Next(std::int32_t& index) const;
+  MemberVariable* Next(std::int32_t& index) const {
+    if (!InRange(index)) return nullptr;
+    const Node& node = m_nodes[index];
+    index = node.next;
+    return node.value;
+  }
   // Makes sure a free node exists; false when memory runs out (the table then stays as it was).
   bool Grow();
   // Frees the pool and empties the whole table.
@@ -48,6 +53,8 @@ class CVarTable {
   MemberVariable* Find(std::int32_t key) const;
 
   std::int32_t GetCapacity() const { return m_capacity; }
+  // Number of nodes that hold a variable.
+  std::int32_t GetCount() const { return m_count; }
   std::int32_t GetFreeHead() const { return m_free_head; }
   std::int32_t GetFreeTail() const { return m_free_tail; }
   const Node* GetNode(std::int32_t index) const { return InRange(index) ? &m_nodes[index] : nullptr; }
@@ -67,4 +74,45 @@ class CVarTable {
   std::int32_t m_capacity = 0;
   std::int32_t m_free_head = 0;
   std::int32_t m_free_tail = 0;
+  std::int32_t m_count = 0;
 };
+
+// Adding and removing run on every call and block with variables, so they are inline.
+inline std::int32_t CVarTable::Add(MemberVariable* value, std::int32_t key) {
+  if (value == nullptr || (m_free_head == 0 && !Grow())) return 0;
+  std::int32_t index = m_free_head;
+  Node& node = m_nodes[index];
+  m_free_head = node.next;
+  if (m_free_head != 0) m_nodes[m_free_head].previous = 0;
+  else m_free_tail = 0;
+
+  Chain& chain = m_chains[key & 7];
+  node.value = value;
+  node.key = key;
+  node.previous = 0;
+  node.next = chain.head;
+  if (chain.head != 0) m_nodes[chain.head].previous = index;
+  else chain.tail = index;
+  chain.head = index;
+  ++m_count;
+  return index;
+}
+
+inline void CVarTable::Remove(std::int32_t index) {
+  if (!InRange(index)) return;
+  Node& node = m_nodes[index];
+  if (node.value == nullptr) return;  // a free node: unlinking it would tear the free list
+  Chain& chain = m_chains[node.key & 7];
+  if (node.previous != 0) m_nodes[node.previous].next = node.next;
+  else if (chain.head == index) chain.head = node.next;
+  if (node.next != 0) m_nodes[node.next].previous = node.previous;
+  else if (chain.tail == index) chain.tail = node.previous;
+  node.value = nullptr;
+  node.key = 0;
+  --m_count;
+  node.previous = m_free_tail;
+  node.next = 0;
+  if (m_free_tail != 0) m_nodes[m_free_tail].next = index;
+  else m_free_head = index;
+  m_free_tail = index;
+}

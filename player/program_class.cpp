@@ -13,6 +13,7 @@
 #include "engine/string_class.h"
 #include "platform/system/module_file.h"
 #include "player/program_class_values.h"
+#include "player/saver_host.h"
 
 namespace {
 
@@ -251,9 +252,9 @@ void CIProgram::CallMember(std::int32_t member_id) {
       return;
     }
     case kIsScreenSaverControlPanel:
-      // Only a preview host window differs in size from the screen; without a window layer no
-      // host window can be measured, and no run is a preview.
-      result->SetInt(0);
+      // The host knows whether it runs the preview; the size of its window says nothing on a
+      // desktop of several monitors.
+      result->SetInt(IsPreviewHost(m_run.GetThreadRecord()) ? 1 : 0);
       return;
     case kIsDirectSound3DUsed:
       result->SetInt(m_run.Get3DSoundUsed());

@@ -2,7 +2,8 @@
 // The screen-saver host fills the host fields; marquee-run fills the command line, the container
 // path and the all-classes flag instead. The host thread writes the stop request and reads the
 // interpreter pointer under the process-wide lock; the interpreter thread reads the stop request
-// after every statement without it.
+// after every statement without it. The script main window is written (by the Window class) and
+// read (by the host) under the process-wide lock.
 #pragma once
 
 #include <atomic>

@@ -70,6 +70,7 @@ TEST_F(VarTableTest, RemovedNodesAreReusedOldestFirst) {
   table.Remove(second);  // already free: ignored
   table.Remove(0);
   table.Remove(99);
+  EXPECT_EQ(table.GetCount(), 2);
   EXPECT_EQ(table.GetFreeTail(), second);
   EXPECT_EQ(table.Add(Variable(4), 4), 4);
   EXPECT_EQ(table.Find(2), nullptr);
@@ -83,6 +84,7 @@ TEST_F(VarTableTest, RemovedNodesAreReusedOldestFirst) {
 TEST_F(VarTableTest, FreeAllEmptiesTheTable) {
   table.Add(Variable(1), 1);
   table.FreeAll();
+  EXPECT_EQ(table.GetCount(), 0);
   EXPECT_EQ(table.GetCapacity(), 0);
   EXPECT_EQ(table.Find(1), nullptr);
   EXPECT_EQ(table.Add(Variable(2), 2), 1);
@@ -114,6 +116,38 @@ TEST_F(ObjectVarTest, BlockVariablesGoWhenTheirBlockEnds) {
   EXPECT_EQ(object->FindVariable(21), nullptr);
   object->Destroy();
   EXPECT_EQ(interpreter.InstanceCount(0), 0);
+}
+
+TEST_F(ObjectVarTest, LeavingABlockReleasesItsValuesAndLaterVariablesStartEmpty) {
+  auto* object = new CIBaseObjectVar(&interpreter, nullptr, true);
+  auto* target = new CTestObject(&interpreter);
+  CValue holder(target);
+  CValue text(&interpreter, "abc", false);
+  MemberVariable* local = object->AddVariable(1, &holder, 2);
+  local->value.SetLink(&holder);
+  object->AddVariable(2, &text, 2);
+  EXPECT_EQ(target->GetReferenceCount(), 2);
+  object->DropBlockVariables(3);  // deeper than every variable: nothing goes
+  EXPECT_EQ(object->GetVarTable().GetCount(), 2);
+  object->DropBlockVariables(2);
+  EXPECT_EQ(target->GetReferenceCount(), 1);
+  EXPECT_EQ(object->GetVarTable().GetCount(), 0);
+  EXPECT_EQ(object->FindVariable(1), nullptr);
+  // A variable made afterwards (whatever memory it takes) holds nothing and has no link.
+  for (std::int32_t round = 0; round < 40; ++round) {
+    for (std::int32_t key = 0; key < 20; ++key) {
+      MemberVariable* fresh = object->AddVariable(key, nullptr, 1);
+      EXPECT_EQ(fresh->value.GetKind(), ValueKind::Nothing);
+      EXPECT_EQ(fresh->value.GetLink(), nullptr);
+      EXPECT_EQ(fresh->value.GetInterpreter(), &interpreter);
+      EXPECT_EQ(fresh->block_depth, 1);
+      fresh->value.Assign(text);
+    }
+    object->DropBlockVariables(1);
+  }
+  EXPECT_EQ(object->GetVarTable().GetCount(), 0);
+  object->Destroy();
+  target->Destroy();
 }
 
 TEST_F(ObjectVarTest, MembersLetADeletedObjectGo) {

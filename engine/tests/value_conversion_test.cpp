@@ -296,6 +296,27 @@ TEST_F(ValueConversionTest, CopyingTexts) {
   copy.Assign(null_text);
   EXPECT_TRUE(copy.IsNullString());
 
+  // Texts assigned one after another over the same value, shorter and longer, come out exact and
+  // independent of their source.
+  CValue target(&interpreter, "a much longer text than the next ones", false);
+  for (const char* text : {"short", "", "a bit longer again", "x", "a much longer text than every one before it"}) {
+    CValue source(&interpreter, text, false);
+    target.Assign(source);
+    source.SetString("changed");
+    EXPECT_STREQ(target.GetString(), text);
+    EXPECT_EQ(target.GetStringLength(), std::strlen(text));
+    target.SetString(text);
+    EXPECT_STREQ(target.GetString(), text);
+  }
+  {
+    // A borrowed view of the value's own text is copied over it.
+    CValue view(&interpreter, target.GetString() + 2, true);
+    target.Assign(view);
+  }
+  EXPECT_STREQ(target.GetString(), "much longer text than every one before it");
+  target.Assign(null_text);
+  EXPECT_TRUE(target.IsNullString());
+
   // A text set from the value's own text is copied before the old one goes.
   CValue self(&interpreter, "selfish", false);
   self.SetString(self.GetString() + 4);

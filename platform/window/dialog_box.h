@@ -1,0 +1,57 @@
+// Modal dialog boxes from dialog templates. A template is known by its resource id; the layer has
+// no resource files, so the code that owns a dialog registers the template it shows.
+//
+// DialogBoxParam creates the dialog window (class "#32770") without showing it, hands the dialog
+// procedure WM_INITDIALOG (wParam 0, lParam the init value), shows the dialog when the template
+// has WS_VISIBLE, then runs a modal message loop until EndDialog; then it destroys the dialog and
+// answers the value given to EndDialog. EndDialog called during WM_INITDIALOG ends the dialog
+// before any message is pumped. WM_QUIT ends the loop too (the quit is posted again for the
+// caller's loop) and the answer is then -1.
+//
+// The dialog procedure sees every message after the window's creation; when it answers FALSE
+// the dialog's default handling applies: WM_CLOSE becomes WM_COMMAND IDCANCEL, everything else
+// goes to DefWindowProc (so a dialog is never destroyed by WM_CLOSE).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/window/window_types.h"
+
+namespace win {
+
+using INT_PTR = std::intptr_t;
+using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+inline const CHAR* MAKEINTRESOURCE(WORD id) {
+  return reinterpret_cast<const CHAR*>(static_cast<std::uintptr_t>(id));
+}
+
+// -1 (ERROR_RESOURCE_NAME_NOT_FOUND) when no template has that id, or when the window cannot
+// be made.
+INT_PTR DialogBoxParam(HINSTANCE instance, const CHAR* template_name, HWND parent, DLGPROC proc,
+                       LPARAM init_param);
+inline INT_PTR DialogBox(HINSTANCE instance, const CHAR* template_name, HWND parent, DLGPROC proc) {
+  return DialogBoxParam(instance, template_name, parent, proc, 0);
+}
+// Marks the dialog for ending with result; FALSE when the window is not a dialog.
+BOOL EndDialog(HWND dialog, INT_PTR result);
+
+}  // namespace win
+
+namespace platform {
+
+struct DialogTemplate {
+  win::DWORD style = 0;
+  win::DWORD ex_style = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::string caption;
+};
+
+// Registers (or replaces) the template of a resource id.
+void RegisterDialogTemplate(win::WORD id, const DialogTemplate& dialog_template);
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// Modal dialog boxes: WM_INITDIALOG first, the result of EndDialog, EndDialog during
+// WM_INITDIALOG, the default WM_CLOSE handling, WM_QUIT and unknown templates.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/window/dialog_box.h"
+#include "platform/window/headless_desktop.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/window.h"
+#include "platform/window/window_messages.h"
+#include "platform/window/window_position.h"
+#include "platform/window/window_styles.h"
+
+namespace platform::testing {
+namespace {
+
+using namespace win;
+
+constexpr WORD kTemplate = 700;
+
+// What the dialog procedure does on WM_INITDIALOG.
+enum class OnInit { kPostOk, kEndAtOnce, kPostClose, kPostQuit };
+
+struct DialogLog {
+  OnInit on_init = OnInit::kPostOk;
+  std::vector<UINT> messages;  // WM_INITDIALOG and WM_COMMAND, in order
+  std::vector<WPARAM> commands;
+  LPARAM init_param = 0;
+  bool visible_at_init = true;
+  HWND dialog = nullptr;
+};
+DialogLog g_log;
+
+INT_PTR TestDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      g_log.messages.push_back(message);
+      g_log.init_param = lparam;
+      g_log.dialog = dialog;
+      g_log.visible_at_init = IsWindowVisible(dialog);
+      switch (g_log.on_init) {
+        case OnInit::kPostOk: PostMessage(dialog, WM_COMMAND, IDOK, 0); break;
+        case OnInit::kEndAtOnce: EndDialog(dialog, 9); break;
+        case OnInit::kPostClose: PostMessage(dialog, WM_CLOSE, 0, 0); break;
+        case OnInit::kPostQuit: PostQuitMessage(4); break;
+      }
+      return TRUE;
+    case WM_COMMAND:
+      g_log.messages.push_back(message);
+      g_log.commands.push_back(wparam);
+      EndDialog(dialog, static_cast<INT_PTR>(wparam) + 40);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+class DialogBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::ResetDesktop();
+    g_log = DialogLog{};
+    DialogTemplate hidden;
+    hidden.style = WS_POPUP | WS_CAPTION;
+    hidden.width = 200;
+    hidden.height = 100;
+    hidden.caption = "Hidden";
+    RegisterDialogTemplate(kTemplate, hidden);
+  }
+  void TearDown() override { headless::ResetDesktop(); }
+};
+
+TEST_F(DialogBoxTest, InitDialogThenCommandsUntilEndDialog) {
+  struct Case {
+    OnInit on_init;
+    INT_PTR result;
+    std::vector<WPARAM> commands;
+  };
+  const Case cases[] = {
+      {OnInit::kPostOk, 40 + IDOK, {IDOK}},
+      {OnInit::kEndAtOnce, 9, {}},
+      // The default handling turns WM_CLOSE into IDCANCEL; the dialog is not destroyed by it.
+      {OnInit::kPostClose, 40 + IDCANCEL, {IDCANCEL}},
+  };
+  for (const Case& c : cases) {
+    g_log = DialogLog{};
+    g_log.on_init = c.on_init;
+    EXPECT_EQ(DialogBoxParam(nullptr, MAKEINTRESOURCE(kTemplate), nullptr, &TestDialogProc, 77), c.result);
+    EXPECT_EQ(g_log.messages.front(), WM_INITDIALOG);
+    EXPECT_EQ(g_log.init_param, 77);
+    EXPECT_FALSE(g_log.visible_at_init);
+    EXPECT_EQ(g_log.commands, c.commands);
+    EXPECT_FALSE(IsWindow(g_log.dialog));
+  }
+}
+
+TEST_F(DialogBoxTest, QuitEndsTheLoopAndIsPostedAgain) {
+  g_log.on_init = OnInit::kPostQuit;
+  EXPECT_EQ(DialogBox(nullptr, MAKEINTRESOURCE(kTemplate), nullptr, &TestDialogProc), -1);
+  EXPECT_FALSE(IsWindow(g_log.dialog));
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, WPARAM(4));
+}
+
+TEST_F(DialogBoxTest, UnknownTemplateAndNonDialogs) {
+  EXPECT_EQ(DialogBox(nullptr, MAKEINTRESOURCE(701), nullptr, &TestDialogProc), -1);
+  EXPECT_EQ(DialogBox(nullptr, "named", nullptr, &TestDialogProc), -1);
+  EXPECT_TRUE(g_log.messages.empty());
+  EXPECT_FALSE(EndDialog(GetDesktopWindow(), 1));
+}
+
+}  // namespace
+}  // namespace platform::testing

@@ -1,0 +1,190 @@
+// Test support for the screen-saver host: an application made in memory that the next
+// interpreter loads as if it had been read from the player's file, and a stand-in for the
+// script's main Window (a child of the saver window, made on the interpreter thread and recorded
+// in the thread record, as the Window class does).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/class_registry.h"
+#include "engine/interpreter.h"
+#include "engine/math_class.h"
+#include "engine/script_thread.h"
+#include "engine/services/app_container.h"
+#include "engine/services/interpreter_thread_record.h"
+#include "engine/services/memory_container.h"
+#include "engine/services/neighbour_services.h"
+#include "engine/string_class.h"
+#include "platform/saver/screen_saver.h"
+#include "platform/window/def_window_proc.h"
+#include "platform/window/headless_desktop.h"
+#include "platform/window/message_box.h"
+#include "platform/window/window.h"
+#include "platform/window/window_class.h"
+#include "platform/window/window_messages.h"
+#include "platform/window/window_styles.h"
+#include "player/program_class.h"
+#include "player/saver_host.h"
+
+namespace saver_test {
+
+// The in-memory application with every built-in class enabled, loaded without a file.
+class LoadedContainer final : public CAppContainer {
+ public:
+  explicit LoadedContainer(std::unique_ptr<CMemoryAppContainer> inner) : m_inner(std::move(inner)) {
+    ListBuiltinClassNames(m_classNames);
+  }
+  std::int32_t Load(const char*, const char*, const InterpreterThreadRecord*) override { return loadResult; }
+  std::int32_t GetModuleCount() const override { return m_inner->GetModuleCount(); }
+  CAppModule* GetModule(std::int32_t index) const override { return m_inner->GetModule(index); }
+  CAppModule* GetCurrentModule() const override { return m_inner->GetCurrentModule(); }
+  CAppModule* SetCurrentModule(CAppModule* module) override { return m_inner->SetCurrentModule(module); }
+  CElement* FindElement(const char* nameOrPath, std::int32_t bankType, std::int32_t skipScripts) const override {
+    return m_inner->FindElement(nameOrPath, bankType, skipScripts);
+  }
+  CElement* GetElement(std::int32_t index, std::int32_t bankType, std::int32_t skipScripts) const override {
+    return m_inner->GetElement(index, bankType, skipScripts);
+  }
+  std::int32_t GetMode() const override { return m_inner->GetMode(); }
+  const CRefStringArray& GetClassNames() const override { return m_classNames; }
+
+  std::int32_t loadResult = 0;
+
+ private:
+  std::unique_ptr<CMemoryAppContainer> m_inner;
+  CRefStringArray m_classNames;
+};
+
+// What every interpreter made while the scope lives loads: module "Game" with the given initial
+// text and script elements.
+class Application {
+ public:
+  Application() {
+    s_current = this;
+    SetAppContainerFactory(&Make);
+  }
+  ~Application() {
+    SetAppContainerFactory(nullptr);
+    s_current = nullptr;
+  }
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  Application& Script(const std::string& name, const std::string& text) {
+    elements.emplace_back(name, text);
+    return *this;
+  }
+
+  std::string initialText;
+  std::vector<std::pair<std::string, std::string>> elements;
+  std::int32_t loadResult = 0;
+  std::atomic<int> loads{0};
+
+ private:
+  static CAppContainer* Make(CInterpretor*) {
+    auto inner = std::make_unique<CMemoryAppContainer>();
+    Application* app = s_current;
+    CMemoryModule* module = inner->AddModule("Game");
+    module->initialText = app->initialText;
+    CMemoryBank* bank = module->AddBank("Scripts", BANK_TYPE_SCRIPT);
+    for (const auto& [name, text] : app->elements) bank->AddElement(name, text);
+    auto* container = new LoadedContainer(std::move(inner));
+    container->loadResult = app->loadResult;
+    ++app->loads;
+    return container;
+  }
+  static inline Application* s_current = nullptr;
+};
+
+// The script's main window stand-in: made by the run preparation with a host window.
+struct MainWindowProbe {
+  std::atomic<win::HWND> window{nullptr};
+  std::atomic<int> closes{0};
+};
+inline MainWindowProbe g_mainWindow;
+
+inline win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  if (message == win::WM_CLOSE) ++g_mainWindow.closes;
+  if (message == win::WM_DESTROY) {
+    // As the Window class does: the record forgets the window when it goes.
+    auto* record = reinterpret_cast<InterpreterThreadRecord*>(win::GetWindowLongPtr(window, win::GWLP_USERDATA));
+    if (record != nullptr) {
+      ProcessLockGuard lock;
+      record->scriptMainWindow = nullptr;
+    }
+  }
+  return win::DefWindowProc(window, message, wparam, lparam);
+}
+
+inline void CreateProbeMainWindow(CInterpretor& interpreter, void* hostWindow) {
+  auto host = static_cast<win::HWND>(hostWindow);
+  win::WNDCLASS probe{};
+  probe.lpfnWndProc = &MainWindowProc;
+  probe.lpszClassName = "ProbeMain";
+  win::RegisterClass(&probe);
+  win::HWND window = win::CreateWindowEx(0, "ProbeMain", "main", win::WS_CHILD | win::WS_VISIBLE, 0, 0, 10, 10, host,
+                                         nullptr, nullptr, nullptr);
+  InterpreterThreadRecord* record = interpreter.GetThreadRecord();
+  win::SetWindowLongPtr(window, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(record));
+  {
+    ProcessLockGuard lock;
+    record->scriptMainWindow = window;
+  }
+  g_mainWindow.window = window;
+}
+
+// Installs the main-window stand-in for the scope.
+class MainWindowScope {
+ public:
+  MainWindowScope() {
+    g_mainWindow.window = nullptr;
+    g_mainWindow.closes = 0;
+    GetNeighbourHooks().createMainWindow = &CreateProbeMainWindow;
+  }
+  ~MainWindowScope() { GetNeighbourHooks().createMainWindow = nullptr; }
+  MainWindowScope(const MainWindowScope&) = delete;
+  MainWindowScope& operator=(const MainWindowScope&) = delete;
+};
+
+// A fresh headless desktop, the classes of a run, and the message boxes recorded.
+class SaverHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::headless::ResetDesktop(800, 600);
+    RegisterMathClass();
+    RegisterStringClass();
+    RegisterProgramClass();
+    ResetSaverHost();
+  }
+  void TearDown() override { platform::headless::ResetDesktop(); }
+
+  static int Run(const std::string& line) {
+    platform::saver::ScreenSaverProcedures procedures;
+    procedures.saver_proc = &ScreenSaverProc;
+    procedures.configure_dialog = &ScreenSaverConfigureDialog;
+    procedures.register_dialog_classes = &RegisterDialogClasses;
+    platform::saver::SaverOptions options;
+    return platform::saver::RunScreenSaver(procedures, line, options);
+  }
+
+  static std::vector<platform::MessageBoxRecord> Boxes() { return platform::MessageBoxesShown(); }
+
+  // Polls until the condition holds (the other thread's progress), at most 10 s.
+  template <typename Condition>
+  static bool Eventually(Condition condition) {
+    for (int i = 0; i < 2000; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+  }
+};
+
+}  // namespace saver_test
