@@ -20,7 +20,7 @@ inline MemberVariable* FindMember(const CIBaseObjectVar* object, std::int32_t ke
     if (node->key == key) return node->value;
     index = node->next;
   }
-  return nullptr;
+  return object->GetParameterCount() != 0 ? object->FindParameter(key) : nullptr;
 }
 
 inline MemberVariable* CInterpretor::FindNameVariable(const std::uint8_t* record) const {

@@ -48,6 +48,21 @@ MemberVariable* CIBaseObjectVar::AddVariable(std::int32_t key, const CValue* ini
   return variable.release();
 }
 
+bool CIBaseObjectVar::MakeParameterSlots() {
+  m_parameters.reset(new (std::nothrow) ParameterSlot[PARAMETER_SLOTS]);
+  return m_parameters != nullptr;
+}
+
+void CIBaseObjectVar::DropParameters(std::int32_t depth) {
+  while (m_parameterCount > 0) {
+    ParameterSlot& slot = m_parameters[static_cast<std::size_t>(m_parameterCount - 1)];
+    if (slot.variable.block_depth < depth) return;
+    // The slot leaves first, then its value is released, as a dropped table variable does.
+    --m_parameterCount;
+    slot.variable.value.ClearToZero();
+  }
+}
+
 void CIBaseObjectVar::RecycleVariable(MemberVariable* variable) {
   if (m_spareVariables.size() >= SPARE_VARIABLE_LIMIT) {
     delete variable;
@@ -59,6 +74,12 @@ void CIBaseObjectVar::RecycleVariable(MemberVariable* variable) {
 }
 
 void CIBaseObjectVar::DropBlockVariables(std::int32_t depth) {
+  // The table's variables are newer than the parameters, so they go first.
+  DropTableVariables(depth);
+  if (m_parameterCount != 0) DropParameters(depth);
+}
+
+void CIBaseObjectVar::DropTableVariables(std::int32_t depth) {
   if (m_variables.GetCount() == 0 || depth > m_deepestBlock) return;
   for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT && m_variables.GetCount() != 0; ++chain) {
     std::int32_t index = m_variables.ChainHead(chain);
@@ -75,6 +96,7 @@ void CIBaseObjectVar::DropBlockVariables(std::int32_t depth) {
 }
 
 void CIBaseObjectVar::ReleaseAllVariables() {
+  DropParameters(0);
   if (m_variables.GetCapacity() == 0) return;
   for (std::int32_t chain = 0; chain < CVarTable::CHAIN_COUNT; ++chain) {
     // Each variable leaves the table before its value is released, so that nothing released on
@@ -97,4 +119,5 @@ void CIBaseObjectVar::ReleaseReferencesTo(CIBaseClassImpl* object) {
       if (variable != nullptr) variable->value.ReleaseIfRefersTo(object);
     }
   }
+  for (std::int32_t i = 0; i < m_parameterCount; ++i) m_parameters[static_cast<std::size_t>(i)].variable.value.ReleaseIfRefersTo(object);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/object_base.h"
@@ -35,9 +36,37 @@ class CIBaseObjectVar : public CIBaseClassImpl {
   // A new variable under key holding a copy of initial (nothing when initial is null), found
   // before any older one with the same key. Error 15 when the table cannot take it.
   MemberVariable* AddVariable(std::int32_t key, const CValue* initial, std::int32_t block_depth);
-  MemberVariable* FindVariable(std::int32_t key) const { return m_variables.Find(key); }
+  MemberVariable* FindVariable(std::int32_t key) const {
+    MemberVariable* variable = m_variables.Find(key);
+    return variable != nullptr ? variable : FindParameter(key);
+  }
   // Removes every variable whose block depth is at least depth.
   void DropBlockVariables(std::int32_t depth);
+
+  // A function call's parameters: the first PARAMETER_SLOTS of them live in slots of their own
+  // instead of the table, kept from call to call, so that binding and dropping them touches no
+  // table. They were declared before everything in the table, so a name is looked up in the
+  // table first and then here, newest first. BindParameter answers the next slot (empty, no
+  // link, at the block depth), or null when all are taken (the parameter then goes to the table).
+  static constexpr std::int32_t PARAMETER_SLOTS = 8;
+  MemberVariable* BindParameter(std::int32_t key, std::int32_t block_depth) {
+    if (m_parameterCount >= PARAMETER_SLOTS || (m_parameters == nullptr && !MakeParameterSlots())) return nullptr;
+    ParameterSlot& slot = m_parameters[static_cast<std::size_t>(m_parameterCount++)];
+    slot.key = key;
+    slot.variable.value.SetPlaceholder(nullptr);
+    slot.variable.value.SetLink(nullptr);
+    slot.variable.value.SetInterpreter(m_interpreter);
+    slot.variable.block_depth = block_depth;
+    return &slot.variable;
+  }
+  MemberVariable* FindParameter(std::int32_t key) const {
+    for (std::int32_t i = m_parameterCount - 1; i >= 0; --i) {
+      const ParameterSlot& slot = m_parameters[static_cast<std::size_t>(i)];
+      if (slot.key == key) return const_cast<MemberVariable*>(&slot.variable);
+    }
+    return nullptr;
+  }
+  std::int32_t GetParameterCount() const { return m_parameterCount; }
   // Removes every variable and frees the pool.
   void ReleaseAllVariables();
   // What OnObjectDeleted does, for callers that want it without the answer.
@@ -56,8 +85,21 @@ class CIBaseObjectVar : public CIBaseClassImpl {
   // Keeps a dropped variable for reuse, or frees it when enough are kept.
   void RecycleVariable(MemberVariable* variable);
 
+  struct ParameterSlot {
+    MemberVariable variable{nullptr, 0};
+    std::int32_t key = 0;
+  };
+  // False when memory runs out (the parameters then go to the table).
+  bool MakeParameterSlots();
+  void DropTableVariables(std::int32_t depth);
+  // Releases the values of the parameters of depth and deeper, last first.
+  void DropParameters(std::int32_t depth);
+
   CVarTable m_variables;
   std::vector<MemberVariable*> m_spareVariables;
+  // PARAMETER_SLOTS slots, made when first used; the first m_parameterCount hold parameters.
+  std::unique_ptr<ParameterSlot[]> m_parameters;
+  std::int32_t m_parameterCount = 0;
   // No variable has a deeper block depth (-1: none has any), so that leaving a block in which
   // nothing was declared looks at no variable.
   std::int32_t m_deepestBlock = -1;

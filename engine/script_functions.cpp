@@ -15,7 +15,9 @@ bool IsScriptObject(const CIBaseClassImpl* object) { return object->GetClassId()
 // Placeholders and references, which only an assignment may take.
 bool IsInternalKind(ValueKind kind) { return kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt; }
 
-bool HasVariables(const CIBaseObjectVar* object) { return object->GetVarTable().GetCount() != 0; }
+bool HasVariables(const CIBaseObjectVar* object) {
+  return object->GetVarTable().GetCount() != 0 || object->GetParameterCount() != 0;
+}
 
 }  // namespace
 
@@ -354,9 +356,11 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
         if (token_record::Token(cursor) != kTokName) RaiseError(ExecError::SYNTAX);
         // The parameter takes the argument's value over: nothing reads the frame's cells of a
         // script call once its parameters are bound.
-        MemberVariable* parameter =
-            activation->AddVariable(token_record::NameId(cursor), i < count ? nullptr : &m_absentValue, m_blockDepth);
+        std::int32_t key = token_record::NameId(cursor);
+        MemberVariable* parameter = activation->BindParameter(key, m_blockDepth);
+        if (parameter == nullptr) parameter = activation->AddVariable(key, nullptr, m_blockDepth);
         if (i < count) parameter->value.TakeOver(arguments[i]);
+        else parameter->value.Assign(m_absentValue);
         cursor = token_record::Next(cursor);
         if (token_record::Token(cursor) != kTokComma) break;
         cursor = token_record::Next(cursor);

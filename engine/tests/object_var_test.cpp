@@ -150,6 +150,45 @@ TEST_F(ObjectVarTest, LeavingABlockReleasesItsValuesAndLaterVariablesStartEmpty)
   target->Destroy();
 }
 
+TEST_F(ObjectVarTest, ParametersAreFoundAfterTheTableAndGoWithTheirBlock) {
+  auto* object = new CIBaseObjectVar(&interpreter, nullptr, true);
+  auto* target = new CTestObject(&interpreter);
+  CValue holder(target), seven(&interpreter, 7);
+  std::vector<MemberVariable*> parameters;
+  for (std::int32_t key = 1; key <= CIBaseObjectVar::PARAMETER_SLOTS; ++key) {
+    MemberVariable* parameter = object->BindParameter(key == 2 ? 1 : key, 2);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->value.GetKind(), ValueKind::Nothing);
+    EXPECT_EQ(parameter->value.GetLink(), nullptr);
+    EXPECT_EQ(parameter->block_depth, 2);
+    parameters.push_back(parameter);
+  }
+  EXPECT_EQ(object->BindParameter(99, 2), nullptr);  // all slots taken: the table takes the rest
+  parameters[0]->value.Assign(holder);
+  parameters[1]->value.SetInt(2);
+  EXPECT_EQ(target->GetReferenceCount(), 2);
+  EXPECT_EQ(object->FindVariable(1), parameters[1]);  // the later of two with one name
+  object->AddVariable(3, &seven, 3);
+  EXPECT_EQ(object->FindVariable(3)->value.GetInt(), 7);  // a local hides a parameter
+  object->DropBlockVariables(3);
+  EXPECT_EQ(object->FindVariable(3), parameters[2]);
+  EXPECT_FALSE(object->OnObjectDeleted(target));
+  EXPECT_EQ(target->GetReferenceCount(), 1);
+  parameters[0]->value.Assign(holder);
+  object->DropBlockVariables(2);
+  EXPECT_EQ(object->GetParameterCount(), 0);
+  EXPECT_EQ(object->FindVariable(1), nullptr);
+  EXPECT_EQ(target->GetReferenceCount(), 1);
+  // Slots are used again, empty.
+  MemberVariable* again = object->BindParameter(5, 1);
+  EXPECT_EQ(again, parameters[0]);
+  EXPECT_EQ(again->value.GetKind(), ValueKind::Nothing);
+  again->value.Assign(holder);
+  object->Destroy();  // releases parameters still bound
+  EXPECT_EQ(target->GetReferenceCount(), 1);
+  target->Destroy();
+}
+
 TEST_F(ObjectVarTest, MembersLetADeletedObjectGo) {
   auto* script_object = new CIBaseObjectVar(&interpreter, nullptr, true);
   auto* target = new CTestObject(&interpreter);
