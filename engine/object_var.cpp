@@ -53,16 +53,6 @@ bool CIBaseObjectVar::MakeParameterSlots() {
   return m_parameters != nullptr;
 }
 
-void CIBaseObjectVar::DropParameters(std::int32_t depth) {
-  while (m_parameterCount > 0) {
-    ParameterSlot& slot = m_parameters[static_cast<std::size_t>(m_parameterCount - 1)];
-    if (slot.variable.block_depth < depth) return;
-    // The slot leaves first, then its value is released, as a dropped table variable does.
-    --m_parameterCount;
-    slot.variable.value.ClearToZero();
-  }
-}
-
 void CIBaseObjectVar::RecycleVariable(MemberVariable* variable) {
   if (m_spareVariables.size() >= SPARE_VARIABLE_LIMIT) {
     delete variable;
@@ -71,12 +61,6 @@ void CIBaseObjectVar::RecycleVariable(MemberVariable* variable) {
   // The value is released as deleting it would; the variable stays for the next block.
   variable->value.ClearToZero();
   m_spareVariables.push_back(variable);
-}
-
-void CIBaseObjectVar::DropBlockVariables(std::int32_t depth) {
-  // The table's variables are newer than the parameters, so they go first.
-  DropTableVariables(depth);
-  if (m_parameterCount != 0) DropParameters(depth);
 }
 
 void CIBaseObjectVar::DropTableVariables(std::int32_t depth) {

@@ -41,7 +41,11 @@ class CIBaseObjectVar : public CIBaseClassImpl {
     return variable != nullptr ? variable : FindParameter(key);
   }
   // Removes every variable whose block depth is at least depth.
-  void DropBlockVariables(std::int32_t depth);
+  void DropBlockVariables(std::int32_t depth) {
+    // The table's variables are newer than the parameters, so they go first.
+    if (m_variables.GetCount() != 0 && depth <= m_deepestBlock) DropTableVariables(depth);
+    DropParameters(depth);
+  }
 
   // A function call's parameters: the first PARAMETER_SLOTS of them live in slots of their own
   // instead of the table, kept from call to call, so that binding and dropping them touches no
@@ -93,7 +97,15 @@ class CIBaseObjectVar : public CIBaseClassImpl {
   bool MakeParameterSlots();
   void DropTableVariables(std::int32_t depth);
   // Releases the values of the parameters of depth and deeper, last first.
-  void DropParameters(std::int32_t depth);
+  void DropParameters(std::int32_t depth) {
+    while (m_parameterCount > 0) {
+      MemberVariable& variable = m_parameters[static_cast<std::size_t>(m_parameterCount - 1)].variable;
+      if (variable.block_depth < depth) return;
+      // The slot leaves first, then its value is released, as a dropped table variable does.
+      --m_parameterCount;
+      variable.value.ClearToZero();
+    }
+  }
 
   CVarTable m_variables;
   std::vector<MemberVariable*> m_spareVariables;

@@ -286,7 +286,7 @@ void CInterpretor::CheckNativeStack() {
   if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < m_nativeStackLimit) RaiseError(ExecError::NO_MEMORY);
 }
 
-CIBaseObjectVar* CInterpretor::NewActivation() {
+inline CIBaseObjectVar* CInterpretor::NewActivation() {
   if (!m_spareActivations.empty()) {
     CIBaseObjectVar* activation = m_spareActivations.back();
     m_spareActivations.pop_back();
@@ -298,7 +298,7 @@ CIBaseObjectVar* CInterpretor::NewActivation() {
   return activation;
 }
 
-void CInterpretor::ReleaseActivation(CIBaseObjectVar* activation) {
+inline void CInterpretor::ReleaseActivation(CIBaseObjectVar* activation) {
   if (m_teardown) return;
   // The call's block took its parameters and locals with it; anything else goes now.
   if (HasVariables(activation)) activation->DropBlockVariables(0);
