@@ -16,9 +16,9 @@ extern const CInterpretor::Handler* const kOperandHandlers;
 inline MemberVariable* FindMember(const CIBaseObjectVar* object, std::int32_t key) {
   const CVarTable& table = object->GetVarTable();
   for (std::int32_t index = table.ChainHead(key & 7); index != 0;) {
-    const CVarTable::Node* node = table.GetNode(index);
-    if (node->key == key) return node->value;
-    index = node->next;
+    const CVarTable::Node& node = table.LinkedNode(index);
+    if (node.key == key) return node.value;
+    index = node.next;
   }
   return object->GetParameterCount() != 0 ? object->FindParameter(key) : nullptr;
 }

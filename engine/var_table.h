@@ -58,6 +58,8 @@ class CVarTable {
   std::int32_t GetFreeHead() const { return m_free_head; }
   std::int32_t GetFreeTail() const { return m_free_tail; }
   const Node* GetNode(std::int32_t index) const { return InRange(index) ? &m_nodes[index] : nullptr; }
+  // A node the table itself linked (a chain head or a node's next), unchecked.
+  const Node& LinkedNode(std::int32_t index) const { return m_nodes[index]; }
 
  private:
   struct Chain {
