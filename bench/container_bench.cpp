@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "engine/foundation/file_handles.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "platform/system/scratch_folder.h"
@@ -145,16 +146,6 @@ void BM_ZlibUncompress(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
@@ -166,9 +157,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto reader = reporter.times_.find("BM_ContainerInflateAll");
-  auto plain = reporter.times_.find("BM_ZlibUncompress");
-  if (reader != reporter.times_.end() && plain != reporter.times_.end() && plain->second > 0)
-    std::printf("container reader / uncompress: %.3f (goal: 1.2 or less)\n", reader->second / plain->second);
+  const double ratio = reporter.Ratio("BM_ContainerInflateAll", "BM_ZlibUncompress");
+  if (ratio > 0) std::printf("container reader / uncompress: %.3f (goal: 1.2 or less)\n", ratio);
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <png.h>
 
+#include "bench/ratio_reporter.h"
 #include "engine/foundation/memory_input_stream.h"
 #include "engine/foundation/memory_output_stream.h"
 #include "player/imagefiles/filter_list.h"
@@ -129,22 +130,6 @@ BENCHMARK(BM_LibpngSimplified)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CodecJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegMemory)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Ratio(const char* ours, const char* library) const {
-    auto a = times_.find(ours), b = times_.find(library);
-    return a != times_.end() && b != times_.end() && b->second > 0 ? a->second / b->second : 0;
-  }
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "engine/foundation/memory_input_stream.h"
 #include "engine/foundation/memory_output_stream.h"
 #include "engine/foundation/zlib_transfer.h"
@@ -87,19 +88,6 @@ void BM_ZlibUncompress(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
 
-// The console output, plus the mean time per run of each benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
@@ -111,11 +99,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto stream = reporter.times_.find("BM_InflateStream");
-  auto plain = reporter.times_.find("BM_ZlibUncompress");
-  if (stream != reporter.times_.end() && plain != reporter.times_.end() && plain->second > 0) {
-    const double ratio = stream->second / plain->second;
-    std::printf("InflateStream / uncompress: %.3f (goal: 1.2 or less)\n", ratio);
-  }
+  const double ratio = reporter.Ratio("BM_InflateStream", "BM_ZlibUncompress");
+  if (ratio > 0) std::printf("InflateStream / uncompress: %.3f (goal: 1.2 or less)\n", ratio);
   return 0;
 }

@@ -38,6 +38,13 @@ ResultCode ContainerFile::ReadU32(std::uint32_t* value) const {
   return RESULT_OK;
 }
 
+ResultCode ContainerFile::ReadChunkHeader(std::uint16_t* id, std::uint16_t* flags, std::uint32_t* size) const {
+  ResultCode result = ReadU16(id);
+  if (result == RESULT_OK) result = ReadU16(flags);
+  if (result == RESULT_OK) result = ReadU32(size);
+  return result;
+}
+
 ResultCode OpenContainerFile(const char* path, ContainerFile* file) {
   file->handle = path != nullptr ? OpenFileHandle(path, FILE_OPEN_READ) : win::INVALID_HANDLE_VALUE;
   if (!file->IsOpen()) return RESULT_OPEN_FAILED;

@@ -32,6 +32,8 @@ struct ContainerFile {
   ResultCode Read(void* buffer, std::uint32_t n) const;
   ResultCode ReadU16(std::uint16_t* value) const;
   ResultCode ReadU32(std::uint32_t* value) const;
+  // A chunk header: u16 id, u16 flags, u32 body size.
+  ResultCode ReadChunkHeader(std::uint16_t* id, std::uint16_t* flags, std::uint32_t* size) const;
 };
 
 // Opens a file for reading and measures it; RESULT_OPEN_FAILED when it cannot be opened.

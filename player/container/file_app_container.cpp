@@ -152,9 +152,7 @@ std::int32_t CFileAppContainer::ReadChunks(std::uint64_t offset, std::int32_t se
     std::uint16_t id = 0;
     std::uint16_t flags = 0;
     std::uint32_t size = 0;
-    result = m_file.ReadU16(&id);
-    if (result == RESULT_OK) result = m_file.ReadU16(&flags);
-    if (result == RESULT_OK) result = m_file.ReadU32(&size);
+    result = m_file.ReadChunkHeader(&id, &flags, &size);
     if (result != RESULT_OK) break;
     const std::uint64_t body = m_file.Position();
     const std::uint64_t end = body + size;

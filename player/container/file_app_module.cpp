@@ -77,9 +77,7 @@ std::int32_t CFileAppModule::ReadChunks(std::uint64_t end) {
     std::uint16_t id = 0;
     std::uint16_t chunkFlags = 0;
     std::uint32_t size = 0;
-    ResultCode result = m_file.ReadU16(&id);
-    if (result == RESULT_OK) result = m_file.ReadU16(&chunkFlags);
-    if (result == RESULT_OK) result = m_file.ReadU32(&size);
+    ResultCode result = m_file.ReadChunkHeader(&id, &chunkFlags, &size);
     if (result != RESULT_OK) return result;
     const std::uint64_t body = m_file.Position();
     const std::uint64_t bodyEnd = body + size;

@@ -65,19 +65,6 @@ void RawChunk(ByteBuffer& out, const RawChunkSpec& spec) {
   chunk.End(spec.line);
 }
 
-// u32 length, u32 stored size (0 = plain), then the bytes.
-void PackedBlock(ByteBuffer& out, const Bytes& plain, bool compress, int line) {
-  out.U32(Size32(plain.size(), line, "a block"));
-  if (compress && !plain.empty()) {
-    Bytes packed = DeflateBlock(plain);
-    out.U32(Size32(packed.size(), line, "a block"));
-    out.Bytes(packed);
-  } else {
-    out.U32(0);
-    out.Bytes(plain);
-  }
-}
-
 // u32 stored size (0 = plain), then the bytes; the length is known to the reader.
 void SizedBlock(ByteBuffer& out, const Bytes& plain, bool compress, int line) {
   if (compress && !plain.empty()) {
@@ -88,6 +75,12 @@ void SizedBlock(ByteBuffer& out, const Bytes& plain, bool compress, int line) {
     out.U32(0);
     out.Bytes(plain);
   }
+}
+
+// u32 length, u32 stored size (0 = plain), then the bytes.
+void PackedBlock(ByteBuffer& out, const Bytes& plain, bool compress, int line) {
+  out.U32(Size32(plain.size(), line, "a block"));
+  SizedBlock(out, plain, compress, line);
 }
 
 class Writer {
