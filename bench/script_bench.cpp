@@ -9,7 +9,7 @@
 #include "engine/interpreter.h"
 #include "engine/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/services/minimal_program.h"
+#include "player/program_class.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string ReadScript(const std::string& name) {
 
 void RunScript(benchmark::State& state, const char* name) {
   std::string text = ReadScript(name);
-  RegisterMinimalProgramClass();
+  RegisterProgramClass();
   InitScriptThread();
   for (auto _ : state) {
     InterpreterThreadRecord record;

@@ -14,7 +14,7 @@
 #include "engine/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/memory_container.h"
-#include "engine/services/minimal_program.h"
+#include "engine/tests/minimal_program.h"
 
 // A built-in object of a class id the test picks; member ids (of that class's member table)
 // run the functions the test installs.

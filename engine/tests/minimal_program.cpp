@@ -1,4 +1,4 @@
-#include "engine/services/minimal_program.h"
+#include "engine/tests/minimal_program.h"
 
 #include <new>
 

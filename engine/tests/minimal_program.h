@@ -1,5 +1,5 @@
-// The least of the Program singleton that a run needs until the Program class lands: the end
-// and restart requests, Wait, the event switches, the OnError handler with the last-error record
+// The least of the Program singleton that the engine's own tests need (the Program class itself
+// lives above the engine, in the player): the end and restart requests, Wait, the event switches, the OnError handler with the last-error record
 // and Flush, plus the few probes the script tests use (GetChar, GetAscii, IsDefaultValue).
 // Every other Program member answers nothing.
 #pragma once
