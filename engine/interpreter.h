@@ -429,6 +429,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   void ReadFoundVariable(std::uint8_t* record, MemberVariable* variable);
   MemberVariable* LookupCallable(std::int32_t id);
   void ContinueWithVariable(CValue* variable);
+  // Reads the index list at the cursor and goes on with that element of the array in the holder;
+  // an element that does not exist yet leaves a reference that only an assignment may follow.
+  void ContinueWithElement(CValue* holder);
   std::int32_t EvaluateArguments(std::int32_t frame);
   std::int32_t EvaluateIndices(std::int32_t* indices);
   void CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function);

@@ -155,14 +155,17 @@ void CInterpretor::EvalArrayElement() {
     return;
   }
   StepRecord();
+  ContinueWithElement(&variable->value);
+}
+
+void CInterpretor::ContinueWithElement(CValue* holder) {
   std::int32_t indices[MAX_INDEX_COUNT];
   std::int32_t count = EvaluateIndices(indices);
-  CValue* holder = &variable->value;
   if (CValue* element = holder->ArrayElement(indices, count)) {
     ContinueWithVariable(element);
     return;
   }
-  cell = ResultCell();
+  CValue* cell = ResultCell();
   cell->SetInternalInt(holder->ArrayElementIndex(indices, count));
   cell->SetLink(holder);
   if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::NEEDS_ASSIGNMENT);
@@ -205,17 +208,7 @@ void CInterpretor::AccessObjectMember(CIBaseObjectVar* object, CValue* holder) {
         return;
       }
       StepRecord();
-      std::int32_t indices[MAX_INDEX_COUNT];
-      std::int32_t count = EvaluateIndices(indices);
-      CValue* memberValue = &member->value;
-      if (CValue* element = memberValue->ArrayElement(indices, count)) {
-        ContinueWithVariable(element);
-        return;
-      }
-      cell = ResultCell();
-      cell->SetInternalInt(memberValue->ArrayElementIndex(indices, count));
-      cell->SetLink(memberValue);
-      if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      ContinueWithElement(&member->value);
       return;
     }
     default:
