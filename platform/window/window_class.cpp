@@ -24,6 +24,20 @@ ATOM Register(platform::wm::ClassRecord record, const CHAR* name) {
   return s.classes.back()->atom;
 }
 
+// The fields that WNDCLASS and WNDCLASSEX share.
+template <typename Class>
+platform::wm::ClassRecord RecordOf(const Class& c) {
+  platform::wm::ClassRecord record;
+  record.style = c.style;
+  record.proc = c.lpfnWndProc;
+  record.instance = c.hInstance;
+  record.icon = c.hIcon;
+  record.cursor = c.hCursor;
+  record.background = c.hbrBackground;
+  if (c.lpszMenuName && !IS_INTATOM(c.lpszMenuName)) record.menu_name = c.lpszMenuName;
+  return record;
+}
+
 }  // namespace
 
 ATOM RegisterClass(const WNDCLASS* c) {
@@ -31,15 +45,7 @@ ATOM RegisterClass(const WNDCLASS* c) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  platform::wm::ClassRecord record;
-  record.style = c->style;
-  record.proc = c->lpfnWndProc;
-  record.instance = c->hInstance;
-  record.icon = c->hIcon;
-  record.cursor = c->hCursor;
-  record.background = c->hbrBackground;
-  if (c->lpszMenuName && !IS_INTATOM(c->lpszMenuName)) record.menu_name = c->lpszMenuName;
-  return Register(std::move(record), c->lpszClassName);
+  return Register(RecordOf(*c), c->lpszClassName);
 }
 
 ATOM RegisterClassEx(const WNDCLASSEX* c) {
@@ -47,15 +53,8 @@ ATOM RegisterClassEx(const WNDCLASSEX* c) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  platform::wm::ClassRecord record;
-  record.style = c->style;
-  record.proc = c->lpfnWndProc;
-  record.instance = c->hInstance;
-  record.icon = c->hIcon;
+  platform::wm::ClassRecord record = RecordOf(*c);
   record.small_icon = c->hIconSm;
-  record.cursor = c->hCursor;
-  record.background = c->hbrBackground;
-  if (c->lpszMenuName && !IS_INTATOM(c->lpszMenuName)) record.menu_name = c->lpszMenuName;
   return Register(std::move(record), c->lpszClassName);
 }
 

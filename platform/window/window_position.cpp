@@ -44,6 +44,13 @@ struct Aftermath {
   UINT flags = 0;
   RECT rect{};
   bool Changed() const { return shown || hidden || moved || sized || reordered; }
+
+  // Starts the record of a window's change: who it is and who owns it.
+  void Begin(HWND window, const WindowRecord& w) {
+    hwnd = window;
+    top_level = w.IsTopLevel() && !(w.style & WS_CHILD);
+    owner = w.owner ? w.owner->hwnd : nullptr;
+  }
 };
 
 void SendPositionChanged(const Aftermath& a) {
@@ -144,9 +151,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    a.hwnd = hwnd;
-    a.top_level = w->IsTopLevel() && !(w->style & WS_CHILD);
-    a.owner = w->owner ? w->owner->hwnd : nullptr;
+    a.Begin(hwnd, *w);
     a.flags = SWP_NOACTIVATE;
     was_visible = (w->style & WS_VISIBLE) != 0;
     const RECT before = w->rect;
@@ -207,9 +212,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    a.hwnd = hwnd;
-    a.top_level = w->IsTopLevel() && !(w->style & WS_CHILD);
-    a.owner = w->owner ? w->owner->hwnd : nullptr;
+    a.Begin(hwnd, *w);
     a.insert_after = insert_after;
     a.flags = flags & (SWP_NOREDRAW | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     RECT r = w->rect;
