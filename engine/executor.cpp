@@ -18,10 +18,9 @@ void Call(CInterpretor& interpreter) {
   (interpreter.*Operation)();
 }
 
-constexpr Table MakeStatementTable() {
-  Table t{};
-  for (auto& entry : t) entry = &Call<&CInterpretor::ExecSyntaxError>;
-  t[kTokEnd] = &Call<&CInterpretor::ExecEnd>;
+// The classes whose members are read as bare names, and calls of script functions: a statement and
+// an operand start them alike.
+constexpr void SetSingletonsAndCalls(Table& t) {
   t[kClassMath] = &Call<&CInterpretor::EvalMath>;
   t[kClassDisk] = &Call<&CInterpretor::EvalDisk>;
   t[kClassKeyboard] = &Call<&CInterpretor::EvalKeyboard>;
@@ -30,6 +29,13 @@ constexpr Table MakeStatementTable() {
   t[kClassDisplay] = &Call<&CInterpretor::EvalDisplay>;
   t[kClassEditor] = &Call<&CInterpretor::EvalEditor>;
   t[kTokNameCall] = &Call<&CInterpretor::EvalCall>;
+}
+
+constexpr Table MakeStatementTable() {
+  Table t{};
+  for (auto& entry : t) entry = &Call<&CInterpretor::ExecSyntaxError>;
+  t[kTokEnd] = &Call<&CInterpretor::ExecEnd>;
+  SetSingletonsAndCalls(t);
   t[kTokName] = &Call<&CInterpretor::EvaluateStatement>;
   t[kTokNameIndex] = &Call<&CInterpretor::EvaluateStatement>;
   t[kTokMemberCall] = &Call<&CInterpretor::ExecMisplacedMemberCall>;
@@ -97,14 +103,7 @@ constexpr Table MakeOperandTable() {
   Table t{};
   for (auto& entry : t) entry = &Call<&CInterpretor::ExecSyntaxError>;
   for (std::int32_t id = 1; id <= kBuiltinClassCount; ++id) t[id] = &Call<&CInterpretor::CallStaticMember>;
-  t[kClassMath] = &Call<&CInterpretor::EvalMath>;
-  t[kClassDisk] = &Call<&CInterpretor::EvalDisk>;
-  t[kClassKeyboard] = &Call<&CInterpretor::EvalKeyboard>;
-  t[kClassSystem] = &Call<&CInterpretor::EvalSystem>;
-  t[kClassProgram] = &Call<&CInterpretor::EvalProgram>;
-  t[kClassDisplay] = &Call<&CInterpretor::EvalDisplay>;
-  t[kClassEditor] = &Call<&CInterpretor::EvalEditor>;
-  t[kTokNameCall] = &Call<&CInterpretor::EvalCall>;
+  SetSingletonsAndCalls(t);
   t[kTokName] = &Call<&CInterpretor::EvalVariable>;
   t[kTokNameIndex] = &Call<&CInterpretor::EvalArrayElement>;
   t[kTokVar] = &Call<&CInterpretor::ExecVar>;
