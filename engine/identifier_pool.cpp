@@ -8,18 +8,6 @@
 
 namespace {
 
-// Hash of the folded bytes for the lookup index (not the bucket number).
-std::uint32_t FoldedHash(const char* name, std::int32_t length) {
-  const NameFoldTable& t = NameFold();
-  std::uint32_t h = 2166136261u;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-  for (std::int32_t i = 0; i < length; ++i) {
-    h ^= t.fold[p[i]];
-    h *= 16777619u;
-  }
-  return h;
-}
-
 // 1 when the NUL-terminated stored name equals the length bytes of name, ignoring case.
 bool SameName(const char* stored, const char* name, std::int32_t length) {
   const NameFoldTable& t = NameFold();
@@ -137,7 +125,7 @@ int CIdentifierPool::GrowIndex() {
   for (std::int32_t b = 0; b < kIdentifierBucketCount; ++b) {
     for (std::int32_t i = 0; i < m_buckets[b].count; ++i) {
       const char* stored = m_buckets[b].names[i];
-      Index((b << 16) | i, FoldedHash(stored, static_cast<std::int32_t>(std::strlen(stored))));
+      Index((b << 16) | i, FoldedNameHash(stored, static_cast<std::int32_t>(std::strlen(stored))));
     }
   }
   return 1;
@@ -148,7 +136,7 @@ std::int32_t CIdentifierPool::Intern(const char* name) {
 }
 
 std::int32_t CIdentifierPool::Intern(const char* name, std::int32_t length) {
-  std::uint32_t hash = FoldedHash(name, length);
+  std::uint32_t hash = FoldedNameHash(name, length);
   std::int32_t found = Find(name, length, hash);
   if (found >= 0) return found;
   // Keep the index at most half full.

@@ -43,6 +43,18 @@ inline std::uint8_t NameSum(const char* name, std::int32_t length) {
   return sum;
 }
 
+// A 32-bit hash (FNV-1a) of the folded bytes, for lookup indexes; not the bucket sum above.
+inline std::uint32_t FoldedNameHash(const char* name, std::int32_t length) {
+  const NameFoldTable& t = NameFold();
+  std::uint32_t h = 2166136261u;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+  for (std::int32_t i = 0; i < length; ++i) {
+    h ^= t.fold[p[i]];
+    h *= 16777619u;
+  }
+  return h;
+}
+
 // Whether two NUL-terminated names are equal ignoring case.
 inline bool NamesEqualNoCase(const char* a, const char* b) {
   const NameFoldTable& t = NameFold();

@@ -5,20 +5,6 @@
 
 #include "engine/name_hash.h"
 
-namespace {
-
-std::uint32_t FoldedHash(const NameFoldTable& t, const char* name, std::int32_t length) {
-  std::uint32_t h = 2166136261u;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
-  for (std::int32_t i = 0; i < length; ++i) {
-    h ^= t.fold[p[i]];
-    h *= 16777619u;
-  }
-  return h;
-}
-
-}  // namespace
-
 void CWordIndex::Clear() {
   m_slots.clear();
   m_count = 0;
@@ -41,7 +27,7 @@ CWordIndex::Entry* CWordIndex::Slot(const char* name, std::int32_t length, std::
 
 const CWordIndex::Entry* CWordIndex::Find(const char* name, std::int32_t length) const {
   if (m_slots.empty()) return nullptr;
-  const Entry* entry = const_cast<CWordIndex*>(this)->Slot(name, length, FoldedHash(NameFold(), name, length));
+  const Entry* entry = const_cast<CWordIndex*>(this)->Slot(name, length, FoldedNameHash(name, length));
   return entry->name != nullptr ? entry : nullptr;
 }
 
@@ -58,7 +44,7 @@ CWordIndex::Entry* CWordIndex::Insert(const char* name) {
     return nullptr;
   }
   const std::int32_t length = static_cast<std::int32_t>(std::strlen(name));
-  const std::uint32_t hash = FoldedHash(NameFold(), name, length);
+  const std::uint32_t hash = FoldedNameHash(name, length);
   Entry* entry = Slot(name, length, hash);
   if (entry->name == nullptr) {
     entry->name = name;
