@@ -317,15 +317,8 @@ void CInterpretor::EvalNot() {
     case ValueKind::Real:
       cell->SetInt(cell->GetFloat() == 0.0 ? 1 : 0);
       break;
-    case ValueKind::String:
-      RaiseError(ExecError::STRING_NOT_NUMBER);
-    case ValueKind::Object:
-    case ValueKind::Function:
-      RaiseError(ExecError::NOT_NUMBER);
-    case ValueKind::Array:
-      RaiseError(130);
     default:
-      RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      RaiseNotANumber(cell->GetKind());
   }
   cell->SetLink(nullptr);
 }

@@ -184,6 +184,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
 
   // Errors and buffers ------------------------------------------------------------------------------------
   [[noreturn]] void RaiseError(std::int32_t code, std::int32_t argument = CIError::NO_ARGUMENT) override;
+  // The error of a number operator given a value of another kind.
+  [[noreturn]] void RaiseNotANumber(ValueKind kind);
   [[noreturn]] void RaiseSystemError(std::int32_t argument = CIError::NO_ARGUMENT);
   void ConvertErrorToEvent(const CIError& error) override;
   std::int32_t AllocTempBuffer(std::int32_t size, void** out);

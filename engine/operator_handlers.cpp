@@ -81,15 +81,8 @@ void CInterpretor::StepIncrement(std::int32_t delta) {
     case ValueKind::Real:
       variable->SetFloat(variable->GetFloat() + delta);
       break;
-    case ValueKind::String:
-      RaiseError(ExecError::STRING_NOT_NUMBER);
-    case ValueKind::Object:
-    case ValueKind::Function:
-      RaiseError(ExecError::NOT_NUMBER);
-    case ValueKind::Array:
-      RaiseError(130);
     default:
-      RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      RaiseNotANumber(variable->GetKind());
   }
 }
 

@@ -22,6 +22,20 @@ void CInterpretor::RaiseError(std::int32_t code, std::int32_t argument) {
   ThrowError(code, argument);
 }
 
+void CInterpretor::RaiseNotANumber(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::String:
+      RaiseError(ExecError::STRING_NOT_NUMBER);
+    case ValueKind::Object:
+    case ValueKind::Function:
+      RaiseError(ExecError::NOT_NUMBER);
+    case ValueKind::Array:
+      RaiseError(RunTimeError::ARRAY_OPERAND);
+    default:
+      RaiseError(ExecError::NEEDS_ASSIGNMENT);
+  }
+}
+
 void CInterpretor::RaiseSystemError(std::int32_t argument) {
   RaiseError(static_cast<std::int32_t>(win::GetLastError() | 0x80000000u), argument);
 }
