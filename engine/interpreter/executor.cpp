@@ -163,14 +163,14 @@ void CInterpretor::ExecuteBlock(const std::uint8_t* first, CValue* returnCell) {
     if (m_housekeepingCountdown >= 0) --m_housekeepingCountdown;
     if (m_housekeepingCountdown < 0 && m_eventsEnabled) HousekeepingPass();
     if (stopRequest != nullptr && stopRequest->load(std::memory_order_relaxed) != 0) {
-      m_stopCode = 0;
+      m_stopCode = ScriptError::END_OF_RUN;
       break;
     }
   } while (m_stopCode < 0);
   RaiseError(m_stopCode);
 }
 
-void CInterpretor::ExecEnd() { RaiseError(ExecError::END_OF_RUN); }
+void CInterpretor::ExecEnd() { RaiseError(ScriptError::END_OF_RUN); }
 
 void CInterpretor::ExecEmpty() { StepRecord(); }
 
@@ -182,13 +182,13 @@ void CInterpretor::ExecSourceMarker() {
 void CInterpretor::ExecFunction() {
   // A definition met in the flow of statements is skipped whole.
   const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
-  if (block == nullptr) RaiseError(ExecError::SYNTAX);
+  if (block == nullptr) RaiseError(ScriptError::SYNTAX);
   m_readCursor = token_record::Next(m_code + block->close);
 }
 
-void CInterpretor::ExecSyntaxError() { RaiseError(ExecError::SYNTAX); }
+void CInterpretor::ExecSyntaxError() { RaiseError(ScriptError::SYNTAX); }
 
-void CInterpretor::ExecMisplacedMemberCall() { RaiseError(ExecError::NEEDS_ASSIGNMENT); }
+void CInterpretor::ExecMisplacedMemberCall() { RaiseError(ScriptError::NOT_ASSIGNED); }
 
 void CInterpretor::ExecIn() { StepRecord(); }
 

@@ -43,7 +43,7 @@ int CInterpretor::RegisterHostSources(CTokenInfos& receiver) {
     std::int32_t flags = kSourceOwnsText | (main ? kSourceMain : 0);
     if (receiver.AddSourceText(source.text.c_str(), static_cast<std::int32_t>(source.text.size()), flags,
                                BaseName(source.name.c_str()), 0) < 0) {
-      if (receiver.GetErrorCode() == 0) FailCompileStep(receiver, ExecError::NO_MEMORY, source.name.c_str());
+      if (receiver.GetErrorCode() == 0) FailCompileStep(receiver, ScriptError::NO_MEMORY, source.name.c_str());
       return 0;
     }
   }
@@ -82,7 +82,7 @@ void CInterpretor::CompileSetupSource(CTokenInfos& compiler, CRefString& pathOut
 int CInterpretor::RegisterContainerSources(CTokenInfos& receiver, void* hostWindow, int compileInitialText) {
   char* nameBuffer = nullptr;
   if (!AllocMemory(kNameBufferSize, &nameBuffer)) {
-    FailCompileStep(receiver, ExecError::NO_MEMORY, nullptr);
+    FailCompileStep(receiver, ScriptError::NO_MEMORY, nullptr);
     return 0;
   }
   bool nextIsMain = true;
@@ -130,7 +130,7 @@ int CInterpretor::RegisterContainerSources(CTokenInfos& receiver, void* hostWind
         nextIsMain = false;
       }
       if (receiver.AddSourceText(element->GetData(), element->GetDataLength(), flags, nameBuffer, m + 1) < 0) {
-        if (receiver.GetErrorCode() == 0) FailCompileStep(receiver, ExecError::NO_MEMORY, nameBuffer);
+        if (receiver.GetErrorCode() == 0) FailCompileStep(receiver, ScriptError::NO_MEMORY, nameBuffer);
         bank->UnloadElement(i);
         ok = 0;
         break;
@@ -228,9 +228,9 @@ int CInterpretor::RunProgram(CTokenInfos& program, const std::uint8_t* entry) {
   try {
     ExecuteBlock(entry != nullptr ? entry : GetCode(), nullptr);
   } catch (const CIError& error) {
-    if (error.Code() == ExecError::RESTART) {
+    if (error.Code() == ScriptError::RESTART) {
       m_restartRequested = true;
-    } else if (error.Code() != ExecError::END_OF_RUN) {
+    } else if (error.Code() != ScriptError::END_OF_RUN) {
       answer = 0;
       SetLastError(error);
     }

@@ -42,11 +42,11 @@ void CMinimalProgram::CallMember(std::int32_t memberId) {
   CValue* result = m_run.ResultCell();
   switch (memberId) {
     case kRestart:
-      m_run.RaiseError(ExecError::RESTART);
+      m_run.RaiseError(ScriptError::RESTART);
     case kEnd:
-      m_run.RaiseError(ExecError::END_OF_RUN);
+      m_run.RaiseError(ScriptError::END_OF_RUN);
     case kWait: {
-      if (m_run.GetHandlerNesting() != 0) m_run.RaiseError(ExecError::WAIT_IN_HANDLER);
+      if (m_run.GetHandlerNesting() != 0) m_run.RaiseError(ScriptError::WAIT_IN_HANDLER);
       std::int32_t ms = m_run.IsArgumentMissing(0) ? kDefaultWait : m_run.GetIntArgument(0);
       m_run.Wait(ms);
       return;

@@ -4,7 +4,7 @@
 
 #include "engine/foundation/memory.h"
 #include "engine/values/value.h"
-#include "engine/values/value_errors.h"
+#include "engine/foundation/script_errors.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ CIBaseClassImpl::CIBaseClassImpl(CInterpretorServices* interpreter, const ClassD
       m_identity(interpreter != nullptr ? interpreter->NextObjectIdentity() : NextDetachedIdentity()) {
   if (link && interpreter != nullptr) {
     m_instance_id = interpreter->AddInstance(m_class_id, this);
-    if (m_instance_id == 0) interpreter->RaiseError(RunTimeError::NO_MEMORY);
+    if (m_instance_id == 0) interpreter->RaiseError(ScriptError::NO_MEMORY);
   }
 }
 
@@ -94,7 +94,7 @@ void CIBaseClassImpl::GuardedConstruct() {
   } catch (const CIError& error) {
     m_interpreter->ConvertErrorToEvent(error);
   }
-  if (m_valid == 0) m_interpreter->RaiseError(RunTimeError::OBJECT_NOT_CREATED);
+  if (m_valid == 0) m_interpreter->RaiseError(ScriptError::OBJECT_NOT_CREATED);
 }
 
 bool CIBaseClassImpl::ReserveReferrer() {

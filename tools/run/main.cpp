@@ -40,8 +40,6 @@ constexpr int kExitRunError = 1;
 constexpr int kExitCompileError = 2;
 constexpr int kExitUsage = 3;
 constexpr int kExitNotLoaded = 4;
-// Code of an error that ends the run without a message.
-constexpr std::int32_t kQuietErrorCode = 129;
 // Native stack the script's nested calls may use on the interpreter thread (of the default 8 MB).
 constexpr std::size_t kScriptStackBudget = 4u << 20;
 
@@ -106,7 +104,7 @@ unsigned RunThread(void* argument) {
     for (const Source& source : run.sources) interpreter->AddHostSource(source.path, source.text);
     // The saver never compiles the main module's initial text; the configuration dialog does.
     int ended = interpreter->CompileAndRun(receiver, 0, nullptr, fromContainer && !run.setup ? 0 : 1);
-    if (!ended && receiver.GetErrorCode() != kQuietErrorCode) {
+    if (!ended && receiver.GetErrorCode() != ScriptError::QUIET_END) {
       char text[256];
       char title[150];
       receiver.GetErrorText(text, sizeof text);
