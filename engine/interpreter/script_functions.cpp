@@ -161,6 +161,14 @@ void CInterpretor::EvalArrayElement() {
 void CInterpretor::ContinueWithElement(CValue* holder) {
   std::int32_t indices[MAX_INDEX_COUNT];
   std::int32_t count = EvaluateIndices(indices);
+  if (token_record::Token(m_readCursor) != kTokAssign) {
+    // A read looks the element up and changes nothing: neither the holder nor the array's shape.
+    CValue* element = holder->FindArrayElement(indices, count);
+    if (element == nullptr) RaiseError(ScriptError::NOT_ASSIGNED);
+    ContinueWithVariable(element);
+    return;
+  }
+  // Only an assignment makes the holder an array and gives the array room for the element.
   if (CValue* element = holder->ArrayElement(indices, count)) {
     ContinueWithVariable(element);
     return;
@@ -168,7 +176,6 @@ void CInterpretor::ContinueWithElement(CValue* holder) {
   CValue* cell = ResultCell();
   cell->SetInternalInt(holder->ArrayElementIndex(indices, count));
   cell->SetLink(holder);
-  if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ScriptError::NOT_ASSIGNED);
 }
 
 void CInterpretor::EvalThis() {
