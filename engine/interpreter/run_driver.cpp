@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine/foundation/case_fold.h"
 #include "engine/foundation/memory.h"
@@ -165,6 +166,11 @@ int CInterpretor::CompileAndRunOnce(CTokenInfos& receiver, int restart, void* ho
     // An error that escapes preparation or the run's own handling.
     m_running = 3;
     receiver.SetLastError(error);
+    if (m_runOutcome == RunOutcome::None) m_runOutcome = RunOutcome::RunFailed;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    m_running = 3;
+    receiver.SetLastError(CIError(ScriptError::NO_MEMORY, CIError::NO_ARGUMENT, nullptr, -1, -1));
     if (m_runOutcome == RunOutcome::None) m_runOutcome = RunOutcome::RunFailed;
     return 0;
   }

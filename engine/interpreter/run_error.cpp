@@ -1,5 +1,7 @@
 // Raising run-time errors, turning errors of built-in member calls into Program.OnError
 // events, and the temporary buffers of member calls.
+#include <new>
+
 #include "engine/foundation/memory.h"
 #include "engine/interpreter/interpreter.h"
 #include "engine/interpreter/program_hooks.h"
@@ -14,6 +16,7 @@ void CInterpretor::RaiseError(std::int32_t code, std::int32_t argument) {
       try {
         RefreshAll();
       } catch (const CIError&) {
+      } catch (const std::bad_alloc&) {
       }
     }
     // Only the buffers of the innermost member call: an outer call that waits may still use its own.

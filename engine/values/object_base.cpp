@@ -1,6 +1,7 @@
 #include "engine/values/object_base.h"
 
 #include <atomic>
+#include <new>
 
 #include "engine/foundation/memory.h"
 #include "engine/values/value.h"
@@ -80,11 +81,21 @@ bool CIBaseClassImpl::MarkForDeletion() {
   return true;
 }
 
+void CIBaseClassImpl::ConvertNoMemoryToEvent() {
+  try {
+    m_interpreter->RaiseError(ScriptError::NO_MEMORY);
+  } catch (const CIError& error) {
+    m_interpreter->ConvertErrorToEvent(error);
+  }
+}
+
 void CIBaseClassImpl::GuardedCallMember(std::int32_t member_id) {
   try {
     CallMember(member_id);
   } catch (const CIError& error) {
     m_interpreter->ConvertErrorToEvent(error);
+  } catch (const std::bad_alloc&) {
+    ConvertNoMemoryToEvent();
   }
 }
 
@@ -93,6 +104,8 @@ void CIBaseClassImpl::GuardedConstruct() {
     Construct();
   } catch (const CIError& error) {
     m_interpreter->ConvertErrorToEvent(error);
+  } catch (const std::bad_alloc&) {
+    ConvertNoMemoryToEvent();
   }
   if (m_valid == 0) m_interpreter->RaiseError(ScriptError::OBJECT_NOT_CREATED);
 }

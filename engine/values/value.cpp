@@ -148,7 +148,7 @@ char* CValue::CopyText(const char* text, std::size_t length) const { return Copy
 
 char* CValue::CopyText(const char* text, std::size_t length, std::size_t capacity) const {
   char* copy = nullptr;
-  if (capacity == SIZE_MAX || !AllocMemory(capacity + 1, &copy)) Fail(ScriptError::NO_MEMORY);
+  if (capacity > MAX_TEXT_LENGTH || !AllocMemory(capacity + 1, &copy)) Fail(ScriptError::NO_MEMORY);
   std::memcpy(copy, text, length);
   copy[length] = '\0';
   return copy;
@@ -201,6 +201,7 @@ void CValue::Assign(const CValue& other) {
         // A text assigned again and again as it grows gets room to spare, as appending does.
         capacity = length;
         if (ownsText && m_text_capacity + m_text_capacity / 2 > capacity) capacity = m_text_capacity + m_text_capacity / 2;
+        if (capacity > MAX_TEXT_LENGTH && length <= MAX_TEXT_LENGTH) capacity = MAX_TEXT_LENGTH;
         payload.text = CopyText(other.m_payload.text, length, capacity);
       }
       break;
@@ -309,7 +310,8 @@ char* CValue::SetStringBuffer(std::int32_t n) {
   }
   char* buffer = nullptr;
   // One byte more than asked, so that a caller who fills all n bytes is still terminated.
-  if (!AllocMemory(static_cast<std::size_t>(n) + 1, &buffer)) Fail(ScriptError::NO_MEMORY);
+  if (static_cast<std::size_t>(n) > MAX_TEXT_LENGTH || !AllocMemory(static_cast<std::size_t>(n) + 1, &buffer))
+    Fail(ScriptError::NO_MEMORY);
   buffer[0] = '\0';
   buffer[n] = '\0';
   Release();

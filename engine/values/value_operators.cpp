@@ -117,7 +117,7 @@ void CValue::UnifyForEquality(CValue& right) {
 
 void CValue::AppendText(const char* bytes, std::size_t n) {
   std::size_t length = GetStringLength();
-  if (n > SIZE_MAX - 1 - length) Fail(ScriptError::NO_MEMORY);
+  if (length > MAX_TEXT_LENGTH || n > MAX_TEXT_LENGTH - length) Fail(ScriptError::NO_MEMORY);
   std::size_t needed = length + n;
   if (m_payload.text == nullptr || (m_flags & FLAG_BORROWED) != 0) {
     char* buffer = nullptr;
@@ -134,6 +134,7 @@ void CValue::AppendText(const char* bytes, std::size_t n) {
     std::size_t capacity = m_text_capacity + m_text_capacity / 2;
     if (capacity < needed) capacity = needed;
     if (capacity < 15) capacity = 15;
+    if (capacity > MAX_TEXT_LENGTH) capacity = MAX_TEXT_LENGTH;
     // The appended bytes may lie inside this very buffer.
     std::ptrdiff_t inside = -1;
     if (bytes >= m_payload.text && bytes < m_payload.text + length) inside = bytes - m_payload.text;
