@@ -13,12 +13,17 @@ void CompactHeap() { win::_heapmin(); }
 // Allocations left before the test limit makes them fail; negative: no limit.
 std::atomic<std::int64_t> g_allocationsLeft{-1};
 
-// False when the test limit refuses this allocation.
-bool MayAllocate() {
+// Counts one allocation against a test limit; false when none is left.
+[[gnu::noinline, gnu::cold]] bool TakeAllowance() {
   std::int64_t left = g_allocationsLeft.load(std::memory_order_relaxed);
   while (left > 0 && !g_allocationsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
   }
   return left != 0;
+}
+
+// False when the test limit refuses this allocation.
+inline bool MayAllocate() {
+  return __builtin_expect(g_allocationsLeft.load(std::memory_order_relaxed) < 0, 1) || TakeAllowance();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/values/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -200,8 +201,8 @@ void CValue::Assign(const CValue& other) {
         }
         // A text assigned again and again as it grows gets room to spare, as appending does.
         capacity = length;
-        if (ownsText && m_text_capacity + m_text_capacity / 2 > capacity) capacity = m_text_capacity + m_text_capacity / 2;
-        if (capacity > MAX_TEXT_LENGTH && length <= MAX_TEXT_LENGTH) capacity = MAX_TEXT_LENGTH;
+        if (ownsText && m_text_capacity + m_text_capacity / 2 > capacity)
+          capacity = std::max(length, std::min(m_text_capacity + m_text_capacity / 2, MAX_TEXT_LENGTH));
         payload.text = CopyText(other.m_payload.text, length, capacity);
       }
       break;

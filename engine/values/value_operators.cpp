@@ -117,8 +117,9 @@ void CValue::UnifyForEquality(CValue& right) {
 
 void CValue::AppendText(const char* bytes, std::size_t n) {
   std::size_t length = GetStringLength();
-  if (length > MAX_TEXT_LENGTH || n > MAX_TEXT_LENGTH - length) Fail(ScriptError::NO_MEMORY);
+  // Both lengths are those of texts in memory, so their sum cannot wrap around.
   std::size_t needed = length + n;
+  if (needed > MAX_TEXT_LENGTH) Fail(ScriptError::NO_MEMORY);
   if (m_payload.text == nullptr || (m_flags & FLAG_BORROWED) != 0) {
     char* buffer = nullptr;
     if (!AllocMemory(needed + 1, &buffer)) Fail(ScriptError::NO_MEMORY);
