@@ -18,7 +18,7 @@
 #include "engine/class_ids.h"
 #include "engine/interpreter.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "player/program_class.h"
+#include "player/player_classes.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ void CountPass(CInterpretor&) { ++g_passes; }
 void BM_WaitProcessorTime(benchmark::State& state) {
   auto* saved = GetNeighbourHooks().updateSurfaceVideos;
   GetNeighbourHooks().updateSurfaceVideos = &CountPass;
-  RegisterProgramClass();
+  RegisterPlayerClasses();
   RegisterProbe();
   for (auto _ : state) {
     if (RunScript("System.GetByteOrdering();\nWait(2000);\nSystem.GetOSRelease();\n") != 0)
@@ -113,7 +113,7 @@ void BM_WaitProcessorTime(benchmark::State& state) {
 BENCHMARK(BM_WaitProcessorTime)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_QueueAndRunEvent(benchmark::State& state) {
-  RegisterProgramClass();
+  RegisterPlayerClasses();
   RegisterProbe();
   g_state = &state;
   if (RunScript("total = 0;\nFunction H(n) { total = total + n; }\nSystem.GetOS(H);\n") != 0)
