@@ -4,9 +4,9 @@
 
 #include <iterator>
 
-#include "engine/class_factory.h"
-#include "engine/class_ids.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/compiler/class_ids.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/app_container.h"
 
 namespace {

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <new>
 
-#include "engine/class_factory.h"
+#include "engine/interpreter/class_factory.h"
 #include "engine/foundation/case_fold.h"
 #include "engine/foundation/command_line_words.h"
 #include "engine/foundation/error_message.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/string_class.h"
+#include "engine/classes/string_class.h"
 #include "platform/system/module_file.h"
 #include "player/program_class_values.h"
 #include "player/saver_host.h"

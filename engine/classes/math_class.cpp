@@ -1,12 +1,12 @@
-#include "engine/math_class.h"
+#include "engine/classes/math_class.h"
 
 #include <cmath>
 #include <ctime>
 #include <new>
 
-#include "engine/class_factory.h"
-#include "engine/interpreter.h"
-#include "engine/math_functions.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/classes/math_functions.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "engine/string_class.h"
+#include "engine/classes/string_class.h"
 
 #include <new>
 
-#include "engine/class_factory.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/app_container.h"
-#include "engine/string_class_text.h"
+#include "engine/classes/string_class_text.h"
 
 namespace {
 

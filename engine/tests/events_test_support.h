@@ -13,14 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/class_factory.h"
-#include "engine/class_ids.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/compiler/class_ids.h"
 #include "engine/foundation/case_fold.h"
-#include "engine/interpreter.h"
-#include "engine/math_class.h"
-#include "engine/message_hook.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/classes/math_class.h"
+#include "engine/interpreter/message_hook.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/string_class.h"
+#include "engine/classes/string_class.h"
 #include "platform/window/window_types.h"
 #include "player/program_class.h"
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/class_factory.h"
-#include "engine/interpreter.h"
-#include "engine/script_thread.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/memory_container.h"
 #include "engine/tests/minimal_program.h"

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "engine/class_factory.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/interpreter.h"
 
 namespace {
 

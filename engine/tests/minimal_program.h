@@ -5,8 +5,8 @@
 #pragma once
 
 #include "engine/foundation/script_error.h"
-#include "engine/object_base.h"
-#include "engine/program_hooks.h"
+#include "engine/values/object_base.h"
+#include "engine/interpreter/program_hooks.h"
 
 class CInterpretor;
 

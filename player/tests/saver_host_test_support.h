@@ -13,15 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "engine/class_registry.h"
-#include "engine/interpreter.h"
-#include "engine/math_class.h"
-#include "engine/script_thread.h"
+#include "engine/compiler/class_registry.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/classes/math_class.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/memory_container.h"
 #include "engine/services/neighbour_services.h"
-#include "engine/string_class.h"
+#include "engine/classes/string_class.h"
 #include "platform/saver/screen_saver.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/headless_desktop.h"

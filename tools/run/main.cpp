@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/interpreter.h"
-#include "engine/script_thread.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/math_class.h"
+#include "engine/classes/math_class.h"
 #include "engine/services/neighbour_services.h"
-#include "engine/string_class.h"
+#include "engine/classes/string_class.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"

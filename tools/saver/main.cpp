@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/math_class.h"
-#include "engine/string_class.h"
+#include "engine/classes/math_class.h"
+#include "engine/classes/string_class.h"
 #include "platform/saver/screen_saver.h"
 #include "platform/window/message_box.h"
 #include "player/bank_class.h"
