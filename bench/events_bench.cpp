@@ -14,9 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/class_factory.h"
-#include "engine/class_ids.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/compiler/class_ids.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "player/player_classes.h"
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/interpreter.h"
-#include "engine/script_thread.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "player/player_classes.h"
 

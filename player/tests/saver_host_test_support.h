@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/class_registry.h"
-#include "engine/interpreter.h"
-#include "engine/script_thread.h"
+#include "engine/compiler/class_registry.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/memory_container.h"

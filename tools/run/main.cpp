@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/interpreter.h"
-#include "engine/script_thread.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/neighbour_services.h"
 #include "platform/base/kernel_object.h"
