@@ -42,7 +42,7 @@ double g_wall = 0;
 class CEventPump final : public CIBaseClassImpl {
  public:
   CEventPump(CInterpretor& run, const ClassDescriptor* descriptor)
-      : CIBaseClassImpl(run.Services(), descriptor, true), m_run(run) {}
+      : CIBaseClassImpl(run.Services(), descriptor, true), run_(run) {}
   void Destroy() override { DestroyPlainObject(); }
   bool IsAlive() override { return true; }
   void CallMember(std::int32_t member_id) override {
@@ -56,17 +56,17 @@ class CEventPump final : public CIBaseClassImpl {
       g_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_wall_start).count();
       return;
     }
-    const BlockRecord* handler = m_run.GetArgument(0)->GetFunction();
-    CValue argument(m_run.Services(), 7);
+    const BlockRecord* handler = run_.GetArgument(0)->GetFunction();
+    CValue argument(run_.Services(), 7);
     for (auto _ : *g_state) {
-      m_run.QueueEvent(handler, &argument);
-      m_run.RunPendingEvent();
+      run_.QueueEvent(handler, &argument);
+      run_.RunPendingEvent();
     }
     g_state->SetItemsProcessed(g_state->iterations());
   }
 
  private:
-  CInterpretor& m_run;
+  CInterpretor& run_;
 };
 
 std::int32_t RunScript(const char* text) {
