@@ -22,18 +22,15 @@
 #include "engine/interpreter/interpreter.h"
 #include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/classes/math_class.h"
 #include "engine/services/neighbour_services.h"
-#include "engine/classes/string_class.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
 #include "platform/window/message_box.h"
 #include "platform/system/path_map.h"
-#include "player/bank_class.h"
 #include "player/container/file_app_container.h"
-#include "player/program_class.h"
 #include "tools/run/globals_dump.h"
+#include "player/player_classes.h"
 
 namespace {
 
@@ -75,15 +72,15 @@ void PrintErrorLine(const Run& run, const char* source, std::int32_t line, std::
     }
   }
   if (named && line >= 0) where += ":" + std::to_string(line + 1);
-  const char* meaning = ScriptError::MeaningOf(code);
-  char system[256];
   if (code < 0) {
     // A platform error: the system's text without its full stop.
+    char system[256];
     int length = FormatErrorMessage(system, sizeof system, code, -1);
     if (length > 0 && system[length - 1] == '.') system[length - 1] = 0;
     std::fprintf(stderr, "%s: system error %d: %s\n", where.c_str(), static_cast<int>(code & 0x7FFFFFFF), system);
     return;
   }
+  const char* meaning = ScriptError::MeaningOf(code);
   std::fprintf(stderr, "%s: error %d: %s\n", where.c_str(), static_cast<int>(code),
                meaning != nullptr ? meaning : "unknown error");
 }
@@ -224,10 +221,7 @@ int main(int argc, char** argv) {
     run.sources.push_back(std::move(source));
   }
 
-  RegisterMathClass();
-  RegisterStringClass();
-  RegisterProgramClass();
-  RegisterBankClass();
+  RegisterPlayerClasses();
   InstallContainerReader();
   // Every message box of the run, the final error box included, is printed as one line.
   platform::SetMessageBoxSink(&platform::PrintMessageBox);
