@@ -87,8 +87,8 @@ void CheckProgram(const CTokenInfos& program) {
   }
   for (std::int32_t i = 0; i < blocks; ++i) {
     const BlockRecord* block = program.GetBlock(i);
-    Check(isStart(block->open) && tokenAt(block->open) == kTokOpenBrace);
-    Check(isStart(block->close) && tokenAt(block->close) == kTokCloseBrace);
+    Check(isStart(block->openOffset) && tokenAt(block->openOffset) == kTokOpenBrace);
+    Check(isStart(block->closeOffset) && tokenAt(block->closeOffset) == kTokCloseBrace);
     if (block->kind == kBlockFunction) Check(isStart(block->secondExtra) && tokenAt(block->secondExtra) == kTokFunction);
   }
 }

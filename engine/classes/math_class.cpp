@@ -1,13 +1,13 @@
 #include "engine/classes/math_class.h"
 
 #include <cmath>
-#include <ctime>
 #include <new>
 
 #include "engine/interpreter/class_factory.h"
 #include "engine/interpreter/interpreter.h"
 #include "engine/classes/math_functions.h"
 #include "engine/members/math_members.h"
+#include "platform/base/clock.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ CIMath::CIMath(CInterpretor& interpreter, const ClassDescriptor* descriptor)
     : CIBaseClassImpl(interpreter.Services(), descriptor, true), m_run(interpreter) {}
 
 std::int32_t CIMath::Create() {
-  m_random.Seed(static_cast<std::int32_t>(std::time(nullptr)));
+  m_random.Seed(static_cast<std::int32_t>(platform::CalendarSeconds()));
   return 0;
 }
 

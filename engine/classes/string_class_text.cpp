@@ -11,16 +11,16 @@ namespace {
 
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
-CRefString Wrap(const char* open, const char* text, const char* close) {
+CRefString Wrap(const char* before, const char* text, const char* after) {
   CRefString result;
-  const std::int32_t open_length = SafeStrlen(open);
+  const std::int32_t before_length = SafeStrlen(before);
   const std::int32_t text_length = SafeStrlen(text);
-  const std::int32_t close_length = SafeStrlen(close);
-  char* buffer = result.WritableBuffer(open_length + text_length + close_length);
-  std::memcpy(buffer, open, static_cast<std::size_t>(open_length));
-  if (text_length > 0) std::memcpy(buffer + open_length, text, static_cast<std::size_t>(text_length));
-  std::memcpy(buffer + open_length + text_length, close, static_cast<std::size_t>(close_length));
-  result.CommitBuffer(open_length + text_length + close_length);
+  const std::int32_t after_length = SafeStrlen(after);
+  char* buffer = result.WritableBuffer(before_length + text_length + after_length);
+  std::memcpy(buffer, before, static_cast<std::size_t>(before_length));
+  if (text_length > 0) std::memcpy(buffer + before_length, text, static_cast<std::size_t>(text_length));
+  std::memcpy(buffer + before_length + text_length, after, static_cast<std::size_t>(after_length));
+  result.CommitBuffer(before_length + text_length + after_length);
   return result;
 }
 
@@ -47,15 +47,15 @@ CRefString StringWrapMarkup(const char* text, StringMarkup markup) {
 }
 
 CRefString StringFontColor(const char* text, std::int32_t colour) {
-  CRefString open;
-  open.Format("<FONT COLOR=#%.6X>", static_cast<unsigned>(colour) & 0xFFFFFFu);
-  return Wrap(open.CStr(), text, "</FONT>");
+  CRefString tag;
+  tag.Format("<FONT COLOR=#%.6X>", static_cast<unsigned>(colour) & 0xFFFFFFu);
+  return Wrap(tag.CStr(), text, "</FONT>");
 }
 
 CRefString StringFontSize(const char* text, std::int32_t size) {
-  CRefString open;
-  open.Format("<FONT SIZE=%i>", size);
-  return Wrap(open.CStr(), text, "</FONT>");
+  CRefString tag;
+  tag.Format("<FONT SIZE=%i>", size);
+  return Wrap(tag.CStr(), text, "</FONT>");
 }
 
 CRefString StringToLowerCase(const char* text) {

@@ -19,8 +19,8 @@ enum BlockKind : std::int32_t {
 
 struct BlockRecord {
   std::int32_t kind;
-  std::int32_t open;         // offset of the block's "{" record
-  std::int32_t close;        // offset of its "}" record
+  std::int32_t openOffset;   // offset of the block's "{" record
+  std::int32_t closeOffset;  // offset of its "}" record
   std::int32_t firstExtra;   // For, While: offset of the condition (0: a For without one);
                              // Function: identifier id of the name
   std::int32_t secondExtra;  // For: offset of the step (0: none); Switch: offset of the code after

@@ -196,8 +196,8 @@ void CClassRegistry::ParseBracedBody(std::int32_t blockIndex, std::int32_t openO
   Drop();
   PatchOperand(openOffset, 0, closeOffset);
   BlockRecord* block = ParseBlockAt(blockIndex);
-  block->open = openOffset;
-  block->close = closeOffset;
+  block->openOffset = openOffset;
+  block->closeOffset = closeOffset;
 }
 
 void CClassRegistry::ParseBlock() {
@@ -221,8 +221,8 @@ void CClassRegistry::ParseLoopBody(std::int32_t blockIndex) {
   std::int32_t closeOffset = EmitRecord(kTokCloseBrace, openOffset, blockIndex);
   PatchOperand(openOffset, 0, closeOffset);
   BlockRecord* block = ParseBlockAt(blockIndex);
-  block->open = openOffset;
-  block->close = closeOffset;
+  block->openOffset = openOffset;
+  block->closeOffset = closeOffset;
 }
 
 void CClassRegistry::ParseIf() {
@@ -299,7 +299,7 @@ void CClassRegistry::ParseSwitch() {
   std::int32_t depth = 1;
   ParseExpression(depth, true);
   if (depth != 0) ThrowError(ScriptError::SYNTAX, 0);
-  ParseBlockAt(index)->open = GetOutputOffset();
+  ParseBlockAt(index)->openOffset = GetOutputOffset();
   Expect(kTokOpenBrace, ScriptError::SYNTAX);
   std::int32_t openOffset = CopyCurrent();
 
@@ -342,7 +342,7 @@ void CClassRegistry::ParseSwitch() {
   AppendPositionOf(close);
   Drop();
   PatchOperand(openOffset, 0, closeOffset);
-  ParseBlockAt(index)->close = closeOffset;
+  ParseBlockAt(index)->closeOffset = closeOffset;
 }
 
 void CClassRegistry::ParseFunction() {

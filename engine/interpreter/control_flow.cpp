@@ -39,12 +39,12 @@ void CInterpretor::ExecFor() {
   if (block->firstExtra != 0) {
     m_readCursor = m_code + block->firstExtra;
     if (Evaluate()->GetInt() == 0) {
-      m_readCursor = After(m_code, block->close);
+      m_readCursor = After(m_code, block->closeOffset);
       PopBlock();
       return;
     }
   }
-  m_readCursor = After(m_code, block->open);
+  m_readCursor = After(m_code, block->openOffset);
 }
 
 void CInterpretor::ExecWhile() {
@@ -53,9 +53,9 @@ void CInterpretor::ExecWhile() {
   StepRecord();
   if (Evaluate()->GetInt() != 0) {
     PushBlock(block);
-    m_readCursor = After(m_code, block->open);
+    m_readCursor = After(m_code, block->openOffset);
   } else {
-    m_readCursor = After(m_code, block->close);
+    m_readCursor = After(m_code, block->closeOffset);
   }
 }
 
@@ -75,9 +75,9 @@ void CInterpretor::ExecBlockEnd() {
         again = Evaluate()->GetInt() != 0;
       }
       if (again) {
-        m_readCursor = After(m_code, block->open);
+        m_readCursor = After(m_code, block->openOffset);
       } else {
-        m_readCursor = After(m_code, block->close);
+        m_readCursor = After(m_code, block->closeOffset);
         PopBlock();
       }
       return;
@@ -85,9 +85,9 @@ void CInterpretor::ExecBlockEnd() {
     case kBlockWhile:
       m_readCursor = m_code + block->firstExtra;
       if (Evaluate()->GetInt() != 0) {
-        m_readCursor = After(m_code, block->open);
+        m_readCursor = After(m_code, block->openOffset);
       } else {
-        m_readCursor = After(m_code, block->close);
+        m_readCursor = After(m_code, block->closeOffset);
         PopBlock();
       }
       return;
@@ -151,7 +151,7 @@ void CInterpretor::ExecSwitch() {
   if (block->secondExtra != 0) {
     m_readCursor = m_code + block->secondExtra;
   } else {
-    m_readCursor = After(m_code, block->close);
+    m_readCursor = After(m_code, block->closeOffset);
     PopBlock();
   }
 }
@@ -171,7 +171,7 @@ void CInterpretor::ExecBreak() {
     const auto* block = static_cast<const BlockRecord*>(m_blockStack.GetAt(m_blockDepth));
     if (block == nullptr) break;
     if (block->kind == kBlockFor || block->kind == kBlockWhile || block->kind == kBlockSwitch) {
-      m_readCursor = After(m_code, block->close);
+      m_readCursor = After(m_code, block->closeOffset);
       PopBlock();
       return;
     }
@@ -186,7 +186,7 @@ void CInterpretor::ExecContinue() {
     const auto* block = static_cast<const BlockRecord*>(m_blockStack.GetAt(m_blockDepth));
     if (block == nullptr) break;
     if (block->kind == kBlockFor || block->kind == kBlockWhile) {
-      m_readCursor = m_code + block->close;  // the "}" runs the step and the condition next
+      m_readCursor = m_code + block->closeOffset;  // the "}" runs the step and the condition next
       return;
     }
     if (block->kind != kBlockPlain) break;

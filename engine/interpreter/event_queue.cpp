@@ -130,7 +130,7 @@ void CInterpretor::RunPendingEvent() {
   m_readCursor = token_record::Next(m_code + handler->secondExtra);
   BindParameters(cells, event->argumentCount, this);
   CValue result(Services());
-  ExecuteBlock(token_record::Next(m_code + handler->open), &result);
+  ExecuteBlock(token_record::Next(m_code + handler->openOffset), &result);
 }
 
 bool CInterpretor::AddMessageHook(CIBaseMessages* hook) {

@@ -190,7 +190,7 @@ void CInterpretor::ExecFunction() {
   // A definition met in the flow of statements is skipped whole.
   const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
   if (block == nullptr) RaiseError(ScriptError::SYNTAX);
-  m_readCursor = token_record::Next(m_code + block->close);
+  m_readCursor = token_record::Next(m_code + block->closeOffset);
 }
 
 void CInterpretor::ExecSyntaxError() { RaiseError(ScriptError::SYNTAX); }

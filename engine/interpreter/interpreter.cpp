@@ -294,7 +294,7 @@ std::int32_t CInterpretor::NextClassSerial(std::int32_t classId) {
 std::int32_t CInterpretor::FunctionIdentity(const BlockRecord* function) {
   // The offset of the body's "{" is unique to each function of the program; the identity is
   // never positive, so it never equals an object's.
-  return function != nullptr ? -(function->open + 1) : 0;
+  return function != nullptr ? -(function->openOffset + 1) : 0;
 }
 
 std::int32_t CInterpretor::FirstInstanceId(std::int32_t classId) const {

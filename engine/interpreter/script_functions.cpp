@@ -374,7 +374,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
       SelectScriptModule();
       scope.NoteModuleChange();
     }
-    ExecuteBlock(token_record::Next(m_code + block->open), &result);
+    ExecuteBlock(token_record::Next(m_code + block->openOffset), &result);
   }
   ResultCell()->TakeOver(result);
   ResultCell()->SetLink(nullptr);

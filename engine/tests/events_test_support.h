@@ -107,12 +107,12 @@ class CProbeTimer final : public CIBaseClassImpl {
 };
 
 inline void RegisterProbeClasses() {
-  ScriptClassEntry system;
-  system.create = [](CInterpretor& run, const ClassDescriptor* d) -> CIBaseClassImpl* {
+  ScriptClassEntry systemClass;
+  systemClass.create = [](CInterpretor& run, const ClassDescriptor* d) -> CIBaseClassImpl* {
     return new (std::nothrow) CProbeSystem(run, d);
   };
-  system.firstStaticId = 36;
-  RegisterScriptClass(kClassSystem, system);
+  systemClass.firstStaticId = 36;
+  RegisterScriptClass(kClassSystem, systemClass);
   ScriptClassEntry timer;
   timer.create = [](CInterpretor& run, const ClassDescriptor* d) -> CIBaseClassImpl* {
     return new (std::nothrow) CProbeTimer(run, d);

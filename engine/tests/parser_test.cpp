@@ -64,8 +64,8 @@ TEST(ParserTest, TheWorkedWhileExampleByteForByte) {
   ASSERT_EQ(program.GetBlockTable().GetCount(), 1);
   const BlockRecord* block = program.GetBlock(0);
   EXPECT_EQ(block->kind, kBlockWhile);
-  EXPECT_EQ(block->open, 60);
-  EXPECT_EQ(block->close, 116);
+  EXPECT_EQ(block->openOffset, 60);
+  EXPECT_EQ(block->closeOffset, 116);
   EXPECT_EQ(block->firstExtra, 16);
   EXPECT_EQ(block->secondExtra, 0);
   EXPECT_EQ(program.GetIdentifierName(static_cast<std::int32_t>(i)), std::string("i"));
@@ -198,15 +198,15 @@ TEST(ParserTest, LoopsGetBlockRecordsAndBracesOfTheirOwn) {
   ASSERT_EQ(program.GetBlockTable().GetCount(), 2);
   const BlockRecord* full = program.GetBlock(0);
   EXPECT_EQ(full->kind, kBlockFor);
-  EXPECT_EQ(full->open, 140);
-  EXPECT_EQ(full->close, 180);
+  EXPECT_EQ(full->openOffset, 140);
+  EXPECT_EQ(full->closeOffset, 180);
   EXPECT_EQ(full->firstExtra, 60);
   EXPECT_EQ(full->secondExtra, 104);
   const BlockRecord* bare = program.GetBlock(1);
   EXPECT_EQ(bare->firstExtra, 0);
   EXPECT_EQ(bare->secondExtra, 0);
-  EXPECT_EQ(bare->open, 192 + 32);
-  EXPECT_EQ(bare->close, 192 + 44);
+  EXPECT_EQ(bare->openOffset, 192 + 32);
+  EXPECT_EQ(bare->closeOffset, 192 + 44);
 }
 
 TEST(ParserTest, SwitchLabelsFormAChain) {
@@ -229,8 +229,8 @@ TEST(ParserTest, SwitchLabelsFormAChain) {
   ASSERT_TRUE(CompileInto(program));
   const BlockRecord* block = program.GetBlock(0);
   EXPECT_EQ(block->kind, kBlockSwitch);
-  EXPECT_EQ(block->open, 40);
-  EXPECT_EQ(block->close, 180);
+  EXPECT_EQ(block->openOffset, 40);
+  EXPECT_EQ(block->closeOffset, 180);
   EXPECT_EQ(block->secondExtra, 152);
 }
 
@@ -260,14 +260,14 @@ TEST(ParserTest, FunctionsAndPlainBlocks) {
   EXPECT_EQ(std::string(program.GetIdentifierName(block->firstExtra)), "Go");
   EXPECT_EQ(block->secondExtra, 28);  // the Function record follows "x" and ";"
   EXPECT_EQ(Token(program.GetCode() + block->secondExtra), kTokFunction);
-  EXPECT_EQ(Token(program.GetCode() + block->open), kTokOpenBrace);
-  EXPECT_EQ(Token(program.GetCode() + block->close), kTokCloseBrace);
+  EXPECT_EQ(Token(program.GetCode() + block->openOffset), kTokOpenBrace);
+  EXPECT_EQ(Token(program.GetCode() + block->closeOffset), kTokCloseBrace);
 }
 
-std::string List(const char* open, int count, const char* close) {
-  std::string text = open;
+std::string List(const char* first, int count, const char* last) {
+  std::string text = first;
   for (int i = 0; i < count; ++i) text += (i ? ", a" : "a") + std::to_string(i);
-  return text + close;
+  return text + last;
 }
 
 TEST(ParserTest, ArgumentParameterAndIndexLimits) {

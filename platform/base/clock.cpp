@@ -67,6 +67,10 @@ ScopedManualClock::ScopedManualClock(std::uint64_t start_ms) : ManualClock(start
 
 ScopedManualClock::~ScopedManualClock() { InstallClockSource(nullptr); }
 
+std::int64_t CalendarSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace platform
 
 namespace win {

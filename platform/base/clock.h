@@ -52,6 +52,10 @@ class ScopedManualClock : public ManualClock {
   ScopedManualClock& operator=(const ScopedManualClock&) = delete;
 };
 
+// The calendar time in whole seconds since 1970-01-01 00:00 UTC, as the C library's time()
+// answers it; the real time, whatever clock is installed.
+std::int64_t CalendarSeconds();
+
 }  // namespace platform
 
 namespace win {

@@ -40,9 +40,9 @@ bool ReadImageInfo(const std::vector<std::uint8_t>& file, ImageInfo& info, std::
 }
 
 bool DecodeImage(const std::vector<std::uint8_t>& file, int depth, DecodedImage& image, std::string& problem) {
-  OpenImage open;
-  if (!open.Open(file, problem)) return false;
-  CImageCodec& codec = open.codec;
+  OpenImage opened;
+  if (!opened.Open(file, problem)) return false;
+  CImageCodec& codec = opened.codec;
   if (depth == 0) {
     depth = codec.BitsPerPixel();
     if (!IsPixelDepth(depth)) depth = depth < 8 ? 8 : 24;

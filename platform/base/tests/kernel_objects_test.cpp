@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 
 #include "platform/base/clock.h"
 #include "platform/base/error_codes.h"
@@ -203,6 +204,14 @@ TEST_F(ManualClockTest, TimedWaitEndsWhenTheClockReachesItsTimeOut) {
   clock_.Advance(1);
   waiter.Join();
   EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+}
+
+TEST_F(ManualClockTest, CalendarSecondsStayTheRealTime) {
+  const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+  const std::int64_t now = platform::CalendarSeconds();
+  const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr));
+  EXPECT_LE(before, now);
+  EXPECT_LE(now, after);
 }
 
 TEST_F(ManualClockTest, SignalBeforeTheTimeOutWins) {
