@@ -1,9 +1,12 @@
 #include "player/interpreter_thread.h"
 
+#include <atomic>
 #include <new>
 
+#include "engine/foundation/result_code.h"
 #include "engine/interpreter/interpreter.h"
 #include "engine/interpreter/script_thread.h"
+#include "engine/services/app_container.h"
 #include "engine/services/neighbour_services.h"
 #include "engine/compiler/token_infos.h"
 #include "platform/base/kernel_object.h"
@@ -20,6 +23,12 @@ namespace {
 constexpr std::int32_t kErrorTextSize = 256;   // at most 255 characters
 constexpr std::int32_t kErrorTitleSize = 150;  // at most 149 characters
 constexpr win::LONG kStartSemaphoreMaximum = 5;
+
+std::atomic<LoadFailureReporter> g_loadFailureReporter{nullptr};
+
+void ReportLoadFailure(const std::string& reason) {
+  if (LoadFailureReporter report = g_loadFailureReporter.load()) report(reason.c_str());
+}
 
 // Releases the start semaphore once, on whichever path the thread leaves its loading by, so that
 // the host never waits for ever.
@@ -53,7 +62,12 @@ void ShowRunError(CTokenInfos& compiler) {
 void RunApplication(InterpreterThreadRecord& record, CInterpretor& interpreter, void* runWindow) {
   StartRelease start(record);
   const char* containerPath = record.containerPath.IsEmpty() ? nullptr : record.containerPath.CStr();
-  if (!interpreter.Initialize(nullptr, record.commandLine.CStr(), containerPath, 1)) return;
+  if (!interpreter.Initialize(nullptr, record.commandLine.CStr(), containerPath, 1)) {
+    // Nothing is shown, as ever; only the host's reporter says why.
+    const std::int32_t result = interpreter.GetContainerResult();
+    ReportLoadFailure(result != 0 ? DescribeLoadFailure(result) : "there is not enough memory to start it");
+    return;
+  }
   interpreter.SetConfigurationMode(record.setupMode);
   auto* compiler = new (std::nothrow) CTokenInfos();
   start.Release();
@@ -64,6 +78,39 @@ void RunApplication(InterpreterThreadRecord& record, CInterpretor& interpreter, 
 }
 
 }  // namespace
+
+void SetLoadFailureReporter(LoadFailureReporter reporter) { g_loadFailureReporter = reporter; }
+
+std::string DescribeLoadFailure(std::int32_t containerResult) {
+  const char* reason;
+  switch (containerResult) {
+    case CONTAINER_NO_APPLICATION:
+      reason = "the file holds no application";
+      break;
+    case CONTAINER_BAD_LAYOUT:
+      reason = "the container holds no chunk, or its mode's block is missing or not allowed";
+      break;
+    case static_cast<std::int32_t>(RESULT_OPEN_FAILED):
+      reason = "the file cannot be opened";
+      break;
+    case static_cast<std::int32_t>(RESULT_READ_ERROR):
+      reason = "the file cannot be read";
+      break;
+    case static_cast<std::int32_t>(RESULT_END_OF_DATA):
+      reason = "the container ends early";
+      break;
+    case static_cast<std::int32_t>(RESULT_NO_MEMORY):
+      reason = "there is not enough memory for it";
+      break;
+    case static_cast<std::int32_t>(RESULT_DATA_ERROR):
+      reason = "its compressed data is damaged";
+      break;
+    default:
+      reason = "the container reader refuses it";
+      break;
+  }
+  return std::string(reason) + " (result " + std::to_string(containerResult) + ")";
+}
 
 void RequestInterpreterStop(InterpreterThreadRecord* record) {
   ProcessLockGuard lock;
@@ -85,6 +132,7 @@ unsigned InterpreterThreadProc(void* argument) {
   InitScriptThread();
   auto* interpreter = new (std::nothrow) CInterpretor(0, &record);
   if (interpreter == nullptr) {
+    ReportLoadFailure("there is not enough memory to start it");
     win::ReleaseSemaphore(record.startSemaphore, 1, nullptr);
   } else {
     if (record.hostFlag != 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/services/interpreter_thread_record.h"
 #include "platform/window/window_types.h"
@@ -13,6 +14,16 @@ int StartInterpreterThread(InterpreterThreadRecord* record, std::int32_t setupMo
 void StopInterpreterThread(InterpreterThreadRecord* record);
 // The thread procedure (record: the host's InterpreterThreadRecord); answers 0.
 unsigned InterpreterThreadProc(void* record);
+
+// Where the thread says why an application could not be loaded (the run then shows nothing and
+// ends): called on the interpreter thread with the reason in words, as "the container ends early
+// (result 1073741826)". None by default; the host installs one before the first thread starts.
+using LoadFailureReporter = void (*)(const char* reason);
+void SetLoadFailureReporter(LoadFailureReporter reporter);
+
+// The reason in words of a container reader's result, with the result itself, as the reporter
+// receives it.
+std::string DescribeLoadFailure(std::int32_t containerResult);
 
 // Sets the record's stop request under the process-wide lock.
 void RequestInterpreterStop(InterpreterThreadRecord* record);

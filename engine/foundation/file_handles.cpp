@@ -1,5 +1,7 @@
 #include "engine/foundation/file_handles.h"
 
+#include <new>
+
 #include "engine/foundation/memory.h"
 #include "platform/base/error_text.h"
 #include "platform/base/last_error.h"
@@ -88,6 +90,35 @@ std::uint32_t SeekFileFromEnd(FileHandle file, std::int32_t distance) {
 }
 
 std::uint32_t GetFileLength(FileHandle file) { return win::GetFileSize(file, nullptr); }
+
+win::DWORD LoadWholeFile(const char* file_name, std::string& bytes) {
+  bytes.clear();
+  FileHandle file = OpenFileHandle(file_name, FILE_OPEN_READ);
+  if (file == win::INVALID_HANDLE_VALUE) return win::GetLastError();
+  win::DWORD failure = 0;
+  try {
+    const std::uint32_t length = GetFileLength(file);
+    if (length != FILE_POSITION_ERROR) bytes.reserve(length);
+    char chunk[64 * 1024];
+    for (;;) {
+      const std::int64_t got = ReadFileBytes(file, chunk, sizeof chunk);
+      if (got < 0) {
+        failure = win::GetLastError() != 0 ? win::GetLastError() : win::ERROR_READ_FAULT;
+        break;
+      }
+      if (got == 0) break;
+      bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+  } catch (const std::bad_alloc&) {
+    failure = win::ERROR_NOT_ENOUGH_MEMORY;
+  }
+  CloseFileHandle(file);
+  if (failure != 0) {
+    bytes.clear();
+    win::SetLastError(failure);
+  }
+  return failure;
+}
 
 void CloseFileHandle(FileHandle file) {
   if (file != win::INVALID_HANDLE_VALUE) win::CloseHandle(file);

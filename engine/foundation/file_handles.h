@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/foundation/result_code.h"
 #include "platform/system/file_api.h"
@@ -48,6 +49,11 @@ std::uint32_t SeekFileFromEnd(FileHandle file, std::int32_t distance);
 
 // The file's length, or FILE_POSITION_ERROR; the file pointer stays where it was.
 std::uint32_t GetFileLength(FileHandle file);
+
+// The whole of a file, opened by name for reading, into 'bytes' (which it replaces): 0, or the
+// system error code of the failure, which is also the thread's last error. A folder answers
+// ERROR_ACCESS_DENIED, as opening one does; bytes that do not fit in memory ERROR_NOT_ENOUGH_MEMORY.
+win::DWORD LoadWholeFile(const char* file_name, std::string& bytes);
 
 // Closes the handle; INVALID_HANDLE_VALUE does nothing.
 void CloseFileHandle(FileHandle file);

@@ -2,6 +2,7 @@
 //
 //   marquee-image info FILE
 //   marquee-image convert IN OUT [--depth N] [--frame K] [--mask MASK.pgm]
+//   marquee-image --help
 //
 // info prints the format, size, depth, mask flag and frames with their delays; convert decodes IN
 // through the codec and writes OUT with the writer its extension names (bmp, png, jpg/jpeg, anm),
@@ -25,11 +26,23 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: marquee-image info FILE\n"
+    "       marquee-image convert IN OUT [--depth N] [--frame K] [--mask MASK.pgm]\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: marquee-image info FILE\n"
-               "       marquee-image convert IN OUT [--depth N] [--frame K] [--mask MASK.pgm]\n");
+  std::fprintf(stderr, "%s", kUsage);
   return 1;
+}
+
+int Help() {
+  std::printf("%s", kUsage);
+  std::printf(
+      "info prints the format, size, depth, mask flag and frames with their delays of an image\n"
+      "file; convert decodes IN with the player's image codec and writes OUT with the writer its\n"
+      "extension names (bmp, png, jpg/jpeg, anm), at depth N, from frame K, and the mask into\n"
+      "MASK.pgm. Exit status: 0 done, 1 bad command line, 2 a file is refused.\n");
+  return 0;
 }
 
 int Fail(const char* what, const char* file, int code) {
@@ -240,6 +253,7 @@ int Convert(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Help();
   if (argc >= 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "convert") == 0) return Convert(argc, argv);
   return Usage();

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string_view>
 
+#include "tools/common/host_files.h"
 #include "tools/pack/image_source.h"
 #include "tools/pack/manifest_lexer.h"
 #include "tools/pack/pack_error.h"
@@ -180,13 +180,15 @@ class Args {
     }
     return palette;
   }
+  // A file that cannot be read is a file problem of this line, not a refused manifest.
   Bytes ReadFile(const std::string& name, const std::string& what) const {
     std::string path = !name.empty() && name[0] == '/' ? name : base_ + name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(what + ": cannot read the file " + path);
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) Fail(what + ": cannot read the file " + path);
-    return bytes;
+    std::string bytes;
+    std::string problem;
+    if (!ReadHostFile(path, bytes, problem)) {
+      throw PackError(s_.line, what + ": cannot read the file " + path + ": " + problem, kPackFileProblem);
+    }
+    return Bytes(bytes.begin(), bytes.end());
   }
   const std::string& Base() const { return base_; }
 
@@ -248,6 +250,7 @@ class Parser {
   Parser(const std::string& base) : base_(base) {}
 
   Manifest Run(const std::vector<ManifestStatement>& statements) {
+    if (statements.empty()) throw PackError(0, "the manifest holds no statement");
     for (const ManifestStatement& s : statements) {
       Args a(s, base_);
       Statement(s.keyword, a);

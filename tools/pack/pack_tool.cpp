@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <system_error>
 
+#include "tools/common/host_files.h"
 #include "tools/pack/container_writer.h"
 #include "tools/pack/manifest.h"
 #include "tools/pack/pack_error.h"
@@ -17,16 +17,23 @@ namespace {
 
 constexpr const char* kUsage = "usage: marquee-pack MANIFEST -o OUTPUT [--player PLAYER]\n";
 
+constexpr const char* kHelp =
+    "Writes the application container that MANIFEST describes to OUTPUT; with --player, OUTPUT is\n"
+    "a copy of PLAYER with the container behind it. External module and bank files are written\n"
+    "beside OUTPUT. On any error nothing is written.\n"
+    "  --help  this text\n"
+    "Exit status: 0 written, 1 bad command line, 2 the manifest or the player is refused, 3 a file\n"
+    "cannot be read or written.\n";
+
 struct FileProblem {
   std::string message;
 };
 
 Bytes ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileProblem{"cannot read " + path};
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw FileProblem{"cannot read " + path};
-  return bytes;
+  std::string bytes;
+  std::string problem;
+  if (!ReadHostFile(path, bytes, problem)) throw FileProblem{"cannot read " + path + ": " + problem};
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 // Files written under temporary names and put in place together; whatever is not committed is
@@ -85,10 +92,14 @@ fs::path ExternalPath(const fs::path& folder, const std::string& name) {
 
 }  // namespace
 
-int RunPack(const std::vector<std::string>& args, std::ostream& err) {
+int RunPack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string manifest_path, output_path, player_path;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--help") {
+      out << kUsage << kHelp;
+      return 0;
+    }
     if ((a == "-o" || a == "--player") && i + 1 < args.size()) {
       std::string& target = a == "-o" ? output_path : player_path;
       if (!target.empty()) {
@@ -150,7 +161,7 @@ int RunPack(const std::vector<std::string>& args, std::ostream& err) {
     err << "marquee-pack: " << where;
     if (e.Line() > 0) err << ":" << e.Line();
     err << ": " << e.what() << "\n";
-    return 2;
+    return e.Status();
   } catch (const FileProblem& e) {
     err << "marquee-pack: " << e.message << "\n";
     return 3;

@@ -3,6 +3,7 @@
 //
 //   marquee-run [--dump-globals] [--] SCRIPT...
 //   marquee-run [--dump-globals] --container FILE [--setup]
+//   marquee-run --help
 //
 // The first script is the main source; the others contribute their top-level code (which runs
 // first, in order) and their functions. With --container the application in the container file
@@ -11,9 +12,6 @@
 // 0 the run ended normally, 1 it ended with a run-time error, 2 a compile error, 3 a file cannot
 // be read or the arguments are wrong, 4 the application cannot be loaded from the container.
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,14 +21,15 @@
 #include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/neighbour_services.h"
+#include "platform/base/error_text.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
 #include "platform/window/message_box.h"
-#include "platform/system/path_map.h"
 #include "player/container/file_app_container.h"
-#include "tools/run/globals_dump.h"
 #include "player/player_classes.h"
+#include "tools/common/host_files.h"
+#include "tools/run/globals_dump.h"
 
 namespace {
 
@@ -74,10 +73,10 @@ void PrintErrorLine(const Run& run, const char* source, std::int32_t line, std::
   if (named && line >= 0) where += ":" + std::to_string(line + 1);
   if (code < 0) {
     // A platform error: the system's text without its full stop.
-    char system[256];
-    int length = FormatErrorMessage(system, sizeof system, code, -1);
-    if (length > 0 && system[length - 1] == '.') system[length - 1] = 0;
-    std::fprintf(stderr, "%s: system error %d: %s\n", where.c_str(), static_cast<int>(code & 0x7FFFFFFF), system);
+    char text[256];
+    int length = FormatErrorMessage(text, sizeof text, code, -1);
+    if (length > 0 && text[length - 1] == '.') text[length - 1] = 0;
+    std::fprintf(stderr, "%s: system error %d: %s\n", where.c_str(), static_cast<int>(code & 0x7FFFFFFF), text);
     return;
   }
   const char* meaning = ScriptError::MeaningOf(code);
@@ -157,21 +156,32 @@ unsigned RunThread(void* argument) {
   return 0;
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream data;
-  data << in.rdbuf();
-  if (in.bad()) return false;
-  text = data.str();
-  return true;
-}
+constexpr const char* kUsage =
+    "usage: marquee-run [--dump-globals] [--] SCRIPT...\n"
+    "       marquee-run [--dump-globals] --container FILE [--setup]\n";
 
 int Usage(const char* message) {
-  std::fprintf(stderr,
-               "marquee-run: %s\nusage: marquee-run [--dump-globals] [--] SCRIPT...\n"
-               "       marquee-run [--dump-globals] --container FILE [--setup]\n",
-               message);
+  std::fprintf(stderr, "marquee-run: %s\n%s", message, kUsage);
+  return kExitUsage;
+}
+
+int Help() {
+  std::printf("%s", kUsage);
+  std::printf(
+      "Runs script files, or the application in a container file, headless; every message box\n"
+      "is printed as \"MessageBox: CAPTION: TEXT\".\n"
+      "  SCRIPT...         the first is the main source, the others add their code and functions\n"
+      "  --container FILE  the application in FILE, run as the screen saver runs it\n"
+      "  --setup           with --container: its configuration dialog instead\n"
+      "  --dump-globals    the global variables at the end of the run, one per line\n"
+      "  --help            this text\n"
+      "Exit status: 0 ended, 1 run-time error, 2 compile error, 3 a file cannot be read or the\n"
+      "arguments are wrong, 4 the container cannot be loaded.\n");
+  return kExitEnded;
+}
+
+int CannotRead(const std::string& path, const std::string& problem) {
+  std::fprintf(stderr, "marquee-run: cannot read %s: %s\n", path.c_str(), problem.c_str());
   return kExitUsage;
 }
 
@@ -186,6 +196,8 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (options && arg == "--") {
       options = false;
+    } else if (options && arg == "--help") {
+      return Help();
     } else if (options && arg == "--dump-globals") {
       run.dumpGlobals = true;
     } else if (options && arg == "--container") {
@@ -202,22 +214,16 @@ int main(int argc, char** argv) {
   if (!containerFile.empty()) {
     if (!paths.empty()) return Usage("a container run takes no script files");
     // The container is named to the player in its Windows form, like every path it reads.
-    std::string windows;
-    if (win::paths::MakeFullPath(containerFile, windows) != 0) {
-      std::fprintf(stderr, "marquee-run: cannot read %s\n", containerFile.c_str());
-      return kExitUsage;
-    }
-    run.container = windows;
+    run.container = WindowsNameOf(containerFile);
+    if (run.container.empty()) return CannotRead(containerFile, SystemErrorText(win::ERROR_INVALID_NAME));
   } else if (run.setup) {
     return Usage("--setup needs --container");
   }
   if (paths.empty() && run.container.empty()) return Usage("no script given");
   for (const std::string& path : paths) {
     Source source{path, {}};
-    if (!ReadFile(path, source.text)) {
-      std::fprintf(stderr, "marquee-run: cannot read %s\n", path.c_str());
-      return kExitUsage;
-    }
+    std::string problem;
+    if (!ReadHostFile(path, source.text, problem)) return CannotRead(path, problem);
     run.sources.push_back(std::move(source));
   }
 

@@ -5,18 +5,63 @@
 // Without a display (always, until a display back-end exists; MARQUEE_VIDEO=headless asks for
 // it) the saver runs on the headless desktop: every message box is printed on standard output
 // as "MessageBox: <caption>: <text>", and the saver ends once the application's run has ended.
-// Exit status 0 when the saver or dialog ran, 255 for a command it does not take or a window it
-// cannot make.
+// Exit status 0 when the saver or dialog ran (an application that cannot be loaded shows
+// nothing, and one line on standard error says why), 255 for a command it does not take or a
+// window it cannot make, with the reason on standard error. "marquee --help" prints the usage.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "platform/saver/saver_command_line.h"
 #include "platform/saver/screen_saver.h"
 #include "platform/window/message_box.h"
+#include "platform/window/window.h"
 #include "player/container/file_app_container.h"
+#include "player/interpreter_thread.h"
 #include "player/player_classes.h"
 #include "player/saver_host.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: marquee /s           the saver, full screen\n"
+    "       marquee /p HANDLE    the preview inside window HANDLE (/l is the same)\n"
+    "       marquee [/c[:HANDLE]] the configuration dialog, owned by HANDLE when given\n"
+    "Switches may start with - or / and be in either case. The application is the container\n"
+    "appended to this program (marquee-pack --player). Exit status: 0 ran, 255 refused.\n";
+
+void ReportLoadFailure(const char* reason) {
+  std::fprintf(stderr, "marquee: the application cannot be loaded: %s\n", reason);
+}
+
+// Why a command line that the screen-saver library refused was refused.
+std::string RefusalOf(const std::string& commandLine) {
+  const platform::saver::SaverCommand command = platform::saver::ParseSaverCommandLine(commandLine);
+  switch (command.mode) {
+    case platform::saver::SaverMode::kChangePassword:
+      return "the password change (/a) exists only on Windows 9x";
+    case platform::saver::SaverMode::kUnknown:
+      return "'" + commandLine + "' is not a screen-saver command (marquee --help)";
+    case platform::saver::SaverMode::kPreview:
+      if (!command.has_handle) return "the preview needs the handle of its window";
+      if (!win::IsWindow(reinterpret_cast<win::HWND>(command.handle)))
+        return std::to_string(command.handle) + " is not a window";
+      return "the preview window cannot be made";
+    case platform::saver::SaverMode::kSaver:
+      return "the saver window cannot be made";
+    case platform::saver::SaverMode::kConfigure:
+      return "the configuration dialog cannot be shown";
+  }
+  return "the command cannot be run";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("%s", kUsage);
+    return 0;
+  }
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';
@@ -24,6 +69,7 @@ int main(int argc, char** argv) {
   }
   RegisterPlayerClasses();
   InstallContainerReader();
+  SetLoadFailureReporter(&ReportLoadFailure);
 
   platform::saver::SaverOptions options;
   options.headless = true;  // no display back-end yet, whatever MARQUEE_VIDEO says
@@ -35,5 +81,6 @@ int main(int argc, char** argv) {
   procedures.register_dialog_classes = &RegisterDialogClasses;
   int status = platform::saver::RunScreenSaver(procedures, commandLine, options);
   std::fflush(stdout);
+  if (status == platform::saver::kSaverFailed) std::fprintf(stderr, "marquee: %s\n", RefusalOf(commandLine).c_str());
   return status;
 }

@@ -147,6 +147,31 @@ TEST_F(FileHandlesTest, PositionsLengthAndSeeks) {
   EXPECT_EQ(GetFileLength(file), FILE_POSITION_ERROR);
 }
 
+TEST_F(FileHandlesTest, WholeFilesLoadByNameOrSayWhyNot) {
+  const std::vector<std::uint8_t> pattern = PatternBytes(200000);  // several reads' worth
+  ASSERT_TRUE(WriteWholeFile(Name("big.bin"), pattern));
+  ASSERT_TRUE(WriteWholeFile(Name("empty.bin"), {}));
+  std::string bytes = "left over";
+  EXPECT_EQ(LoadWholeFile(Name("big.bin").c_str(), bytes), 0u);
+  EXPECT_EQ(bytes, std::string(pattern.begin(), pattern.end()));
+  EXPECT_EQ(LoadWholeFile(Name("empty.bin").c_str(), bytes), 0u);
+  EXPECT_EQ(bytes, "");
+
+  struct Refused {
+    std::string name;
+    win::DWORD error;
+  };
+  const Refused refused[] = {{Name("missing.bin"), win::ERROR_FILE_NOT_FOUND},
+                             {Name("nowhere\\missing.bin"), win::ERROR_PATH_NOT_FOUND},
+                             {scratch_.Path(), win::ERROR_ACCESS_DENIED}};  // a folder
+  for (const Refused& r : refused) {
+    bytes = "left over";
+    EXPECT_EQ(LoadWholeFile(r.name.c_str(), bytes), r.error) << r.name;
+    EXPECT_EQ(win::GetLastError(), r.error) << r.name;
+    EXPECT_EQ(bytes, "") << r.name;
+  }
+}
+
 TEST_F(FileHandlesTest, WorkingDirectoryIsInWindowsForm) {
   char buffer[4096];
   const std::uint32_t length = GetWorkingDirectory(sizeof buffer, buffer);

@@ -40,8 +40,10 @@ class PackFolder : public ::testing::Test {
   }
 
   int Pack(const std::vector<std::string>& args) {
+    std::ostringstream out;
     std::ostringstream err;
-    int status = RunPack(args, err);
+    int status = RunPack(args, out, err);
+    output_ = out.str();
     message_ = err.str();
     return status;
   }
@@ -57,6 +59,7 @@ class PackFolder : public ::testing::Test {
   }
 
   fs::path folder_;
+  std::string output_;
   std::string message_;
 };
 
@@ -100,8 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
                         "data must be a quoted text, @file, hex:digits or <<END"},
         RefusedManifest{"OddHex", "module M\nbank binary B\nelement E data=hex:ABC\n", 3,
                         "an odd number of hexadecimal digits"},
-        RefusedManifest{"MissingFile", "module M\nbank binary B\n\nelement E data=@nowhere.bin\n", 4,
-                        "cannot read the file"},
         RefusedManifest{"UnterminatedQuote", "module M\nbank string S\nelement E data=\"open\n", 3,
                         "does not end on its line"},
         RefusedManifest{"UnknownEscape", "module M\nbank string S\nelement E data=\"\\q\"\n", 3,
@@ -174,8 +175,52 @@ INSTANTIATE_TEST_SUITE_P(
                         "must be grey or 768 (RGB) or 1024 (RGB and flags) bytes, not 3"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A file that a manifest line names and that cannot be read: exit 3, the line named, nothing written.
+struct UnreadableFile {
+  const char* what;
+  const char* manifest;
+  int line;
+  const char* message;
+};
+
+class PackUnreadableFile : public PackFolder, public ::testing::WithParamInterface<UnreadableFile> {};
+
+TEST_P(PackUnreadableFile, IsAFileProblemOfItsLine) {
+  const UnreadableFile& c = GetParam();
+  Write("app.pack", c.manifest);
+  fs::create_directories(folder_ / "folder");
+  EXPECT_EQ(Pack({Path("app.pack"), "-o", Path("out.mqc")}), 3);
+  const std::string where = Path("app.pack") + ":" + std::to_string(c.line) + ": ";
+  EXPECT_EQ(message_.rfind("marquee-pack: " + where, 0), 0u) << message_;
+  EXPECT_NE(message_.find(c.message), std::string::npos) << message_;
+  EXPECT_EQ(Files(), std::vector<std::string>{"app.pack"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackUnreadableFile,
+    ::testing::Values(
+        UnreadableFile{"MissingFile", "module M\nbank binary B\n\nelement E data=@nowhere.bin\n", 4,
+                       "data: cannot read the file "},
+        UnreadableFile{"MissingFileNamed", "module M\nbank binary B\nelement E data=@nowhere.bin\n", 3,
+                       "nowhere.bin: The system cannot find the file specified."},
+        UnreadableFile{"FolderAsData", "module M\nbank binary B\nelement E data=@folder\n", 3,
+                       "/folder: Access is denied."},
+        UnreadableFile{"MissingImage", "module M\nbank image I\nimage P decode=@none.bmp\n", 3,
+                       "none.bmp: The system cannot find the file specified."},
+        UnreadableFile{"FolderAsPalette", "module M palette=@folder\n", 1, "palette: cannot read the file"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(PackFolder, AnEmptyManifestIsRefused) {
+  for (const char* text : {"", "# nothing but a comment\n\n   \n"}) {
+    Write("app.pack", text);
+    EXPECT_EQ(Pack({Path("app.pack"), "-o", Path("out.mqc")}), 2) << text;
+    EXPECT_EQ(message_, "marquee-pack: " + Path("app.pack") + ": the manifest holds no statement\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{"app.pack"});
+  }
+}
+
 TEST_F(PackFolder, ARefusedManifestKeepsAnOlderOutputAndItsExternalFiles) {
-  Write("app.pack", "module A external=a.mqm\nmodule B\nbank binary B\nelement E data=@missing\n");
+  Write("app.pack", "module A external=a.mqm\nmodule B\nbank binary B\nelement E data=hex:ABC\n");
   Write("out.mqc", "old");
   Write("a.mqm", "old module");
   EXPECT_EQ(Pack({Path("app.pack"), "-o", Path("out.mqc")}), 2);
@@ -216,7 +261,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PackFolder, AMissingManifestIsAFileProblem) {
   EXPECT_EQ(Pack({Path("none.pack"), "-o", Path("out.mqc")}), 3);
-  EXPECT_NE(message_.find("cannot read " + Path("none.pack")), std::string::npos) << message_;
+  EXPECT_EQ(message_, "marquee-pack: cannot read " + Path("none.pack") + ": The system cannot find the file specified.\n");
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(PackFolder, AFolderAsTheManifestOrThePlayerIsAFileProblem) {
+  fs::create_directories(folder_ / "folder");
+  EXPECT_EQ(Pack({Path("folder"), "-o", Path("out.mqc")}), 3);
+  EXPECT_EQ(message_, "marquee-pack: cannot read " + Path("folder") + ": Access is denied.\n");
+  Write("app.pack", "module M\n");
+  EXPECT_EQ(Pack({Path("app.pack"), "-o", Path("saver"), "--player", Path("folder")}), 3);
+  EXPECT_EQ(message_, "marquee-pack: cannot read " + Path("folder") + ": Access is denied.\n");
+  EXPECT_EQ(Files(), std::vector<std::string>{"app.pack"});
+}
+
+TEST_F(PackFolder, HelpPrintsTheUsageAndDoesNothingElse) {
+  EXPECT_EQ(Pack({"--help"}), 0);
+  EXPECT_EQ(output_.rfind("usage: marquee-pack MANIFEST -o OUTPUT [--player PLAYER]\n", 0), 0u) << output_;
+  EXPECT_EQ(message_, "");
+  EXPECT_EQ(Pack({Path("app.pack"), "-o", Path("out.mqc"), "--help"}), 0);
   EXPECT_TRUE(Files().empty());
 }
 
