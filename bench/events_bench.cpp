@@ -1,10 +1,9 @@
 // The script event queue and the waiting loop.
 //   BM_WaitProcessorTime: a script that waits 2 seconds; the counter cpu_percent is the
-//     processor time the wait took (getrusage) as a share of one core over the wall time. A
+//     processor time the wait took as a share of one core over the wall time. A
 //     waiting loop that sleeps stays far under 1 %; passes counts the loop's rounds.
 //   BM_QueueAndRunEvent: events per second through QueueEvent + RunPendingEvent into a script
 //     handler with one argument.
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -18,18 +17,14 @@
 #include "engine/compiler/class_ids.h"
 #include "engine/interpreter/interpreter.h"
 #include "engine/services/interpreter_thread_record.h"
+#include "platform/base/clock.h"
 #include "player/player_classes.h"
 
 namespace {
 
 benchmark::State* g_state = nullptr;
 
-double ProcessorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+double ProcessorSeconds() { return platform::ProcessProcessorSeconds(); }
 
 // The processor and wall time between System.GetByteOrdering() and System.GetOSRelease().
 double g_cpu_start = 0;

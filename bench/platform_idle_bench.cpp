@@ -3,12 +3,12 @@
 // wall time); a case fails when it reaches 1 % of a core. A cross-thread SendMessage round trip
 // is measured beside it.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 
+#include "platform/base/clock.h"
 #include "platform/base/event.h"
 #include "platform/base/thread.h"
 #include "platform/window/def_window_proc.h"
@@ -27,12 +27,7 @@ using namespace win;
 
 constexpr DWORD kWaitMs = 2000;
 
-double ThreadCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
-}
+double ThreadCpuSeconds() { return platform::ThreadProcessorSeconds(); }
 
 // Runs wait() once and reports the share of a core it took.
 template <class Wait>

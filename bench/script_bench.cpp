@@ -2,10 +2,9 @@
 // bench/compare_with_lua.py runs the same programs side by side with Lua 5.4.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "engine/foundation/file_handles.h"
 #include "engine/interpreter/interpreter.h"
 #include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
@@ -14,14 +13,17 @@
 namespace {
 
 std::string ReadScript(const std::string& name) {
-  std::ifstream in(std::string(MARQUEE_BENCH_SCRIPTS) + "/" + name + ".src", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  LoadWholeFile((std::string(MARQUEE_BENCH_SCRIPTS) + "/" + name + ".src").c_str(), text);
+  return text;
 }
 
 void RunScript(benchmark::State& state, const char* name) {
   std::string text = ReadScript(name);
+  if (text.empty()) {
+    state.SkipWithError("the script cannot be read");
+    return;
+  }
   RegisterPlayerClasses();
   InitScriptThread();
   for (auto _ : state) {

@@ -1,5 +1,7 @@
 #include "platform/base/clock.h"
 
+#include <sys/resource.h>
+
 #include "platform/base/kernel_lock.h"
 #include "platform/base/thread_record.h"
 
@@ -66,6 +68,20 @@ ScopedManualClock::ScopedManualClock(std::uint64_t start_ms) : ManualClock(start
 }
 
 ScopedManualClock::~ScopedManualClock() { InstallClockSource(nullptr); }
+
+namespace {
+
+double ProcessorSecondsOf(int who) {
+  rusage usage{};
+  if (getrusage(who, &usage) != 0) return 0;
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+double ProcessProcessorSeconds() { return ProcessorSecondsOf(RUSAGE_SELF); }
+double ThreadProcessorSeconds() { return ProcessorSecondsOf(RUSAGE_THREAD); }
 
 std::int64_t CalendarSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();

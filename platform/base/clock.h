@@ -56,6 +56,11 @@ class ScopedManualClock : public ManualClock {
 // answers it; the real time, whatever clock is installed.
 std::int64_t CalendarSeconds();
 
+// Processor time (user and system) used so far by the whole process and by the calling thread,
+// in seconds: what benchmarks measure a wait's idleness by.
+double ProcessProcessorSeconds();
+double ThreadProcessorSeconds();
+
 }  // namespace platform
 
 namespace win {
