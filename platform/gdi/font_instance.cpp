@@ -89,7 +89,8 @@ int ScaleToPixels(long long value, int ppem, int unitsPerEm) {
 
 FontInstance::FontInstance(FontFace* face, int ppem, bool syntheticBold, bool syntheticItalic, bool mono)
     : m_face(face), m_syntheticBold(syntheticBold), m_syntheticItalic(syntheticItalic), m_mono(mono) {
-  m_metrics.ppem = std::clamp(ppem, kMinPpem, kMaxPpem);
+  // Logical fonts keep to kMaxPpem; a face used directly may go up to FreeType's own limit.
+  m_metrics.ppem = std::clamp(ppem, kMinPpem, 16384);
   FT_Face handle = m_face->Handle();
   if (FT_New_Size(handle, &m_size) != 0) m_size = nullptr;
   if (m_size != nullptr) {
@@ -175,7 +176,7 @@ bool FontInstance::LoadGlyph(std::uint8_t byte, bool render) {
     if (m_syntheticBold) FT_Outline_EmboldenXY(&slot->outline, m_metrics.boldExtra * 64, 0);
   }
   const long advance = (slot->advance.x + 32) >> 6;
-  m_advances[byte] = static_cast<std::int32_t>(std::clamp<long>(advance, 0, 4L * kMaxPpem)) + m_metrics.boldExtra;
+  m_advances[byte] = static_cast<std::int32_t>(std::clamp<long>(advance, 0, 1L << 20)) + m_metrics.boldExtra;
   if (!render) return true;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
   FT_BBox box;

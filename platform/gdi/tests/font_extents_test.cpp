@@ -1,0 +1,103 @@
+// Advances and extents: each byte's advance is FreeType's hinted advance for its character, an
+// extent is the sum of the advances, fixed-pitch faces advance alike, and at one pixel per font
+// unit the advances are the font's own hmtx widths.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "platform/gdi/font_cache.h"
+#include "platform/gdi/font_codepage.h"
+#include "platform/gdi/text_render.h"
+#include "platform/gdi/tests/font_test_support.h"
+
+namespace {
+
+using namespace platform::fonts;
+using font_test::LogFont;
+
+// The advance of a character with a plain FreeType face of its own.
+class PlainFace {
+ public:
+  PlainFace(const std::string& path, int ppem, bool mono) : m_mono(mono) {
+    FT_Init_FreeType(&m_library);
+    FT_New_Face(m_library, path.c_str(), 0, &m_face);
+    FT_Set_Pixel_Sizes(m_face, 0, ppem);
+  }
+  ~PlainFace() {
+    FT_Done_Face(m_face);
+    FT_Done_FreeType(m_library);
+  }
+  int Advance(std::uint32_t character) {
+    const FT_UInt glyph = FT_Get_Char_Index(m_face, character);
+    FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_BITMAP | (m_mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL));
+    return static_cast<int>((m_face->glyph->advance.x + 32) >> 6);
+  }
+  FT_UInt GlyphOf(std::uint32_t character) { return FT_Get_Char_Index(m_face, character); }
+
+ private:
+  FT_Library m_library = nullptr;
+  FT_Face m_face = nullptr;
+  bool m_mono;
+};
+
+TEST(FontExtents, EveryByteAdvancesByItsHintedAdvance) {
+  struct Case {
+    const char* face;
+    const char* file;
+    win::BYTE quality;
+  };
+  const Case cases[] = {{"Arial", "LiberationSans-Regular.ttf", win::NONANTIALIASED_QUALITY},
+                        {"Arial", "LiberationSans-Regular.ttf", win::ANTIALIASED_QUALITY},
+                        {"Times New Roman", "LiberationSerif-Regular.ttf", win::DEFAULT_QUALITY}};
+  std::lock_guard<std::mutex> lock(FontEngineMutex());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " quality " + std::to_string(c.quality));
+    FontInstance* font = InstanceForLogFont(LogFont(c.face, -13, 400, false, c.quality));
+    PlainFace plain(font_test::kLiberation + c.file, 13, IsMonoQuality(c.quality));
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::uint32_t character = CharacterOfByte(static_cast<std::uint8_t>(byte));
+      // The five bytes without a character take the missing glyph.
+      const int expected = character == 0 && byte != 0 ? plain.Advance(0xFFFFFF) : plain.Advance(character);
+      EXPECT_EQ(font->Advance(static_cast<std::uint8_t>(byte)), expected) << "byte " << byte;
+    }
+    const std::uint8_t text[] = "Hello, World! \x80\xE9";
+    long long sum = 0;
+    for (std::uint8_t b : text) sum += font->Advance(b);
+    EXPECT_EQ(RunExtent(*font, text, sizeof(text)), sum);
+  }
+}
+
+TEST(FontExtents, FixedPitchAdvancesAreAllEqual) {
+  std::lock_guard<std::mutex> lock(FontEngineMutex());
+  for (win::LONG height : {-11, -16, -24}) {
+    FontInstance* font = InstanceForLogFont(LogFont("Courier New", height));
+    const int first = font->Advance('A');
+    EXPECT_GT(first, 0);
+    for (int byte = 0x20; byte < 256; ++byte) {
+      if (CharacterOfByte(static_cast<std::uint8_t>(byte)) == 0) continue;
+      EXPECT_EQ(font->Advance(static_cast<std::uint8_t>(byte)), first) << "byte " << byte << " at " << height;
+    }
+  }
+}
+
+TEST(FontExtents, OnePixelPerFontUnitGivesTheHmtxWidths) {
+  const std::string path = font_test::kLiberation + "LiberationSans-Regular.ttf";
+  font_test::SfntFile file(path);
+  ASSERT_TRUE(file.Loaded());
+  std::lock_guard<std::mutex> lock(FontEngineMutex());
+  std::unique_ptr<FontFace> face = FontFace::OpenFile(path, 0);
+  ASSERT_NE(face, nullptr);
+  // Larger than the sizes logical fonts may ask for, so the instance is made directly.
+  const int em = file.UnitsPerEm();
+  FontInstance font(face.get(), em, false, false, true);
+  FontInstance grey(face.get(), em, false, false, false);
+  PlainFace plain(path, 16, true);
+  for (std::uint8_t byte : std::vector<std::uint8_t>{'A', 'W', 'i', ' ', '1', '.', 0xC9}) {
+    const int expected = file.Advance(static_cast<int>(plain.GlyphOf(byte)));
+    EXPECT_EQ(font.Advance(byte), expected) << "byte " << int{byte};
+    EXPECT_EQ(grey.Advance(byte), expected) << "byte " << int{byte};
+  }
+}
+
+}  // namespace
