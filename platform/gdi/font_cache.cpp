@@ -19,8 +19,8 @@ constexpr std::size_t kMaxResolvedNames = 1024;
 
 struct Resolved {
   FontFace* face = nullptr;
-  bool syntheticBold = false;
-  bool syntheticItalic = false;
+  bool synthetic_bold = false;
+  bool synthetic_italic = false;
 };
 
 using NameKey = std::tuple<std::string, bool, bool>;  // upper-cased name, bold, italic
@@ -61,8 +61,8 @@ Resolved Resolve(const win::LOGFONTA& font) {
   for (const FaceChoice& choice : FaceCandidates(ProcessFontConfig(), font)) {
     if (FontFace* face = OpenCachedFace(choice)) {
       resolved.face = face;
-      resolved.syntheticBold = choice.syntheticBold;
-      resolved.syntheticItalic = choice.syntheticItalic;
+      resolved.synthetic_bold = choice.synthetic_bold;
+      resolved.synthetic_italic = choice.synthetic_italic;
       break;
     }
   }
@@ -79,9 +79,9 @@ int PpemForHeight(const FaceTables& tables, win::LONG height) {
     ppem = -static_cast<long long>(height);
   } else {
     const long long cell = height == 0 ? 16 : height;
-    const long long units = static_cast<long long>(tables.cellAscent) + tables.cellDescent;
-    if (tables.cellFromTables && units > 0)
-      ppem = (2 * cell * tables.unitsPerEm + units) / (2 * units);
+    const long long units = static_cast<long long>(tables.cell_ascent) + tables.cell_descent;
+    if (tables.cell_from_tables && units > 0)
+      ppem = (2 * cell * tables.units_per_em + units) / (2 * units);
     else
       ppem = cell;
   }
@@ -91,23 +91,23 @@ int PpemForHeight(const FaceTables& tables, win::LONG height) {
 FontInstance* InstanceForLogFont(const win::LOGFONTA& font) {
   Resolved resolved = Resolve(font);
   if (resolved.face == nullptr) return nullptr;
-  InstanceKey key{resolved.face, PpemForHeight(resolved.face->Tables(), font.lfHeight), resolved.syntheticBold,
-                  resolved.syntheticItalic, IsMonoQuality(font.lfQuality)};
+  InstanceKey key{resolved.face, PpemForHeight(resolved.face->tables(), font.lfHeight), resolved.synthetic_bold,
+                  resolved.synthetic_italic, IsMonoQuality(font.lfQuality)};
   auto& instances = TheCaches().instances;
   for (auto it = instances.begin(); it != instances.end(); ++it) {
     if (it->first != key) continue;
     if (it != instances.begin()) instances.splice(instances.begin(), instances, it);
     return instances.front().second.get();
   }
-  instances.emplace_front(key, MakeInstance(resolved.face, std::get<1>(key), resolved.syntheticBold,
-                                            resolved.syntheticItalic, std::get<4>(key)));
+  instances.emplace_front(key, MakeInstance(resolved.face, std::get<1>(key), resolved.synthetic_bold,
+                                            resolved.synthetic_italic, std::get<4>(key)));
   while (instances.size() > kMaxInstances) instances.pop_back();
   return instances.front().second.get();
 }
 
-std::unique_ptr<FontInstance> MakeInstance(FontFace* face, int ppem, bool syntheticBold, bool syntheticItalic,
+std::unique_ptr<FontInstance> MakeInstance(FontFace* face, int ppem, bool synthetic_bold, bool synthetic_italic,
                                            bool mono) {
-  return std::make_unique<FontInstance>(face, ppem, syntheticBold, syntheticItalic, mono);
+  return std::make_unique<FontInstance>(face, ppem, synthetic_bold, synthetic_italic, mono);
 }
 
 }  // namespace platform::fonts

@@ -22,7 +22,7 @@ FontInstance* InstanceForLogFont(const win::LOGFONTA& font);
 
 // The instance of a face at a size; the face stays the caller's and must outlive the instance,
 // which the caller owns too (used for faces that did not come from a logical font).
-std::unique_ptr<FontInstance> MakeInstance(FontFace* face, int ppem, bool syntheticBold, bool syntheticItalic,
+std::unique_ptr<FontInstance> MakeInstance(FontFace* face, int ppem, bool synthetic_bold, bool synthetic_italic,
                                            bool mono);
 
 }  // namespace platform::fonts

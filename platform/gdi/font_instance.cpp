@@ -46,7 +46,7 @@ struct GlyphLru {
   void Remove(Entry* e) {
     Unlink(e);
     bytes -= e->Bytes();
-    e->owner->m_glyphs[e->byte] = nullptr;
+    e->owner->glyphs_[e->byte] = nullptr;
     delete e;
   }
   void Insert(Entry* e) {
@@ -80,50 +80,50 @@ int MaxGlyphSide(int ppem) { return std::min(4096, std::max(64, 4 * ppem)); }
 
 std::size_t CachedGlyphBytes() { return Lru().bytes; }
 
-int ScaleToPixels(long long value, int ppem, int unitsPerEm) {
-  if (unitsPerEm <= 0) return 0;
+int ScaleToPixels(long long value, int ppem, int units_per_em) {
+  if (units_per_em <= 0) return 0;
   const long long n = value * ppem;
-  const long long magnitude = (2 * (n < 0 ? -n : n) + unitsPerEm) / (2LL * unitsPerEm);
+  const long long magnitude = (2 * (n < 0 ? -n : n) + units_per_em) / (2LL * units_per_em);
   return static_cast<int>(n < 0 ? -magnitude : magnitude);
 }
 
-FontInstance::FontInstance(FontFace* face, int ppem, bool syntheticBold, bool syntheticItalic, bool mono)
-    : m_face(face), m_syntheticBold(syntheticBold), m_syntheticItalic(syntheticItalic), m_mono(mono) {
+FontInstance::FontInstance(FontFace* face, int ppem, bool synthetic_bold, bool synthetic_italic, bool mono)
+    : face_(face), synthetic_bold_(synthetic_bold), synthetic_italic_(synthetic_italic), mono_(mono) {
   // Logical fonts keep to kMaxPpem; a face used directly may go up to FreeType's own limit.
-  m_metrics.ppem = std::clamp(ppem, kMinPpem, 16384);
-  FT_Face handle = m_face->Handle();
-  if (FT_New_Size(handle, &m_size) != 0) m_size = nullptr;
-  if (m_size != nullptr) {
-    FT_Activate_Size(m_size);
-    if (FT_Set_Pixel_Sizes(handle, 0, static_cast<FT_UInt>(m_metrics.ppem)) != 0) {
-      FT_Done_Size(m_size);
-      m_size = nullptr;
+  metrics_.ppem = std::clamp(ppem, kMinPpem, 16384);
+  FT_Face handle = face_->handle();
+  if (FT_New_Size(handle, &size_) != 0) size_ = nullptr;
+  if (size_ != nullptr) {
+    FT_Activate_Size(size_);
+    if (FT_Set_Pixel_Sizes(handle, 0, static_cast<FT_UInt>(metrics_.ppem)) != 0) {
+      FT_Done_Size(size_);
+      size_ = nullptr;
     }
   }
   ComputeMetrics();
 }
 
 FontInstance::~FontInstance() {
-  for (GlyphEntry* entry : m_glyphs)
+  for (GlyphEntry* entry : glyphs_)
     if (entry != nullptr) Lru().Remove(entry);
-  if (m_size != nullptr) FT_Done_Size(m_size);
+  if (size_ != nullptr) FT_Done_Size(size_);
 }
 
 void FontInstance::ComputeMetrics() {
-  const FaceTables& t = m_face->Tables();
-  PixelMetrics& m = m_metrics;
+  const FaceTables& t = face_->tables();
+  PixelMetrics& m = metrics_;
   const int ppem = m.ppem;
-  const int em = t.unitsPerEm;
+  const int em = t.units_per_em;
   auto scale = [&](long long v) { return ScaleToPixels(v, ppem, em); };
-  if (t.cellFromTables) {
-    m.height = scale(static_cast<long long>(t.cellAscent) + t.cellDescent);
-    m.ascent = scale(t.cellAscent);
+  if (t.cell_from_tables) {
+    m.height = scale(static_cast<long long>(t.cell_ascent) + t.cell_descent);
+    m.ascent = scale(t.cell_ascent);
   } else {
     int ascent = 0;
     int descent = 0;
-    if (m_size != nullptr) {
-      ascent = static_cast<int>((m_size->metrics.ascender + 63) >> 6);
-      descent = static_cast<int>((-m_size->metrics.descender + 63) >> 6);
+    if (size_ != nullptr) {
+      ascent = static_cast<int>((size_->metrics.ascender + 63) >> 6);
+      descent = static_cast<int>((-size_->metrics.descender + 63) >> 6);
     }
     if (ascent < 0 || descent < 0 || ascent + descent <= 0 || ascent + descent > 4 * ppem) {
       ascent = ppem * 4 / 5;
@@ -135,26 +135,26 @@ void FontInstance::ComputeMetrics() {
   m.height = std::max(m.height, 1);
   m.ascent = std::clamp(m.ascent, 0, m.height);
   m.descent = m.height - m.ascent;
-  m.internalLeading = m.height - ppem;
-  m.externalLeading = std::max(0, scale(t.externalLeading));
-  m.boldExtra = m_syntheticBold ? std::max(1, (ppem + 12) / 24) : 0;
-  m.aveCharWidth = t.avgCharWidth > 0 ? scale(t.avgCharWidth) + m.boldExtra : Advance('x');
-  m.maxCharWidth = t.maxAdvance > 0 ? scale(t.maxAdvance) + m.boldExtra : ppem;
+  m.internal_leading = m.height - ppem;
+  m.external_leading = std::max(0, scale(t.external_leading));
+  m.bold_extra = synthetic_bold_ ? std::max(1, (ppem + 12) / 24) : 0;
+  m.ave_char_width = t.avg_char_width > 0 ? scale(t.avg_char_width) + m.bold_extra : Advance('x');
+  m.max_char_width = t.max_advance > 0 ? scale(t.max_advance) + m.bold_extra : ppem;
 
-  m.underlineRows = std::max(1, scale(t.underlineThickness));
-  m.underlineOffset = -scale(t.underlinePosition);
+  m.underline_rows = std::max(1, scale(t.underline_thickness));
+  m.underline_offset = -scale(t.underline_position);
   // The bar stays inside the cell.
-  if (m.underlineOffset + m.underlineRows > m.descent) m.underlineOffset = m.descent - m.underlineRows;
-  if (m.underlineOffset < -m.ascent) m.underlineOffset = -m.ascent;
-  m.strikeoutRows = std::max(1, scale(t.strikeoutSize));
-  m.strikeoutOffset = -scale(t.strikeoutPosition);
-  if (m.strikeoutOffset < -m.ascent) m.strikeoutOffset = -m.ascent;
-  if (m.strikeoutOffset + m.strikeoutRows > m.descent) m.strikeoutOffset = m.descent - m.strikeoutRows;
+  if (m.underline_offset + m.underline_rows > m.descent) m.underline_offset = m.descent - m.underline_rows;
+  if (m.underline_offset < -m.ascent) m.underline_offset = -m.ascent;
+  m.strikeout_rows = std::max(1, scale(t.strikeout_size));
+  m.strikeout_offset = -scale(t.strikeout_position);
+  if (m.strikeout_offset < -m.ascent) m.strikeout_offset = -m.ascent;
+  if (m.strikeout_offset + m.strikeout_rows > m.descent) m.strikeout_offset = m.descent - m.strikeout_rows;
 }
 
 bool FontInstance::LoadGlyph(std::uint8_t byte, bool render) {
-  m_advanceKnown[byte] = true;
-  m_advances[byte] = 0;
+  advance_known_[byte] = true;
+  advances_[byte] = 0;
   // Every rendered byte gets an entry, an empty one too, so blanks and broken glyphs are not
   // loaded again.
   GlyphEntry* entry = nullptr;
@@ -162,28 +162,28 @@ bool FontInstance::LoadGlyph(std::uint8_t byte, bool render) {
     entry = new GlyphEntry();
     entry->owner = this;
     entry->byte = byte;
-    m_glyphs[byte] = entry;
+    glyphs_[byte] = entry;
     Lru().Insert(entry);
   }
-  if (m_size == nullptr) return false;
-  FT_Face face = m_face->Handle();
-  FT_Activate_Size(m_size);
-  const FT_Int32 flags = FT_LOAD_NO_BITMAP | (m_mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
-  if (FT_Load_Glyph(face, m_face->GlyphIndexOfByte(byte), flags) != 0) return false;
+  if (size_ == nullptr) return false;
+  FT_Face face = face_->handle();
+  FT_Activate_Size(size_);
+  const FT_Int32 flags = FT_LOAD_NO_BITMAP | (mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+  if (FT_Load_Glyph(face, face_->GlyphIndexOfByte(byte), flags) != 0) return false;
   FT_GlyphSlot slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-    if (m_syntheticItalic) FT_GlyphSlot_Oblique(slot);
-    if (m_syntheticBold) FT_Outline_EmboldenXY(&slot->outline, m_metrics.boldExtra * 64, 0);
+    if (synthetic_italic_) FT_GlyphSlot_Oblique(slot);
+    if (synthetic_bold_) FT_Outline_EmboldenXY(&slot->outline, metrics_.bold_extra * 64, 0);
   }
   const long advance = (slot->advance.x + 32) >> 6;
-  m_advances[byte] = static_cast<std::int32_t>(std::clamp<long>(advance, 0, 1L << 20)) + m_metrics.boldExtra;
+  advances_[byte] = static_cast<std::int32_t>(std::clamp<long>(advance, 0, 1L << 20)) + metrics_.bold_extra;
   if (!render) return true;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
   FT_BBox box;
   FT_Outline_Get_CBox(&slot->outline, &box);
-  const long side = MaxGlyphSide(m_metrics.ppem);
+  const long side = MaxGlyphSide(metrics_.ppem);
   if ((box.xMax - box.xMin) / 64 > side || (box.yMax - box.yMin) / 64 > side) return true;
-  if (FT_Render_Glyph(slot, m_mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return true;
+  if (FT_Render_Glyph(slot, mono_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return true;
   const FT_Bitmap& source = slot->bitmap;
   GlyphBitmap bitmap;
   bitmap.left = slot->bitmap_left;
@@ -206,17 +206,17 @@ bool FontInstance::LoadGlyph(std::uint8_t byte, bool render) {
 }
 
 int FontInstance::Advance(std::uint8_t byte) {
-  if (!m_advanceKnown[byte]) LoadGlyph(byte, false);
-  return m_advances[byte];
+  if (!advance_known_[byte]) LoadGlyph(byte, false);
+  return advances_[byte];
 }
 
 const GlyphBitmap* FontInstance::Glyph(std::uint8_t byte) {
-  if (GlyphEntry* entry = m_glyphs[byte]) {
+  if (GlyphEntry* entry = glyphs_[byte]) {
     Lru().Touch(entry);
     return &entry->bitmap;
   }
   LoadGlyph(byte, true);
-  return &m_glyphs[byte]->bitmap;
+  return &glyphs_[byte]->bitmap;
 }
 
 }  // namespace platform::fonts

@@ -24,16 +24,16 @@ struct PixelMetrics {
   int height = 0;
   int ascent = 0;
   int descent = 0;
-  int internalLeading = 0;
-  int externalLeading = 0;
-  int aveCharWidth = 0;
-  int maxCharWidth = 0;
+  int internal_leading = 0;
+  int external_leading = 0;
+  int ave_char_width = 0;
+  int max_char_width = 0;
   // Bars: the first row as an offset from the baseline (rows below it positive) and the rows.
-  int underlineOffset = 0;
-  int underlineRows = 1;
-  int strikeoutOffset = 0;
-  int strikeoutRows = 1;
-  int boldExtra = 0;  // pixels that synthetic emboldening adds to every advance
+  int underline_offset = 0;
+  int underline_rows = 1;
+  int strikeout_offset = 0;
+  int strikeout_rows = 1;
+  int bold_extra = 0;  // pixels that synthetic emboldening adds to every advance
 };
 
 struct GlyphBitmap {
@@ -45,20 +45,20 @@ struct GlyphBitmap {
 };
 
 // A face value in font units at a size: rounded to the nearest pixel, halves away from zero.
-int ScaleToPixels(long long value, int ppem, int unitsPerEm);
+int ScaleToPixels(long long value, int ppem, int units_per_em);
 
 class FontInstance {
  public:
-  FontInstance(FontFace* face, int ppem, bool syntheticBold, bool syntheticItalic, bool mono);
+  FontInstance(FontFace* face, int ppem, bool synthetic_bold, bool synthetic_italic, bool mono);
   ~FontInstance();
   FontInstance(const FontInstance&) = delete;
   FontInstance& operator=(const FontInstance&) = delete;
 
-  const FontFace& Face() const { return *m_face; }
-  bool Mono() const { return m_mono; }
-  bool SyntheticBold() const { return m_syntheticBold; }
-  bool SyntheticItalic() const { return m_syntheticItalic; }
-  const PixelMetrics& Metrics() const { return m_metrics; }
+  const FontFace& face() const { return *face_; }
+  bool mono() const { return mono_; }
+  bool synthetic_bold() const { return synthetic_bold_; }
+  bool synthetic_italic() const { return synthetic_italic_; }
+  const PixelMetrics& metrics() const { return metrics_; }
 
   // The hinted advance of a byte in whole pixels.
   int Advance(std::uint8_t byte);
@@ -72,15 +72,15 @@ class FontInstance {
   bool LoadGlyph(std::uint8_t byte, bool render);
   void ComputeMetrics();
 
-  FontFace* m_face;
-  FT_Size m_size = nullptr;
-  bool m_syntheticBold;
-  bool m_syntheticItalic;
-  bool m_mono;
-  PixelMetrics m_metrics;
-  std::int32_t m_advances[256] = {};
-  bool m_advanceKnown[256] = {};
-  GlyphEntry* m_glyphs[256] = {};
+  FontFace* face_;
+  FT_Size size_ = nullptr;
+  bool synthetic_bold_;
+  bool synthetic_italic_;
+  bool mono_;
+  PixelMetrics metrics_;
+  std::int32_t advances_[256] = {};
+  bool advance_known_[256] = {};
+  GlyphEntry* glyphs_[256] = {};
 };
 
 // Glyph bitmaps the cache holds now, in bytes (for tests of its bound).

@@ -73,8 +73,8 @@ bool MatchFace(FcConfig* config, const std::vector<std::string>& families, bool 
         if (FcPatternGetInteger(match, FC_SLANT, 0, &slant) != FcResultMatch) slant = FC_SLANT_ROMAN;
         choice->file = reinterpret_cast<const char*>(file);
         choice->index = index & 0xFFFF;  // the upper bits name a variation instance
-        choice->syntheticBold = bold && weight < FC_WEIGHT_DEMIBOLD;
-        choice->syntheticItalic = italic && slant == FC_SLANT_ROMAN;
+        choice->synthetic_bold = bold && weight < FC_WEIGHT_DEMIBOLD;
+        choice->synthetic_italic = italic && slant == FC_SLANT_ROMAN;
         found = true;
       }
       FcPatternDestroy(match);

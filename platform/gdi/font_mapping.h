@@ -16,8 +16,8 @@ struct FaceChoice {
   std::string file;
   int index = 0;
   // The family has no face of the weight or slant asked for: FreeType makes one.
-  bool syntheticBold = false;
-  bool syntheticItalic = false;
+  bool synthetic_bold = false;
+  bool synthetic_italic = false;
 };
 
 // The face name of a logical font: the bytes up to the first 0, at most 31 of them.

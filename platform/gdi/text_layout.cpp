@@ -48,8 +48,8 @@ TextLayout LayoutText(const std::uint8_t* text, int length, win::UINT format, in
     line.first = first;
     line.count = count;
     line.width = Clamp(width);
-    line.sourceEnd = next > 0 ? sources[next - 1] : 0;
-    if (next >= n) line.sourceEnd = length;
+    line.source_end = next > 0 ? sources[next - 1] : 0;
+    if (next >= n) line.source_end = length;
     layout.lines.push_back(line);
     layout.widest = std::max(layout.widest, line.width);
   };

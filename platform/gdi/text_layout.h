@@ -14,7 +14,7 @@ struct LayoutLine {
   int first = 0;      // index of its first character in TextLayout::chars
   int count = 0;      // characters shown (a line end and the blanks of a break are not among them)
   int width = 0;      // pixels
-  int sourceEnd = 0;  // bytes of the source text up to the end of this line and its break
+  int source_end = 0;  // bytes of the source text up to the end of this line and its break
 };
 
 struct TextLayout {

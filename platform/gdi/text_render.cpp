@@ -88,7 +88,7 @@ win::COLORREF ColourOf(const TextTarget& t, std::uint32_t value) {
       return win::RGB(static_cast<win::BYTE>((value >> 7) & 0xF8), static_cast<win::BYTE>((value >> 2) & 0xF8),
                       static_cast<win::BYTE>((value << 3) & 0xF8));
     default:
-      if (t.colours != nullptr && static_cast<int>(value) < t.colourCount) {
+      if (t.colours != nullptr && static_cast<int>(value) < t.colour_count) {
         const win::RGBQUAD& q = t.colours[value];
         return win::RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
       }
@@ -107,7 +107,7 @@ void ForEachClip(const TextTarget& t, const win::RECT* clip, const Box& area, F&
   Box wanted = Intersect(area, bounds);
   if (clip != nullptr) wanted = Intersect(wanted, BoxOf(*clip));
   if (wanted.Empty()) return;
-  for (int i = 0; i < t.clipCount; ++i) {
+  for (int i = 0; i < t.clip_count; ++i) {
     Box part = Intersect(wanted, BoxOf(t.clips[i]));
     if (!part.Empty()) draw(part);
   }
@@ -124,7 +124,7 @@ std::uint32_t StoredValueOf(const TextTarget& t, win::COLORREF colour) {
     case 16:
       return t.rgb565 ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3) : ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
     default:
-      return t.nearest != nullptr ? t.nearest(t.nearestContext, colour) : 0;
+      return t.nearest != nullptr ? t.nearest(t.nearest_context, colour) : 0;
   }
 }
 
@@ -145,7 +145,7 @@ long long RunExtent(FontInstance& font, const std::uint8_t* text, int count) {
 
 void DrawGlyphRun(const TextTarget& t, FontInstance& font, const std::uint8_t* text, int count, int x, int y,
                   const int* advances, win::COLORREF inkColour, std::uint32_t ink, const win::RECT* clip) {
-  const bool mono = font.Mono();
+  const bool mono = font.mono();
   long long pen = x;
   for (int i = 0; i < count; ++i) {
     const std::uint8_t byte = text[i];

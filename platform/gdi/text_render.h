@@ -23,12 +23,12 @@ struct TextTarget {
   bool rgb565 = false;   // 16 bits: 5-6-5 (else 5-5-5)
   // Up to 8 bits: the colours the stored values show, and the stored value for a colour.
   const win::RGBQUAD* colours = nullptr;
-  int colourCount = 0;
+  int colour_count = 0;
   std::uint32_t (*nearest)(const void* context, win::COLORREF colour) = nullptr;
-  const void* nearestContext = nullptr;
+  const void* nearest_context = nullptr;
   // Where drawing may land, in pixels of the bitmap (each inside it; they do not overlap).
   const win::RECT* clips = nullptr;
-  int clipCount = 0;
+  int clip_count = 0;
 };
 
 // The stored value of a colour in the target's format (packing truncates the low bits).

@@ -19,26 +19,26 @@ using font_test::LogFont;
 // The advance of a character with a plain FreeType face of its own.
 class PlainFace {
  public:
-  PlainFace(const std::string& path, int ppem, bool mono) : m_mono(mono) {
-    FT_Init_FreeType(&m_library);
-    FT_New_Face(m_library, path.c_str(), 0, &m_face);
-    FT_Set_Pixel_Sizes(m_face, 0, ppem);
+  PlainFace(const std::string& path, int ppem, bool mono) : mono_(mono) {
+    FT_Init_FreeType(&library_);
+    FT_New_Face(library_, path.c_str(), 0, &face_);
+    FT_Set_Pixel_Sizes(face_, 0, ppem);
   }
   ~PlainFace() {
-    FT_Done_Face(m_face);
-    FT_Done_FreeType(m_library);
+    FT_Done_Face(face_);
+    FT_Done_FreeType(library_);
   }
   int Advance(std::uint32_t character) {
-    const FT_UInt glyph = FT_Get_Char_Index(m_face, character);
-    FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_BITMAP | (m_mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL));
-    return static_cast<int>((m_face->glyph->advance.x + 32) >> 6);
+    const FT_UInt glyph = FT_Get_Char_Index(face_, character);
+    FT_Load_Glyph(face_, glyph, FT_LOAD_NO_BITMAP | (mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL));
+    return static_cast<int>((face_->glyph->advance.x + 32) >> 6);
   }
-  FT_UInt GlyphOf(std::uint32_t character) { return FT_Get_Char_Index(m_face, character); }
+  FT_UInt GlyphOf(std::uint32_t character) { return FT_Get_Char_Index(face_, character); }
 
  private:
-  FT_Library m_library = nullptr;
-  FT_Face m_face = nullptr;
-  bool m_mono;
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+  bool mono_;
 };
 
 TEST(FontExtents, EveryByteAdvancesByItsHintedAdvance) {

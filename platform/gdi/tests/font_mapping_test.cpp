@@ -13,8 +13,8 @@ using font_test::LogFont;
 
 struct Chosen {
   std::string file;
-  bool syntheticBold = false;
-  bool syntheticItalic = false;
+  bool synthetic_bold = false;
+  bool synthetic_italic = false;
 };
 
 // The first candidate FreeType can open, as the text calls take it.
@@ -22,7 +22,7 @@ Chosen ChosenFace(FcConfig* config, const win::LOGFONTA& font) {
   std::lock_guard<std::mutex> lock(FontEngineMutex());
   for (const FaceChoice& choice : FaceCandidates(config, font))
     if (FontFace::OpenFile(choice.file, choice.index) != nullptr)
-      return {choice.file, choice.syntheticBold, choice.syntheticItalic};
+      return {choice.file, choice.synthetic_bold, choice.synthetic_italic};
   return {};
 }
 
@@ -31,8 +31,8 @@ struct MappingCase {
   int weight;
   bool italic;
   const char* file;  // under the Liberation or DejaVu folder
-  bool syntheticBold;
-  bool syntheticItalic;
+  bool synthetic_bold;
+  bool synthetic_italic;
 };
 
 const MappingCase kCases[] = {
@@ -79,8 +79,8 @@ TEST(FontMapping, FaceTableFontconfigAndFallback) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.weight) + (c.italic ? " italic" : ""));
     Chosen chosen = ChosenFace(config, LogFont(c.name, -16, c.weight, c.italic));
     EXPECT_EQ(font_test::BaseName(chosen.file), c.file);
-    EXPECT_EQ(chosen.syntheticBold, c.syntheticBold);
-    EXPECT_EQ(chosen.syntheticItalic, c.syntheticItalic);
+    EXPECT_EQ(chosen.synthetic_bold, c.synthetic_bold);
+    EXPECT_EQ(chosen.synthetic_italic, c.synthetic_italic);
   }
 }
 

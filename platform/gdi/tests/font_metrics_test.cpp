@@ -116,10 +116,10 @@ TEST(FontMetrics, UnderlineAndStrikeOutAreAnsweredAsAsked) {
 
 TEST(FontMetrics, SizesAreKeptBetweenOneAndAThousandPixels) {
   FaceTables tables;
-  tables.unitsPerEm = 2048;
-  tables.cellFromTables = true;
-  tables.cellAscent = 1854;
-  tables.cellDescent = 434;
+  tables.units_per_em = 2048;
+  tables.cell_from_tables = true;
+  tables.cell_ascent = 1854;
+  tables.cell_descent = 434;
   EXPECT_EQ(PpemForHeight(tables, -16), 16);
   EXPECT_EQ(PpemForHeight(tables, 0), 14);  // a 16-pixel cell
   EXPECT_EQ(PpemForHeight(tables, 16), 14);
@@ -128,7 +128,7 @@ TEST(FontMetrics, SizesAreKeptBetweenOneAndAThousandPixels) {
   EXPECT_EQ(PpemForHeight(tables, std::numeric_limits<win::LONG>::min()), 1000);
   EXPECT_EQ(PpemForHeight(tables, 1), 1);
   // Without a cell in the tables the cell height is taken for the size.
-  tables.cellFromTables = false;
+  tables.cell_from_tables = false;
   EXPECT_EQ(PpemForHeight(tables, 20), 20);
 }
 

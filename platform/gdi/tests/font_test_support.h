@@ -70,18 +70,18 @@ class SfntFile {
  public:
   explicit SfntFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const int tables = U16(4);
     for (int i = 0; i < tables; ++i) {
       const std::size_t record = 12 + 16 * static_cast<std::size_t>(i);
-      m_tables[std::string(reinterpret_cast<const char*>(&m_bytes[record]), 4)] = U32(record + 8);
+      tables_[std::string(reinterpret_cast<const char*>(&bytes_[record]), 4)] = U32(record + 8);
     }
   }
-  bool Loaded() const { return !m_tables.empty(); }
+  bool Loaded() const { return !tables_.empty(); }
   // Big-endian fields of a table at an offset.
-  int U16(const char* table, std::size_t offset) const { return U16(m_tables.at(table) + offset); }
+  int U16(const char* table, std::size_t offset) const { return U16(tables_.at(table) + offset); }
   int S16(const char* table, std::size_t offset) const { return static_cast<std::int16_t>(U16(table, offset)); }
-  int Byte(const char* table, std::size_t offset) const { return m_bytes.at(m_tables.at(table) + offset); }
+  int Byte(const char* table, std::size_t offset) const { return bytes_.at(tables_.at(table) + offset); }
 
   int UnitsPerEm() const { return U16("head", 18); }
   int WinAscent() const { return U16("OS/2", 74); }
@@ -108,25 +108,25 @@ class SfntFile {
   int LastCharIndex() const { return U16("OS/2", 66); }
   int UnderlinePosition() const { return S16("post", 8); }
   int UnderlineThickness() const { return S16("post", 10); }
-  bool FixedPitch() const { return U32(m_tables.at("post") + 12) != 0; }
+  bool FixedPitch() const { return U32(tables_.at("post") + 12) != 0; }
   // The hmtx advance of a glyph.
   int Advance(int glyph) const {
     const int metrics = NumberOfHMetrics();
-    return U16(m_tables.at("hmtx") + 4 * static_cast<std::size_t>(glyph < metrics ? glyph : metrics - 1));
+    return U16(tables_.at("hmtx") + 4 * static_cast<std::size_t>(glyph < metrics ? glyph : metrics - 1));
   }
 
  private:
-  int U16(std::size_t at) const { return (m_bytes.at(at) << 8) | m_bytes.at(at + 1); }
+  int U16(std::size_t at) const { return (bytes_.at(at) << 8) | bytes_.at(at + 1); }
   std::uint32_t U32(std::size_t at) const {
     return (static_cast<std::uint32_t>(U16(at)) << 16) | static_cast<std::uint32_t>(U16(at + 2));
   }
-  std::vector<std::uint8_t> m_bytes;
-  std::map<std::string, std::size_t> m_tables;
+  std::vector<std::uint8_t> bytes_;
+  std::map<std::string, std::size_t> tables_;
 };
 
 // Rounds a value in font units at a size to the nearest pixel, halves away from zero.
-inline int Px(long long value, int ppem, int unitsPerEm) {
-  const double exact = static_cast<double>(value) * ppem / unitsPerEm;
+inline int Px(long long value, int ppem, int units_per_em) {
+  const double exact = static_cast<double>(value) * ppem / units_per_em;
   return static_cast<int>(exact < 0 ? -static_cast<long long>(-exact + 0.5) : static_cast<long long>(exact + 0.5));
 }
 

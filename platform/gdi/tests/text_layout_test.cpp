@@ -81,7 +81,7 @@ TEST(TextLayout, PrefixesUnderlineTheNextCharacterAndCountSourceBytes) {
   underlined[0] = true;
   EXPECT_EQ(layout.underlined, underlined);
   ASSERT_EQ(layout.lines.size(), 1u);
-  EXPECT_EQ(layout.lines[0].sourceEnd, static_cast<int>(text.size()));
+  EXPECT_EQ(layout.lines[0].source_end, static_cast<int>(text.size()));
   EXPECT_EQ(layout.widest, 94);
 }
 
