@@ -89,8 +89,9 @@ win::COLORREF ColourOf(const TextTarget& t, std::uint32_t value) {
                       static_cast<win::BYTE>((value << 3) & 0xF8));
     default:
       if (t.colours != nullptr && static_cast<int>(value) < t.colour_count) {
-        const win::RGBQUAD& q = t.colours[value];
-        return win::RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+        const std::uint32_t rgb = t.colours[value];
+        return win::RGB(static_cast<win::BYTE>(rgb >> 16), static_cast<win::BYTE>(rgb >> 8),
+                        static_cast<win::BYTE>(rgb));
       }
       return 0;
   }

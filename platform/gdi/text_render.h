@@ -21,8 +21,9 @@ struct TextTarget {
   int height = 0;
   int bpp = 32;          // 1, 4, 8, 16, 24 or 32
   bool rgb565 = false;   // 16 bits: 5-6-5 (else 5-5-5)
-  // Up to 8 bits: the colours the stored values show, and the stored value for a colour.
-  const win::RGBQUAD* colours = nullptr;
+  // Up to 8 bits: the colours the stored values show (0x00RRGGBB), and the stored value for a
+  // colour.
+  const std::uint32_t* colours = nullptr;
   int colour_count = 0;
   std::uint32_t (*nearest)(const void* context, win::COLORREF colour) = nullptr;
   const void* nearest_context = nullptr;
