@@ -11,7 +11,6 @@ NAME_ONLY(kSpriteNames, kClassSprite, "Sprite");
 NAME_ONLY(kDiskNames, kClassDisk, "Disk");
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kFileNames, kClassFile, "File");
-NAME_ONLY(kFontNames, kClassFont, "Font");
 NAME_ONLY(kPointArrayNames, kClassPointArray, "PointArray");
 NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
@@ -69,7 +68,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kKeyboardMembers,     // 4
     kPrinterNames,        // 5
     kFileNames,           // 6
-    kFontNames,           // 7
+    kFontMembers,         // 7
     kStringMembers,       // 8
     kSurfaceMembers,      // 9
     kPointArrayNames,     // 10

@@ -83,6 +83,13 @@ class cSurfaceHandle {
   int FloodFill(int x, int y, win::COLORREF colour, int antialias, int tolerance, int unused, int type,
                 std::uint32_t parameter);
 
+  // Text forwarders (no origin applied).
+  int TextOut(const char* text, int length, int x, int y, win::UINT alignment, const win::RECT* clip,
+              win::COLORREF colour, win::HFONT font, int unused, int type, std::uint32_t parameter, int antialias);
+  int DrawText(const char* text, int length, win::RECT* rect, win::UINT format, win::COLORREF colour, win::HFONT font,
+               int unused, int type, std::uint32_t parameter, int antialias, int leftMargin, int rightMargin,
+               int tabLength);
+
   // Rotation, colour replacement, collision and palette forwarders.
   int RotateTo(cSurfaceHandle* destination, int degrees, int bilinear, win::COLORREF background);
   int RotateInto(cSurfaceHandle* destination, int degrees, int bilinear, win::COLORREF background);
