@@ -62,6 +62,10 @@ void* cSurface::Lock() { return m_desc.pixelBlock && m_desc.ops ? m_desc.topRow 
 void cSurface::Unlock() {}
 int cSurface::IsForeignDC() { return 0; }
 
+win::HDC cSurface::GetDC() { return nullptr; }
+
+void cSurface::ReleaseDC(win::HDC) {}
+
 int cSurface::InitFromPrototype(const cSurface* prototype, int width, int height, int pitch) {
   const BitmapDesc& p = prototype->m_desc;
   m_desc.width = width;

@@ -50,6 +50,9 @@ class cSurface {
   virtual void* Lock();
   virtual void Unlock();
   virtual int IsForeignDC();
+  // The surface's device context, null when it has none; ReleaseDC gives it back.
+  virtual win::HDC GetDC();
+  virtual void ReleaseDC(win::HDC dc);
   virtual void GetClipRect(int* left, int* top, int* width, int* height);
   virtual void SetClipRect(int left, int top, int width, int height);
   virtual void ResetClipRect();

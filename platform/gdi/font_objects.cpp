@@ -47,6 +47,16 @@ std::shared_ptr<FontObject> FontForDeletedHandle(win::HGDIOBJ handle) {
   return StockFont(win::DEFAULT_GUI_FONT);
 }
 
+void SelectSystemFont(DeviceContext& dc) {
+  dc.font = StockFont(win::SYSTEM_FONT);
+  TakeSelection(*dc.font, false);
+}
+
+void DropFontSelection(DeviceContext& dc) {
+  if (dc.font) DropSelection(*dc.font);
+  dc.font.reset();
+}
+
 }  // namespace platform::gdi
 
 namespace win {

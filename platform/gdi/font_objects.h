@@ -24,4 +24,9 @@ std::shared_ptr<FontObject> StockFont(int index);
 // was a font's, else null.
 std::shared_ptr<FontObject> FontForDeletedHandle(win::HGDIOBJ handle);
 
+class DeviceContext;
+// A new DC's font, and the end of a DC's font selection. DC lock held (or the DC not yet shared).
+void SelectSystemFont(DeviceContext& dc);
+void DropFontSelection(DeviceContext& dc);
+
 }  // namespace platform::gdi

@@ -16,6 +16,8 @@
 #include "platform/gdi/text_metrics.h"
 #include "platform/gdi/text_render.h"
 
+namespace fonts = platform::fonts;
+
 namespace platform::gdi {
 namespace {
 

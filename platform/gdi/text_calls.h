@@ -12,10 +12,9 @@
 #include "platform/base/gdi_types.h"
 #include "platform/base/geometry.h"
 #include "platform/gdi/font_types.h"
+#include "platform/gdi/gdi_objects.h"
 
 namespace win {
-
-inline constexpr UINT OBJ_FONT = 6;
 
 // lfWidth, lfEscapement and lfOrientation are not used. Null for a null pointer.
 HFONT CreateFontIndirectA(const LOGFONTA* font);
