@@ -33,8 +33,9 @@ struct Caches {
 };
 
 Caches& TheCaches() {
-  static Caches caches;
-  return caches;
+  // Never destroyed, like the FreeType library its faces belong to.
+  static Caches* caches = new Caches;
+  return *caches;
 }
 
 FontFace* OpenCachedFace(const FaceChoice& choice) {

@@ -69,8 +69,9 @@ struct GlyphLru {
 namespace {
 
 GlyphLru& Lru() {
-  static GlyphLru lru;
-  return lru;
+  // Never destroyed: instances may still be released during static destruction.
+  static GlyphLru* lru = new GlyphLru;
+  return *lru;
 }
 
 // A glyph larger than this on either side is not drawn (only broken fonts have one).
