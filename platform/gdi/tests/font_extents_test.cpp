@@ -6,7 +6,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/font_cache.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/text_calls.h"
 #include "platform/gdi/font_codepage.h"
 #include "platform/gdi/text_render.h"
 #include "platform/gdi/tests/font_test_support.h"
@@ -66,6 +69,37 @@ TEST(FontExtents, EveryByteAdvancesByItsHintedAdvance) {
     for (std::uint8_t b : text) sum += font->Advance(b);
     EXPECT_EQ(RunExtent(*font, text, sizeof(text)), sum);
   }
+}
+
+TEST(FontExtents, TheExtentOfEachByteIsItsAdvanceAndOfATextTheirSum) {
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  for (win::BYTE quality : {win::NONANTIALIASED_QUALITY, win::ANTIALIASED_QUALITY}) {
+    win::LOGFONTA log = LogFont("Arial", -13, 400, false, quality);
+    win::HFONT font = win::CreateFontIndirectA(&log);
+    win::HGDIOBJ previous = win::SelectObject(dc, font);
+    PlainFace plain(font_test::kLiberation + "LiberationSans-Regular.ttf", 13, IsMonoQuality(quality));
+    win::TEXTMETRICA tm;
+    ASSERT_TRUE(win::GetTextMetricsA(dc, &tm));
+    std::string all;
+    long long sum = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+      const char c = static_cast<char>(byte);
+      const std::uint32_t character = CharacterOfByte(static_cast<std::uint8_t>(byte));
+      const int expected = character == 0 && byte != 0 ? plain.Advance(0xFFFFFF) : plain.Advance(character);
+      win::SIZE size;
+      ASSERT_TRUE(win::GetTextExtentPoint32A(dc, &c, 1, &size));
+      EXPECT_EQ(size.cx, expected) << "byte " << byte;
+      EXPECT_EQ(size.cy, tm.tmHeight);
+      all += c;
+      sum += expected;
+    }
+    win::SIZE size;
+    ASSERT_TRUE(win::GetTextExtentPoint32A(dc, all.data(), static_cast<int>(all.size()), &size));
+    EXPECT_EQ(size.cx, sum);
+    win::SelectObject(dc, previous);
+    win::DeleteObject(font);
+  }
+  win::DeleteDC(dc);
 }
 
 TEST(FontExtents, FixedPitchAdvancesAreAllEqual) {
