@@ -6,13 +6,14 @@
 // - Rectangle(l, t, r, b) (corners in any order): a pen of width 0 or 1 draws the frame l .. r - 1
 //   by t .. b - 1 and the brush fills l + 1 .. r - 2 by t + 1 .. b - 2; with the null pen the brush
 //   fills l .. r - 2 by t .. b - 2.
-// - Ellipse(l, t, r, b): the ellipse inscribed in the pixel centres l .. r - 1 by t .. b - 1; a pixel
-//   is inside when its centre is inside or on it. A pen of width 0 or 1 draws the inside pixels that
-//   have a 4-neighbour outside, the brush the other inside pixels; with the null pen the brush fills
-//   the ellipse of l .. r - 2 by t .. b - 2.
-// - A wider pen (PS_SOLID) is centred on the figure's path through those pixel centres: it covers
-//   the pixels whose centres lie within width / 2 of the path (round caps and joins), drawn over the
-//   brush, which fills what lies inside the path. PS_INSIDEFRAME moves the path of Rectangle and
+// - Ellipse(l, t, r, b): a pixel is inside when its centre lies inside or on the ellipse inscribed
+//   in the pixels l .. r - 1 by t .. b - 1 (touching their outer edges). A pen of width 0 or 1 draws
+//   the inside pixels that have a 4-neighbour outside, the brush the other inside pixels; with the
+//   null pen the brush fills the ellipse of the pixels l .. r - 2 by t .. b - 2.
+// - A wider pen (PS_SOLID) is centred on the figure's path through the pixel centres l .. r - 1 by
+//   t .. b - 1 (for Ellipse, the ellipse with its axes' ends there): it covers the pixels whose
+//   centres lie within width / 2 of the path (round caps and joins), drawn over the brush, which
+//   fills the figure's inside. PS_INSIDEFRAME moves the path of Rectangle and
 //   Ellipse (width - 1) / 2 inwards so that the pen stays inside l .. r - 1 by t .. b - 1.
 // - Polygon: the brush fills the pixels whose centres lie inside (ALTERNATE: odd crossings, WINDING:
 //   non-zero winding), a centre on a left or top edge counting as inside and one on a right or bottom

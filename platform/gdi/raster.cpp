@@ -40,19 +40,15 @@ void FillBox(const Box& clip, std::int64_t left, std::int64_t top, std::int64_t 
 bool EllipseRow(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, std::int64_t y,
                 std::int64_t* first, std::int64_t* last) {
   if (left > right || top > bottom || y < top || y > bottom) return false;
-  // Doubled coordinates from the centre: X = 2x - (left + right), Y = 2y - (top + bottom).
-  const std::int64_t rx = right - left, ry = bottom - top, Y = 2 * y - (top + bottom);
-  std::int64_t m = 0;
-  if (ry == 0) {
-    m = rx;
-  } else if (rx != 0) {
-    // X^2 ry^2 + Y^2 rx^2 <= rx^2 ry^2.
-    const unsigned __int128 rx2 = static_cast<unsigned __int128>(rx) * rx;
-    const unsigned __int128 ry2 = static_cast<unsigned __int128>(ry) * ry;
-    const unsigned __int128 y2 = static_cast<unsigned __int128>(Y < 0 ? -Y : Y) * (Y < 0 ? -Y : Y);
-    if (y2 > ry2) return false;
-    m = static_cast<std::int64_t>(ISqrt(rx2 * (ry2 - y2) / ry2));
-  }
+  // Doubled coordinates from the centre: X = 2x - (left + right), Y = 2y - (top + bottom); the
+  // ellipse's doubled radii reach the outer edges of the box's pixels.
+  const std::int64_t rx = right - left + 1, ry = bottom - top + 1, Y = 2 * y - (top + bottom);
+  // X^2 ry^2 + Y^2 rx^2 <= rx^2 ry^2.
+  const unsigned __int128 rx2 = static_cast<unsigned __int128>(rx) * rx;
+  const unsigned __int128 ry2 = static_cast<unsigned __int128>(ry) * ry;
+  const std::uint64_t ay = static_cast<std::uint64_t>(Y < 0 ? -Y : Y);
+  const unsigned __int128 y2 = static_cast<unsigned __int128>(ay) * ay;
+  const auto m = static_cast<std::int64_t>(ISqrt(rx2 * (ry2 - y2) / ry2));
   const std::int64_t sum = left + right;
   *first = std::max(left, CeilDiv(sum - m, 2));
   *last = std::min(right, FloorDiv(sum + m, 2));

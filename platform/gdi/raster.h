@@ -35,8 +35,9 @@ inline std::int64_t LimitCoordinate(std::int64_t v) {
 void FillBox(const Box& clip, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
              const SpanSink& sink);
 
-// The columns first .. last of row y inside the ellipse inscribed in the pixel centres
-// left .. right by top .. bottom (inclusive); false when the row has none.
+// The columns first .. last of row y whose centres lie inside or on the ellipse inscribed in the
+// pixels left .. right by top .. bottom (inclusive: the ellipse touches their outer edges); false
+// when the row has none.
 bool EllipseRow(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, std::int64_t y,
                 std::int64_t* first, std::int64_t* last);
 // The whole ellipse (outline false), or the outline pixels and separately the rest (interior).
