@@ -190,6 +190,52 @@ TEST_F(SurfaceText, WithoutADeviceContextOrWithAnEmptyRectangleNothingIsDrawn) {
   EXPECT_GT(measure.right, measure.left);
 }
 
+TEST_F(SurfaceText, TheDibSectionKindsDrawText) {
+  // Kind 1: a DIB section with a DC on demand; kind 2: one with its DC kept.
+  for (int kind : {1, 2}) {
+    for (int bpp : {8, 16, 32}) {
+      SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(bpp));
+      cSurfaceHandle* prototype = nullptr;
+      GetPrototypeSurface(&prototype, bpp, kind, 0);
+      ASSERT_NE(prototype, nullptr);
+      cSurfaceHandle handle;
+      ASSERT_NE(handle.Create(120, 40, prototype), nullptr);
+      cSurface& surface = *handle.GetSurface();
+      ASSERT_EQ(surface.HasDC(), 1);
+      surface.FillRect(0, 0, 120, 40, win::RGB(255, 255, 255));
+      const std::uint32_t white = GetRaw(surface, 0, 0);
+      EXPECT_TRUE(handle.TextOut("Black", 5, 4, 4, win::TA_TOP, &kBox, 0, Font(), 1, 0, 0, 0));
+      std::set<std::uint32_t> values = Values(surface);
+      values.erase(white);
+      ASSERT_EQ(values.size(), 1u);
+      win::COLORREF ink = 0;
+      for (int y = 0; y < 40 && ink == 0; ++y)
+        for (int x = 0; x < 120; ++x)
+          if (GetRaw(surface, x, y) != white) {
+            surface.GetPixel(x, y, &ink);
+            break;
+          }
+      // Never the transparent zero: red 8 above 8 bits, the black index's colour at 8 bits.
+      EXPECT_NE(*values.begin(), 0u);
+      if (bpp > 8) EXPECT_EQ(ink & 0xFFFFFF, 0x000008u);
+      else EXPECT_EQ(ink & 0xFFFFFF, surface.GetPaletteColor(surface.GetBlackIndex()) & 0xFFFFFF);
+      win::DeleteObject(m_font);
+      m_font = nullptr;
+    }
+  }
+}
+
+TEST_F(SurfaceText, XorOntoADibSectionGoesThroughItsWorkSurface) {
+  cSurfaceHandle* prototype = nullptr;
+  GetPrototypeSurface(&prototype, 32, 1, 0);
+  cSurfaceHandle handle;
+  ASSERT_NE(handle.Create(120, 40, prototype), nullptr);
+  cSurface& surface = *handle.GetSurface();
+  surface.FillRect(0, 0, 120, 40, win::RGB(255, 0, 255));
+  EXPECT_TRUE(handle.TextOut("XOR", 3, 10, 6, win::TA_TOP, &kBox, win::RGB(255, 0, 0), Font(), 1, DRAW_XOR, 0, 0));
+  EXPECT_EQ(Values(surface), (std::set<std::uint32_t>{0xFF00FF, 0x0000FF}));
+}
+
 TEST_F(SurfaceText, TheHandleForwardsTheTextCalls) {
   cSurfaceHandle handle;
   handle.Attach(new cTextDibSurface(120, 40, 32, nullptr));
