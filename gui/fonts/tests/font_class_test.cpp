@@ -78,6 +78,27 @@ TEST_F(FontClassTest, TheGdiFontFollowsTheLogicalFont) {
   EXPECT_EQ(d.lfItalic + d.lfUnderline + d.lfStrikeOut, 0);
 }
 
+TEST_F(FontClassTest, NewFacesSizesAndLogicalFontsMakeANewGdiFont) {
+  ASSERT_EQ(run_.Run("f = New Font('Arial', 12);"), 0);
+  CIFont* font = const_cast<CIFont*>(FontOf("f"));
+  const win::HFONT first = font->GetHandle();
+  font->SetFaceAndSize("Verdana", 20);
+  EXPECT_STREQ(font->GetLogFont().lfFaceName, "Verdana");
+  EXPECT_EQ(font->GetLogFont().lfHeight, -20);
+  EXPECT_NE(font->GetHandle(), nullptr);
+  EXPECT_EQ(win::GetObjectType(first), 0u);  // the old GDI font is gone
+  win::LOGFONTA log = font->GetLogFont();
+  log.lfWeight = 800;
+  log.lfStrikeOut = 1;
+  const win::HFONT second = font->GetHandle();
+  font->SetLogFont(log);
+  win::LOGFONTA back;
+  win::GetObjectA(font->GetHandle(), sizeof(back), &back);
+  EXPECT_EQ(back.lfWeight, 800);
+  EXPECT_EQ(back.lfStrikeOut, 1);
+  EXPECT_EQ(win::GetObjectType(second), 0u);
+}
+
 TEST_F(FontClassTest, TheRunsDefaultFonts) {
   ASSERT_EQ(run_.Run("s = New Surface(); f = s.GetFont();"), 0);
   CIFont* script = GetDefaultScriptFont(run_.Interpreter());
