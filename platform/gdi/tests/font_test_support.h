@@ -46,9 +46,10 @@ inline std::string ConfigFolder() {
 
 // A configuration made from one of the files in tests/fonts.
 inline FcConfig* LoadConfig(const char* name) {
-  static std::map<std::string, FcConfig*> configs;
-  auto it = configs.find(name);
-  if (it != configs.end()) return it->second;
+  // Kept for the whole test program, like the process's own configuration.
+  static auto* configs = new std::map<std::string, FcConfig*>;
+  auto it = configs->find(name);
+  if (it != configs->end()) return it->second;
   FcConfig* config = FcConfigCreate();
   std::string path = ConfigFolder() + name;
   if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) ||
@@ -56,7 +57,7 @@ inline FcConfig* LoadConfig(const char* name) {
     FcConfigDestroy(config);
     config = nullptr;
   }
-  configs[name] = config;
+  (*configs)[name] = config;
   return config;
 }
 
