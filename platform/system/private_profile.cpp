@@ -108,6 +108,8 @@ DWORD WriteProfile(const std::string& host, bool exists, const char* section, co
     if (stat(host.c_str(), &named) != 0 || named.st_dev != locked.st_dev || named.st_ino != locked.st_ino) {
       continue;  // another writer replaced the file meanwhile: lock the new one
     }
+    // A read-only file (GetFileAttributes's sense) stays as it is, whoever the user.
+    if ((locked.st_mode & S_IWUSR) == 0) return ERROR_ACCESS_DENIED;
     std::string text;
     if (int error = platform::files::ReadWholeFile(fd, kLargestProfile, text); error != 0) {
       return error == EFBIG ? ERROR_FILE_TOO_LARGE : ErrorFromErrno(error);
