@@ -31,6 +31,7 @@
 #include "player/bank_class.h"
 #include "player/container/file_app_container.h"
 #include "player/program_class.h"
+#include "system/system_classes.h"
 #include "tools/run/globals_dump.h"
 
 namespace {
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
   RegisterStringClass();
   RegisterProgramClass();
   RegisterBankClass();
+  RegisterSystemClasses();
   InstallContainerReader();
   // Every message box of the run, the final error box included, is printed as one line.
   platform::SetMessageBoxSink(&platform::PrintMessageBox);

@@ -17,6 +17,7 @@
 #include "player/bank_class.h"
 #include "player/container/file_app_container.h"
 #include "player/program_class.h"
+#include "system/system_classes.h"
 #include "player/saver_host.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   RegisterStringClass();
   RegisterProgramClass();
   RegisterBankClass();
+  RegisterSystemClasses();
   InstallContainerReader();
 
   platform::saver::SaverOptions options;

@@ -1,0 +1,45 @@
+// The member ids of the Binary class, shared by its member table (engine/members/binary_members.cpp)
+// and its implementation.
+#pragma once
+
+#include <cstdint>
+
+enum BinaryMember : std::int32_t {
+  kBinaryLoadData = 1,
+  kBinarySaveData = 2,
+  kBinaryAllocateData = 3,
+  kBinaryFreeData = 4,
+  kBinaryReSizeData = 5,
+  kBinaryGetDataSize = 6,
+  kBinaryGetWord = 7,
+  kBinaryGetLong = 8,
+  kBinaryGetByte = 9,
+  kBinaryGetChar = 10,
+  kBinaryGetDouble = 11,
+  kBinaryGetFloat = 12,
+  kBinaryGetString = 13,
+  kBinarySetWord = 14,
+  kBinarySetLong = 15,
+  kBinarySetByte = 16,
+  kBinarySetChar = 17,
+  kBinarySetDouble = 18,
+  kBinarySetFloat = 19,
+  kBinarySetString = 20,
+  kBinarySetByteOrdering = 21,
+  kBinaryGetByteOrdering = 22,
+  kBinaryMoveData = 23,
+  kBinaryCopyData = 24,
+  kBinaryGetByteSize = 25,
+  kBinaryGetWordSize = 26,
+  kBinaryGetLongSize = 27,
+  kBinaryGetCharSize = 28,
+  kBinaryGetDoubleSize = 29,
+  kBinaryGetStringSize = 30,
+  kBinaryGetFloatSize = 31,
+  kBinaryIsEqual = 32,
+  kBinaryFind = 33,
+  kBinaryFirstStatic = 34,
+  kBinaryLittleEndian = 35,
+  kBinaryBigEndian = 36,
+  kBinaryPdpEndian = 37,
+};

@@ -1,0 +1,52 @@
+// Disk: the run's singleton, reached through the class name (Disk.ListFiles(...)). Every member, the
+// constants included (ids 31 to 42 after the first static id 30), is answered by the object.
+#include "engine/members/member_tables.h"
+#include "engine/members/disk_members.h"
+
+#define M(id, name) {id, name, kOwnerNone, 0}
+
+const MemberRecord kDiskMembers[] = {
+    {kClassDisk, "Disk", kOwnerNone, 0},
+    M(kDiskGetCurrentDirectory, "GetCurrentDirectory"),
+    M(kDiskGetNFilenames, "GetNFilenames"),
+    M(kDiskMakePath, "MakePath"),
+    M(kDiskGetDrive, "GetDrive"),
+    M(kDiskGetDir, "GetDir"),
+    M(kDiskGetName, "GetName"),
+    M(kDiskGetExtension, "GetExtension"),
+    M(kDiskSetCurrentDirectory, "SetCurrentDirectory"),
+    M(kDiskSetName, "SetName"),
+    M(kDiskSetDir, "SetDir"),
+    M(kDiskSetDrive, "SetDrive"),
+    M(kDiskSetExtension, "SetExtension"),
+    M(kDiskListFiles, "ListFiles"),
+    M(kDiskDelete, "Delete"),
+    M(kDiskRename, "Rename"),
+    M(kDiskGetFileSize, "GetFileSize"),
+    M(kDiskMakeDirectory, "MakeDirectory"),
+    M(kDiskCopyFile, "CopyFile"),
+    M(kDiskAppendFile, "AppendFile"),
+    M(kDiskIsDirectory, "IsDirectory"),
+    M(kDiskExist, "Exist"),
+    M(kDiskListDrives, "ListDrives"),
+    M(kDiskGetDriveType, "GetDriveType"),
+    M(kDiskCreateTemporaryFile, "CreateTemporaryFile"),
+    M(kDiskGetDiskFreeSpace, "GetDiskFreeSpace"),
+    M(kDiskGetLastDiskErrorCode, "GetLastDiskErrorCode"),
+    M(kDiskGetLastDiskErrorString, "GetLastDiskErrorString"),
+    M(kDiskGetLongPathName, "GetLongPathName"),
+    M(kDiskGetShortPathName, "GetShortPathName"),
+    M(kDiskSubdirs, "SUBDIRS"),
+    M(kDiskNodirs, "NODIRS"),
+    M(kDiskNofiles, "NOFILES"),
+    M(kDiskSort, "SORT"),
+    M(kDiskShortnames, "SHORTNAMES"),
+    M(kDiskFixed, "FIXED"),
+    M(kDiskRemovable, "REMOVABLE"),
+    M(kDiskRemote, "REMOTE"),
+    M(kDiskCdrom, "CDROM"),
+    M(kDiskRamdisk, "RAMDISK"),
+    M(kDiskUnknown, "UNKNOWN"),
+    M(kDiskDirectorySeparator, "DIRECTORY_SEPARATOR"),
+    {0, nullptr, 0, 0},
+};
