@@ -8,6 +8,7 @@ folder of the run. Besides the directives of run_script_test.py, a test may writ
                                  (b'a\\r\\n' * 3)
   // dir: NAME                   makes a folder (and its parents)
   // link: NAME TARGET           makes a symbolic link
+  // hardlink: NAME EXISTING      makes a hard link
   // chmod: NAME MODE            sets octal mode bits
   // deep: NAME LEVELS           makes NAME/d/d/.../d LEVELS folders deep with a file at the bottom
   // expect-file: NAME BYTES     after the run the file holds exactly these bytes
@@ -25,7 +26,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import run_script_test  # noqa: E402
 
-SETUP = re.compile(r'//\s*(file|dir|link|chmod|deep|expect-file|expect-missing|then):\s?(.*)$')
+SETUP = re.compile(r'//\s*(file|dir|link|hardlink|chmod|deep|expect-file|expect-missing|then):\s?(.*)$')
 
 
 def read_setup(path):
@@ -46,22 +47,30 @@ def bytes_of(text):
     return value
 
 
+def host(folder, name):
+    # Names are bytes as the script writes them (Windows-1252), never re-encoded.
+    return os.path.join(os.fsencode(folder), name.encode('latin-1'))
+
+
 def prepare(folder, steps):
     for kind, rest in steps:
         if kind == 'file':
             name, literal = rest.split(' ', 1)
-            target = os.path.join(folder, name)
+            target = host(folder, name)
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with open(target, 'wb') as f:
                 f.write(bytes_of(literal))
         elif kind == 'dir':
-            os.makedirs(os.path.join(folder, rest), exist_ok=True)
+            os.makedirs(host(folder, rest), exist_ok=True)
         elif kind == 'link':
             name, target = rest.split(' ', 1)
-            os.symlink(target, os.path.join(folder, name))
+            os.symlink(target.encode('latin-1'), host(folder, name))
+        elif kind == 'hardlink':
+            name, existing = rest.split(' ', 1)
+            os.link(host(folder, existing), host(folder, name))
         elif kind == 'chmod':
             name, mode = rest.split(' ', 1)
-            os.chmod(os.path.join(folder, name), int(mode, 8))
+            os.chmod(host(folder, name), int(mode, 8))
         elif kind == 'deep':
             name, levels = rest.split(' ', 1)
             # Made from inside, one level at a time: the whole path is far longer than PATH_MAX.
@@ -81,7 +90,7 @@ def check_files(folder, steps):
     for kind, rest in steps:
         if kind == 'expect-file':
             name, literal = rest.split(' ', 1)
-            path = os.path.join(folder, name)
+            path = host(folder, name)
             want = bytes_of(literal)
             try:
                 with open(path, 'rb') as f:
@@ -92,7 +101,7 @@ def check_files(folder, steps):
             if got != want:
                 failures.append('file %s holds %r, expected %r' % (name, got, want))
         elif kind == 'expect-missing':
-            if os.path.lexists(os.path.join(folder, rest)):
+            if os.path.lexists(host(folder, rest)):
                 failures.append('%s should not exist' % rest)
     return failures
 
