@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/error_text.h"
 #include "platform/base/last_error.h"
 #include "platform/system/drives.h"
 #include "platform/system/file_api.h"
@@ -134,7 +135,14 @@ std::int32_t MakeTempFileName(const char* folder, const char* prefix, char* dest
     const std::string name = base + "\\" + (prefix != nullptr ? prefix : "") + std::to_string(number) + "." + ext;
     win::HANDLE file = win::CreateFile(name.c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr,
                                        win::CREATE_NEW, win::FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (file == win::INVALID_HANDLE_VALUE) continue;
+    if (file == win::INVALID_HANDLE_VALUE) {
+      // No other number can help a folder that is not there or a name that cannot be.
+      const win::DWORD error = win::GetLastError();
+      if (error == win::ERROR_PATH_NOT_FOUND || error == win::ERROR_BAD_NETPATH || error == win::ERROR_INVALID_NAME) {
+        return 0;
+      }
+      continue;
+    }
     win::CloseHandle(file);
     const std::size_t n = name.size() < win::MAX_PATH - 1 ? name.size() : win::MAX_PATH - 1;
     std::memcpy(destination, name.c_str(), n);

@@ -31,7 +31,8 @@ void RemoveTrailingBackslash(CRefString& text);
 // Reserves a new file "<folder>\<prefix><n>.<extension>" for n from start + 1 on (the private
 // temporary folder when folder is null; "tmp" when extension is null), made exclusively and
 // readable by the user alone. Copies its path into destination (at least 260 bytes) and
-// answers n, or 0 after 200,001 failed tries. Unless keep is set the file is deleted again.
+// answers n, or 0 after 200,001 failed tries (at once when the folder does not exist). Unless
+// keep is set the file is deleted again.
 std::int32_t MakeTempFileName(const char* folder, const char* prefix, char* destination, const char* extension,
                               int keep, std::int32_t start);
 
