@@ -9,7 +9,7 @@ namespace {
 void CopyPart(char* out, std::string_view part, int size) {
   if (out == nullptr) return;
   const std::size_t n = part.size() < static_cast<std::size_t>(size - 1) ? part.size() : static_cast<std::size_t>(size - 1);
-  std::memcpy(out, part.data(), n);
+  if (n > 0) std::memcpy(out, part.data(), n);
   out[n] = '\0';
 }
 
