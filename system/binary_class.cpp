@@ -15,7 +15,7 @@
 #include "engine/interpreter/interpreter.h"
 #include "engine/members/binary_members.h"
 #include "engine/services/app_container.h"
-#include "system/system_errors.h"
+#include "engine/foundation/script_errors.h"
 
 namespace {
 
@@ -36,16 +36,24 @@ const StaticMemberFunction kStatics[] = {
     &IntConstant<BYTE_ORDER_HALVES_SWAPPED>,
 };
 
+// The orders of a Binary are always valid ones, so a conversion never refuses.
+template <class T, bool (*Convert)(T, int, int, T*)>
+T Converted(T value, int from, int to) {
+  T out = value;
+  Convert(value, from, to, &out);
+  return out;
+}
+
 bool IsNumber(const CValue* value) {
   return value->GetKind() == ValueKind::Integer || value->GetKind() == ValueKind::Real;
 }
 
 // The width of each typed getter and setter.
-std::int32_t WidthOf(std::int32_t member_id) {
-  switch (member_id) {
-    case kBinaryGetWord: case kBinarySetWord: return 2;
-    case kBinaryGetLong: case kBinarySetLong: case kBinaryGetFloat: case kBinarySetFloat: return 4;
-    case kBinaryGetDouble: case kBinarySetDouble: return 8;
+std::int32_t WidthOf(BinaryMember member) {
+  switch (member) {
+    case BinaryMember::GetWord: case BinaryMember::SetWord: return 2;
+    case BinaryMember::GetLong: case BinaryMember::SetLong: case BinaryMember::GetFloat: case BinaryMember::SetFloat: return 4;
+    case BinaryMember::GetDouble: case BinaryMember::SetDouble: return 8;
     default: return 1;
   }
 }
@@ -88,12 +96,12 @@ void CIBinary::Construct() {
 
 std::int32_t CIBinary::IntegerArgument(std::int32_t index) {
   const CValue* value = m_run.GetArgument(index);
-  if (!IsNumber(value)) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+  if (!IsNumber(value)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   return value->GetInt();
 }
 
 void CIBinary::RequireArguments(std::int32_t count) {
-  if (m_run.GetArgumentCount() != count) m_run.RaiseError(SystemClassError::ARGUMENT_COUNT);
+  if (m_run.GetArgumentCount() != count) m_run.RaiseError(ScriptError::WRONG_ARGUMENT_COUNT);
 }
 
 bool CIBinary::InRange(std::int32_t offset, std::int32_t width) const {
@@ -110,7 +118,7 @@ bool CIBinary::Grow(std::int32_t size) {
 }
 
 std::int32_t CIBinary::LoadData() {
-  if (m_run.GetArgumentCount() == 0) m_run.RaiseError(SystemClassError::ARGUMENT_COUNT);
+  if (m_run.GetArgumentCount() == 0) m_run.RaiseError(ScriptError::WRONG_ARGUMENT_COUNT);
   m_run.SelectScriptModule();
   const CValue* source = m_run.GetArgument(0);
   std::unique_ptr<CInputStream> stream;
@@ -118,7 +126,7 @@ std::int32_t CIBinary::LoadData() {
       element != nullptr && element->GetBank() != nullptr && element->GetBank()->GetType() == BANK_TYPE_BINARY) {
     stream.reset(element->OpenData(0));
   } else {
-    if (source->GetKind() != ValueKind::String) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+    if (source->GetKind() != ValueKind::String) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
     const char* name = source->GetStringOrEmpty();
     if (CAppContainer* container = m_run.GetContainer()) {
       stream.reset(container->OpenResource(name, 1, 0));
@@ -148,9 +156,9 @@ std::int32_t CIBinary::LoadData() {
 }
 
 std::int32_t CIBinary::SaveData() {
-  if (m_run.GetArgumentCount() == 0) m_run.RaiseError(SystemClassError::ARGUMENT_COUNT);
-  if (m_run.GetArgument(0)->GetKind() != ValueKind::String) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
-  if (m_block == nullptr || m_size == 0) m_run.RaiseError(SystemClassError::NO_DATA);
+  if (m_run.GetArgumentCount() == 0) m_run.RaiseError(ScriptError::WRONG_ARGUMENT_COUNT);
+  if (m_run.GetArgument(0)->GetKind() != ValueKind::String) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
+  if (m_block == nullptr || m_size == 0) m_run.RaiseError(ScriptError::NO_DATA);
   const char* name = m_run.GetStringArgument(0);
   const bool create = !m_run.IsArgumentMissing(1) && IntegerArgument(1) != 0;
   std::int64_t block_offset = m_run.IsArgumentMissing(2) ? 0 : IntegerArgument(2);
@@ -174,7 +182,7 @@ std::int32_t CIBinary::SaveData() {
 std::int32_t CIBinary::MoveData() {
   RequireArguments(3);
   for (std::int32_t i = 0; i < 3; ++i) {
-    if (m_run.IsArgumentMissing(i)) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+    if (m_run.IsArgumentMissing(i)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   }
   if (m_block == nullptr || m_size == 0) return 0;
   const std::int32_t from = IntegerArgument(0);
@@ -188,10 +196,10 @@ std::int32_t CIBinary::MoveData() {
 
 std::int32_t CIBinary::CopyData() {
   for (std::int32_t i = 0; i < 4; ++i) {
-    if (m_run.IsArgumentMissing(i)) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+    if (m_run.IsArgumentMissing(i)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   }
   const CValue* first = m_run.GetArgument(0);
-  if (!first->IsObjectOfClass(kClassBinary)) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+  if (!first->IsObjectOfClass(kClassBinary)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   auto* target = static_cast<CIBinary*>(first->GetObject());
   const std::int32_t from = IntegerArgument(1);
   const std::int32_t to = IntegerArgument(2);
@@ -210,7 +218,7 @@ std::int32_t CIBinary::CopyData() {
 
 std::int32_t CIBinary::Find() {
   const CValue* first = m_run.GetArgument(0);
-  if (!first->IsObjectOfClass(kClassBinary)) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+  if (!first->IsObjectOfClass(kClassBinary)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   const auto* pattern = static_cast<const CIBinary*>(first->GetObject());
   std::int32_t start = m_run.IsArgumentMissing(1) ? 0 : IntegerArgument(1);
   if (start < 0 || m_size == 0 || pattern->m_size == 0) return -1;
@@ -229,12 +237,12 @@ std::int32_t CIBinary::Find() {
   return -1;
 }
 
-void CIBinary::Get(std::int32_t member_id) {
+void CIBinary::Get(BinaryMember member) {
   RequireArguments(1);
   const std::int32_t offset = IntegerArgument(0);
   CValue* result = m_run.ResultCell();
-  const std::int32_t width = WidthOf(member_id);
-  if (member_id == kBinaryGetString) {
+  const std::int32_t width = WidthOf(member);
+  if (member == BinaryMember::GetString) {
     if (offset < 0 || offset >= m_size || m_block == nullptr) {
       result->SetString("");
       return;
@@ -249,50 +257,50 @@ void CIBinary::Get(std::int32_t member_id) {
     return;
   }
   const std::uint8_t* at = m_block + offset;
-  switch (member_id) {
-    case kBinaryGetWord: {
+  switch (member) {
+    case BinaryMember::GetWord: {
       std::uint16_t v;
       std::memcpy(&v, at, 2);
-      result->SetInt(ConvertByteOrder16(v, m_order, kMachineOrder));
+      result->SetInt(Converted<std::uint16_t, &TryConvertByteOrder16>(v, m_order, kMachineOrder));
       return;
     }
-    case kBinaryGetLong: {
+    case BinaryMember::GetLong: {
       std::uint32_t v;
       std::memcpy(&v, at, 4);
-      result->SetInt(static_cast<std::int32_t>(ConvertByteOrder32(v, m_order, kMachineOrder)));
+      result->SetInt(static_cast<std::int32_t>(Converted<std::uint32_t, &TryConvertByteOrder32>(v, m_order, kMachineOrder)));
       return;
     }
-    case kBinaryGetByte:
+    case BinaryMember::GetByte:
       result->SetInt(*at);
       return;
-    case kBinaryGetChar: {
+    case BinaryMember::GetChar: {
       const char text[2] = {static_cast<char>(*at), '\0'};
       result->SetString(text);
       return;
     }
-    case kBinaryGetDouble: {
+    case BinaryMember::GetDouble: {
       double v;
       std::memcpy(&v, at, 8);
-      result->SetFloat(ConvertByteOrderDouble(v, m_order, kMachineOrder));
+      result->SetFloat(Converted<double, &TryConvertByteOrderDouble>(v, m_order, kMachineOrder));
       return;
     }
     default: {
       float v;
       std::memcpy(&v, at, 4);
-      result->SetFloat(ConvertByteOrderFloat(v, m_order, kMachineOrder));
+      result->SetFloat(Converted<float, &TryConvertByteOrderFloat>(v, m_order, kMachineOrder));
       return;
     }
   }
 }
 
-void CIBinary::Set(std::int32_t member_id) {
+void CIBinary::Set(BinaryMember member) {
   RequireArguments(2);
   const std::int32_t offset = IntegerArgument(0);
   const CValue* value = m_run.GetArgument(1);
-  if (member_id == kBinarySetString) {
+  if (member == BinaryMember::SetString) {
     if (m_block == nullptr || m_size == 0) return;
     if (offset < 0 || offset >= m_size || value->GetKind() != ValueKind::String) {
-      m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+      m_run.RaiseError(ScriptError::BAD_ARGUMENT);
     }
     const char* text = value->GetStringOrEmpty();
     const std::size_t length = std::strlen(text);
@@ -302,38 +310,38 @@ void CIBinary::Set(std::int32_t member_id) {
     m_block[offset + n - 1] = 0;
     return;
   }
-  if (member_id == kBinarySetChar) {
-    if (!InRange(offset, 1) || value->GetKind() != ValueKind::String) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+  if (member == BinaryMember::SetChar) {
+    if (!InRange(offset, 1) || value->GetKind() != ValueKind::String) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
     const char* text = value->GetStringOrEmpty();
     if (text[0] != '\0') m_block[offset] = static_cast<std::uint8_t>(text[0]);
     return;
   }
-  const bool real = member_id == kBinarySetDouble || member_id == kBinarySetFloat;
-  if (!InRange(offset, WidthOf(member_id)) || (real ? value->GetKind() != ValueKind::Real : !IsNumber(value))) {
-    m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+  const bool real = member == BinaryMember::SetDouble || member == BinaryMember::SetFloat;
+  if (!InRange(offset, WidthOf(member)) || (real ? value->GetKind() != ValueKind::Real : !IsNumber(value))) {
+    m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   }
   std::uint8_t* at = m_block + offset;
-  switch (member_id) {
-    case kBinarySetWord: {
-      const std::uint16_t v = ConvertByteOrder16(static_cast<std::uint16_t>(value->GetInt()), kMachineOrder, m_order);
+  switch (member) {
+    case BinaryMember::SetWord: {
+      const std::uint16_t v = Converted<std::uint16_t, &TryConvertByteOrder16>(static_cast<std::uint16_t>(value->GetInt()), kMachineOrder, m_order);
       std::memcpy(at, &v, 2);
       return;
     }
-    case kBinarySetLong: {
-      const std::uint32_t v = ConvertByteOrder32(static_cast<std::uint32_t>(value->GetInt()), kMachineOrder, m_order);
+    case BinaryMember::SetLong: {
+      const std::uint32_t v = Converted<std::uint32_t, &TryConvertByteOrder32>(static_cast<std::uint32_t>(value->GetInt()), kMachineOrder, m_order);
       std::memcpy(at, &v, 4);
       return;
     }
-    case kBinarySetByte:
+    case BinaryMember::SetByte:
       *at = static_cast<std::uint8_t>(value->GetInt());
       return;
-    case kBinarySetDouble: {
-      const double v = ConvertByteOrderDouble(value->GetFloat(), kMachineOrder, m_order);
+    case BinaryMember::SetDouble: {
+      const double v = Converted<double, &TryConvertByteOrderDouble>(value->GetFloat(), kMachineOrder, m_order);
       std::memcpy(at, &v, 8);
       return;
     }
     default: {
-      const float v = ConvertByteOrderFloat(static_cast<float>(value->GetFloat()), kMachineOrder, m_order);
+      const float v = Converted<float, &TryConvertByteOrderFloat>(static_cast<float>(value->GetFloat()), kMachineOrder, m_order);
       std::memcpy(at, &v, 4);
       return;
     }
@@ -342,14 +350,15 @@ void CIBinary::Set(std::int32_t member_id) {
 
 void CIBinary::CallMember(std::int32_t member_id) {
   CValue* result = m_run.ResultCell();
-  switch (member_id) {
-    case kBinaryLoadData:
+  const auto member = static_cast<BinaryMember>(member_id);
+  switch (member) {
+    case BinaryMember::LoadData:
       result->SetInt(LoadData());
       return;
-    case kBinarySaveData:
+    case BinaryMember::SaveData:
       result->SetInt(SaveData());
       return;
-    case kBinaryAllocateData: {
+    case BinaryMember::AllocateData: {
       RequireArguments(1);
       const std::int32_t size = IntegerArgument(0);
       FreeData();
@@ -361,10 +370,10 @@ void CIBinary::CallMember(std::int32_t member_id) {
       }
       return;
     }
-    case kBinaryFreeData:
+    case BinaryMember::FreeData:
       FreeData();
       return;
-    case kBinaryReSizeData: {
+    case BinaryMember::ReSizeData: {
       RequireArguments(1);
       const std::int32_t size = IntegerArgument(0);
       if (size < 0) {
@@ -387,54 +396,54 @@ void CIBinary::CallMember(std::int32_t member_id) {
       result->SetInt(1);
       return;
     }
-    case kBinaryGetDataSize:
+    case BinaryMember::GetDataSize:
       result->SetInt(m_size);
       return;
-    case kBinaryGetWord: case kBinaryGetLong: case kBinaryGetByte: case kBinaryGetChar:
-    case kBinaryGetDouble: case kBinaryGetFloat: case kBinaryGetString:
-      Get(member_id);
+    case BinaryMember::GetWord: case BinaryMember::GetLong: case BinaryMember::GetByte: case BinaryMember::GetChar:
+    case BinaryMember::GetDouble: case BinaryMember::GetFloat: case BinaryMember::GetString:
+      Get(member);
       return;
-    case kBinarySetWord: case kBinarySetLong: case kBinarySetByte: case kBinarySetChar:
-    case kBinarySetDouble: case kBinarySetFloat: case kBinarySetString:
-      Set(member_id);
+    case BinaryMember::SetWord: case BinaryMember::SetLong: case BinaryMember::SetByte: case BinaryMember::SetChar:
+    case BinaryMember::SetDouble: case BinaryMember::SetFloat: case BinaryMember::SetString:
+      Set(member);
       return;
-    case kBinarySetByteOrdering: {
+    case BinaryMember::SetByteOrdering: {
       if (m_run.IsArgumentMissing(0)) {
         m_order = kMachineOrder;
         return;
       }
       const std::int32_t order = IntegerArgument(0);
-      if (!IsValidByteOrder(order)) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+      if (!IsValidByteOrder(order)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       m_order = order;
       return;
     }
-    case kBinaryGetByteOrdering:
+    case BinaryMember::GetByteOrdering:
       result->SetInt(m_order);
       return;
-    case kBinaryMoveData:
+    case BinaryMember::MoveData:
       result->SetInt(MoveData());
       return;
-    case kBinaryCopyData:
+    case BinaryMember::CopyData:
       result->SetInt(CopyData());
       return;
-    case kBinaryGetByteSize: case kBinaryGetCharSize:
+    case BinaryMember::GetByteSize: case BinaryMember::GetCharSize:
       result->SetInt(1);
       return;
-    case kBinaryGetWordSize:
+    case BinaryMember::GetWordSize:
       result->SetInt(2);
       return;
-    case kBinaryGetLongSize: case kBinaryGetFloatSize:
+    case BinaryMember::GetLongSize: case BinaryMember::GetFloatSize:
       result->SetInt(4);
       return;
-    case kBinaryGetDoubleSize:
+    case BinaryMember::GetDoubleSize:
       result->SetInt(8);
       return;
-    case kBinaryGetStringSize:
+    case BinaryMember::GetStringSize:
       result->SetInt(m_run.IsArgumentMissing(0) ? 1 : static_cast<std::int32_t>(std::strlen(m_run.GetStringArgument(0)) + 1));
       return;
-    case kBinaryIsEqual: {
+    case BinaryMember::IsEqual: {
       const CValue* other_value = m_run.GetArgument(0);
-      if (!other_value->IsObjectOfClass(kClassBinary)) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+      if (!other_value->IsObjectOfClass(kClassBinary)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       const auto* other = static_cast<const CIBinary*>(other_value->GetObject());
       result->SetInt(other->m_size == m_size &&
                              (m_size == 0 || std::memcmp(other->m_block, m_block, static_cast<std::size_t>(m_size)) == 0)
@@ -442,7 +451,7 @@ void CIBinary::CallMember(std::int32_t member_id) {
                          : 0);
       return;
     }
-    case kBinaryFind:
+    case BinaryMember::Find:
       result->SetInt(Find());
       return;
     default:
@@ -453,7 +462,7 @@ void CIBinary::CallMember(std::int32_t member_id) {
 void RegisterBinaryClass() {
   ScriptClassEntry entry;
   entry.create = &MakeBinaryObject;
-  entry.firstStaticId = kBinaryFirstStatic;
+  entry.firstStaticId = kBinaryFirstStaticId;
   entry.statics = kStatics;
   entry.staticCount = static_cast<std::int32_t>(std::size(kStatics));
   RegisterScriptClass(kClassBinary, entry);

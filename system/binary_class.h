@@ -11,6 +11,7 @@
 #include "engine/values/object_base.h"
 
 class CInterpretor;
+enum class BinaryMember : std::int32_t;
 
 class CIBinary final : public CIBaseClassImpl {
  public:
@@ -37,8 +38,8 @@ class CIBinary final : public CIBaseClassImpl {
   std::int32_t CopyData();
   std::int32_t MoveData();
   std::int32_t Find();
-  void Get(std::int32_t member_id);
-  void Set(std::int32_t member_id);
+  void Get(BinaryMember member);
+  void Set(BinaryMember member);
   // An integer argument (a real is truncated); error 14 for another kind or a missing one.
   std::int32_t IntegerArgument(std::int32_t index);
   void RequireArguments(std::int32_t count);

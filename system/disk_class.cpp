@@ -16,7 +16,7 @@
 #include "platform/system/split_path.h"
 #include "system/file_finder.h"
 #include "system/file_utilities.h"
-#include "system/system_errors.h"
+#include "engine/foundation/script_errors.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void IntConstant(CInterpretor& interpreter) {
 
 void SeparatorConstant(CInterpretor& interpreter) { interpreter.ResultCell()->SetString("\\"); }
 
-// Entry k answers id kDiskFirstStatic + 1 + k.
+// Entry k answers id kDiskFirstStaticId + 1 + k.
 const StaticMemberFunction kStatics[] = {
     &IntConstant<kSubdirs>, &IntConstant<kNoDirs>,  &IntConstant<kNoFiles>,   &IntConstant<kSort>,
     &IntConstant<kShortNames>, &IntConstant<kFixed>, &IntConstant<kRemovable>, &IntConstant<kRemote>,
@@ -84,30 +84,30 @@ CIDisk* CIDisk::Of(CInterpretor& interpreter) {
 }
 
 const char* CIDisk::RequiredPath(std::int32_t index) {
-  if (m_run.IsArgumentMissing(index)) m_run.RaiseError(SystemClassError::NO_FILE_NAME);
+  if (m_run.IsArgumentMissing(index)) m_run.RaiseError(ScriptError::NO_FILE_NAME);
   return m_run.GetStringArgument(index);
 }
 
-void CIDisk::SplitMember(std::int32_t member_id) {
+void CIDisk::SplitMember(DiskMember member) {
   const SplitParts parts(m_run.GetStringArgument(0));
-  const char* answer = member_id == kDiskGetDrive ? parts.drive
-                       : member_id == kDiskGetDir ? parts.dir
-                       : member_id == kDiskGetName ? parts.name
+  const char* answer = member == DiskMember::GetDrive ? parts.drive
+                       : member == DiskMember::GetDir ? parts.dir
+                       : member == DiskMember::GetName ? parts.name
                                                    : parts.ext;
   m_run.ResultCell()->SetString(answer);
 }
 
-void CIDisk::ReplaceMember(std::int32_t member_id) {
+void CIDisk::ReplaceMember(DiskMember member) {
   SplitParts parts(m_run.GetStringArgument(0));
   const char* part = m_run.GetStringArgument(1);
   auto put = [&](char* field, std::size_t size) {
     std::strncpy(field, part, size - 1);
     field[size - 1] = '\0';
   };
-  switch (member_id) {
-    case kDiskSetName: put(parts.name, sizeof parts.name); break;
-    case kDiskSetDir: put(parts.dir, sizeof parts.dir); break;
-    case kDiskSetDrive: put(parts.drive, sizeof parts.drive); break;
+  switch (member) {
+    case DiskMember::SetName: put(parts.name, sizeof parts.name); break;
+    case DiskMember::SetDir: put(parts.dir, sizeof parts.dir); break;
+    case DiskMember::SetDrive: put(parts.drive, sizeof parts.drive); break;
     default: put(parts.ext, sizeof parts.ext); break;
   }
   char path[win::_MAX_PATH];
@@ -209,7 +209,7 @@ void CIDisk::CopyOrAppend(bool append) {
 void CIDisk::CreateTemporaryFile() {
   const char* extension = "tmp";
   if (!m_run.IsArgumentMissing(0)) {
-    if (m_run.GetArgument(0)->GetKind() != ValueKind::String) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+    if (m_run.GetArgument(0)->GetKind() != ValueKind::String) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
     extension = m_run.GetStringArgument(0);
   }
   if (extension[0] == '.') ++extension;
@@ -233,17 +233,18 @@ void CIDisk::CreateTemporaryFile() {
 
 void CIDisk::CallMember(std::int32_t member_id) {
   CValue* result = m_run.ResultCell();
-  switch (member_id) {
-    case kDiskGetCurrentDirectory: {
+  const auto member = static_cast<DiskMember>(member_id);
+  switch (member) {
+    case DiskMember::GetCurrentDirectory: {
       char buffer[win::MAX_PATH];
       GetWorkingDirectory(sizeof buffer, buffer);
       result->SetString(buffer);
       return;
     }
-    case kDiskGetNFilenames:
+    case DiskMember::GetNFilenames:
       result->SetInt(m_listingCount);
       return;
-    case kDiskMakePath: {
+    case DiskMember::MakePath: {
       const char* parts[4];
       for (int i = 0; i < 4; ++i) parts[i] = m_run.IsArgumentMissing(i) ? nullptr : m_run.GetStringArgument(i);
       char path[win::_MAX_PATH];
@@ -251,63 +252,63 @@ void CIDisk::CallMember(std::int32_t member_id) {
       result->SetString(path);
       return;
     }
-    case kDiskGetDrive:
-    case kDiskGetDir:
-    case kDiskGetName:
-    case kDiskGetExtension:
-      SplitMember(member_id);
+    case DiskMember::GetDrive:
+    case DiskMember::GetDir:
+    case DiskMember::GetName:
+    case DiskMember::GetExtension:
+      SplitMember(member);
       return;
-    case kDiskSetCurrentDirectory: {
+    case DiskMember::SetCurrentDirectory: {
       const int changed = SetWorkingDirectory(m_run.GetStringArgument(0));
       if (!changed) RecordLastError();
       result->SetInt(changed ? 1 : 0);
       return;
     }
-    case kDiskSetName:
-    case kDiskSetDir:
-    case kDiskSetDrive:
-    case kDiskSetExtension:
-      ReplaceMember(member_id);
+    case DiskMember::SetName:
+    case DiskMember::SetDir:
+    case DiskMember::SetDrive:
+    case DiskMember::SetExtension:
+      ReplaceMember(member);
       return;
-    case kDiskListFiles:
+    case DiskMember::ListFiles:
       ListFiles();
       return;
-    case kDiskDelete: {
+    case DiskMember::Delete: {
       const int deleted = DeletePath(RequiredPath(0));
       if (!deleted) RecordLastError();
       result->SetInt(deleted ? 1 : 0);
       return;
     }
-    case kDiskRename: {
+    case DiskMember::Rename: {
       const char* new_path = RequiredPath(0);
       result->SetInt(MovePath(new_path, RequiredPath(1)) ? 1 : 0);
       return;
     }
-    case kDiskGetFileSize:
+    case DiskMember::GetFileSize:
       result->SetInt(static_cast<std::int32_t>(GetFileSizeByName(m_run.GetStringArgument(0))));
       return;
-    case kDiskMakeDirectory: {
+    case DiskMember::MakeDirectory: {
       const int made = CreateDirectoryPath(RequiredPath(0));
       if (!made) RecordLastError();
       result->SetInt(made ? 1 : 0);
       return;
     }
-    case kDiskCopyFile:
+    case DiskMember::CopyFile:
       CopyOrAppend(false);
       return;
-    case kDiskAppendFile:
+    case DiskMember::AppendFile:
       CopyOrAppend(true);
       return;
-    case kDiskIsDirectory:
+    case DiskMember::IsDirectory:
       result->SetInt(IsDirectoryPath(m_run.GetStringArgument(0)));
       return;
-    case kDiskExist:
+    case DiskMember::Exist:
       result->SetInt(PathExists(m_run.GetStringArgument(0)));
       return;
-    case kDiskListDrives:
+    case DiskMember::ListDrives:
       ListDrives();
       return;
-    case kDiskGetDriveType: {
+    case DiskMember::GetDriveType: {
       switch (GetPathDriveType(m_run.GetStringArgument(0))) {
         case win::DRIVE_REMOVABLE: result->SetInt(kRemovable); return;
         case win::DRIVE_FIXED: result->SetInt(kFixed); return;
@@ -317,27 +318,27 @@ void CIDisk::CallMember(std::int32_t member_id) {
         default: result->SetInt(kUnknown); return;
       }
     }
-    case kDiskCreateTemporaryFile:
+    case DiskMember::CreateTemporaryFile:
       CreateTemporaryFile();
       return;
-    case kDiskGetDiskFreeSpace: {
+    case DiskMember::GetDiskFreeSpace: {
       const std::int32_t kilobytes = GetDiskFreeSpaceKB(m_run.GetStringArgument(0));
       result->SetInt(kilobytes == -1 ? 0 : kilobytes);
       return;
     }
-    case kDiskGetLastDiskErrorCode:
+    case DiskMember::GetLastDiskErrorCode:
       result->SetInt(static_cast<std::int32_t>(m_lastError));
       return;
-    case kDiskGetLastDiskErrorString: {
+    case DiskMember::GetLastDiskErrorString: {
       char text[256];
       FormatErrorMessage(text, sizeof text, static_cast<std::int32_t>(m_lastError | 0x80000000u), -1);
       result->SetString(text);
       return;
     }
-    case kDiskGetLongPathName:
-    case kDiskGetShortPathName: {
+    case DiskMember::GetLongPathName:
+    case DiskMember::GetShortPathName: {
       CRefString path;
-      if (member_id == kDiskGetLongPathName) {
+      if (member == DiskMember::GetLongPathName) {
         GetLongPath(m_run.GetStringArgument(0), path);
       } else {
         GetShortPath(m_run.GetStringArgument(0), path);
@@ -346,8 +347,8 @@ void CIDisk::CallMember(std::int32_t member_id) {
       return;
     }
     default:
-      if (member_id > kDiskFirstStatic && member_id - kDiskFirstStatic - 1 < static_cast<std::int32_t>(std::size(kStatics))) {
-        kStatics[member_id - kDiskFirstStatic - 1](m_run);
+      if (member_id > kDiskFirstStaticId && member_id - kDiskFirstStaticId - 1 < static_cast<std::int32_t>(std::size(kStatics))) {
+        kStatics[member_id - kDiskFirstStaticId - 1](m_run);
       }
       return;
   }
@@ -356,7 +357,7 @@ void CIDisk::CallMember(std::int32_t member_id) {
 void RegisterDiskClass() {
   ScriptClassEntry entry;
   entry.create = &MakeDisk;
-  entry.firstStaticId = kDiskFirstStatic;
+  entry.firstStaticId = kDiskFirstStaticId;
   entry.statics = kStatics;
   entry.staticCount = static_cast<std::int32_t>(std::size(kStatics));
   RegisterScriptClass(kClassDisk, entry);

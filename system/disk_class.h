@@ -9,6 +9,7 @@
 #include "engine/values/object_base.h"
 
 class CInterpretor;
+enum class DiskMember : std::int32_t;
 
 class CIDisk final : public CIBaseClassImpl {
  public:
@@ -35,8 +36,8 @@ class CIDisk final : public CIBaseClassImpl {
   void ListDrives();
   void CopyOrAppend(bool append);
   void CreateTemporaryFile();
-  void SplitMember(std::int32_t member_id);
-  void ReplaceMember(std::int32_t member_id);
+  void SplitMember(DiskMember member);
+  void ReplaceMember(DiskMember member);
   // The required path argument (error 29 when missing).
   const char* RequiredPath(std::int32_t index);
 

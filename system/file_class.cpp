@@ -13,7 +13,7 @@
 #include "platform/base/last_error.h"
 #include "system/disk_class.h"
 #include "system/file_scanner.h"
-#include "system/system_errors.h"
+#include "engine/foundation/script_errors.h"
 
 namespace {
 
@@ -80,14 +80,14 @@ void CIFile::TakeArguments() {
   if (IsOpen()) CloseFile();
   m_name.clear();
   const char* name = m_run.IsArgumentMissing(0) ? "" : m_run.GetStringArgument(0);
-  if (name[0] == '\0') m_run.RaiseError(SystemClassError::NO_FILE_NAME);
+  if (name[0] == '\0') m_run.RaiseError(ScriptError::NO_FILE_NAME);
   m_name.assign(name, std::min(std::strlen(name), kLongestName));
   if (m_run.GetArgumentCount() == 2) {
     switch (m_run.GetIntArgument(1)) {
       case kReadWrite: m_mode = FILE_OPEN_READ_WRITE; break;
       case kReadOnly: m_mode = FILE_OPEN_READ; break;
       case kWriteOnly: m_mode = FILE_OPEN_WRITE; break;
-      default: m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+      default: m_run.RaiseError(ScriptError::BAD_ARGUMENT);
     }
   }
 }
@@ -115,11 +115,11 @@ void CIFile::Construct() {
 }
 
 void CIFile::RequireOpen() {
-  if (!IsOpen()) m_run.RaiseError(SystemClassError::NO_FILE_OPEN);
+  if (!IsOpen()) m_run.RaiseError(ScriptError::NO_FILE_OPEN);
 }
 
 void CIFile::EnsureWorkBuffer() {
-  if (m_work == nullptr && !AllocMemory(kWorkBufferSize, &m_work)) m_run.RaiseError(SystemClassError::NO_MEMORY);
+  if (m_work == nullptr && !AllocMemory(kWorkBufferSize, &m_work)) m_run.RaiseError(ScriptError::NO_MEMORY);
 }
 
 void CIFile::ReadLine() {
@@ -147,7 +147,7 @@ void CIFile::Read() {
       case kSkipSpaces: flags |= SCAN_SKIP_SPACES; break;
       case kHandleQuotes: flags |= SCAN_HANDLE_QUOTES; break;
       case kReturnQuotes: flags |= SCAN_RETURN_QUOTES; break;
-      default: m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+      default: m_run.RaiseError(ScriptError::BAD_ARGUMENT);
     }
   }
   if (delimiters.empty()) delimiters = ",";
@@ -183,8 +183,9 @@ bool CIFile::WriteArguments() {
 
 void CIFile::CallMember(std::int32_t member_id) {
   CValue* result = m_run.ResultCell();
-  switch (member_id) {
-    case kFileOpen:
+  const auto member = static_cast<FileMember>(member_id);
+  switch (member) {
+    case FileMember::Open:
       TakeArguments();
       m_file = OpenFileHandle(m_name.c_str(), m_mode);
       if (m_file == win::INVALID_HANDLE_VALUE) {
@@ -196,7 +197,7 @@ void CIFile::CallMember(std::int32_t member_id) {
       m_length = static_cast<std::int32_t>(GetFileLength(m_file));
       result->SetInt(1);
       return;
-    case kFileCreate:
+    case FileMember::Create:
       TakeArguments();
       m_file = CreateFileHandle(m_name.c_str());
       if (m_file == win::INVALID_HANDLE_VALUE) {
@@ -208,45 +209,45 @@ void CIFile::CallMember(std::int32_t member_id) {
       m_length = 0;
       result->SetInt(1);
       return;
-    case kFileClose:
+    case FileMember::Close:
       if (IsOpen()) CloseFile();
       m_name.clear();
       return;
-    case kFileReadLn:
+    case FileMember::ReadLn:
       ReadLine();
       return;
-    case kFileWriteLn:
+    case FileMember::WriteLn:
       RequireOpen();
       result->SetInt(WriteArguments() && WriteText("\r\n", 2) ? 1 : 0);
       return;
-    case kFileSetPosition: {
+    case FileMember::SetPosition: {
       RequireOpen();
-      if (m_run.IsArgumentMissing(0)) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+      if (m_run.IsArgumentMissing(0)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       const std::int32_t wanted = m_run.GetIntArgument(0);
-      if (wanted < 0) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+      if (wanted < 0) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       // A failed seek answers 0xFFFFFFFF, which the length then bounds.
       const std::uint32_t reached = SeekFileFromStart(m_file, static_cast<std::uint32_t>(wanted));
       m_position = static_cast<std::int32_t>(std::min<std::uint32_t>(reached, static_cast<std::uint32_t>(m_length)));
       return;
     }
-    case kFileGetPosition:
+    case FileMember::GetPosition:
       RequireOpen();
       result->SetInt(m_position);
       return;
-    case kFileGetLength:
+    case FileMember::GetLength:
       result->SetInt(m_length);
       return;
-    case kFileRead:
+    case FileMember::Read:
       Read();
       return;
-    case kFileWrite:
+    case FileMember::Write:
       RequireOpen();
       result->SetInt(WriteArguments() ? 1 : 0);
       return;
-    case kFileGetFilePath:
+    case FileMember::GetFilePath:
       result->SetString(m_name.c_str());
       return;
-    case kFileIsOpened:
+    case FileMember::IsOpened:
       result->SetInt(IsOpen() ? 1 : 0);
       return;
     default:
@@ -257,7 +258,7 @@ void CIFile::CallMember(std::int32_t member_id) {
 void RegisterFileClass() {
   ScriptClassEntry entry;
   entry.create = &MakeFile;
-  entry.firstStaticId = kFileFirstStatic;
+  entry.firstStaticId = kFileFirstStaticId;
   entry.statics = kStatics;
   entry.staticCount = static_cast<std::int32_t>(std::size(kStatics));
   RegisterScriptClass(kClassFile, entry);

@@ -57,14 +57,15 @@ void CIIni::OpenFile(std::int32_t index) {
 
 void CIIni::CallMember(std::int32_t member_id) {
   CValue* result = m_run.ResultCell();
-  switch (member_id) {
-    case kIniOpenFile:
+  const auto member = static_cast<IniMember>(member_id);
+  switch (member) {
+    case IniMember::OpenFile:
       OpenFile(0);
       return;
-    case kIniCloseFile:
+    case IniMember::CloseFile:
       m_file.clear();
       return;
-    case kIniSetValue: {
+    case IniMember::SetValue: {
       const char* section = PresentText(0);
       const char* key = PresentText(1);
       if (m_file.empty() || section == nullptr || key == nullptr || m_run.IsArgumentMissing(2)) return;
@@ -72,7 +73,7 @@ void CIIni::CallMember(std::int32_t member_id) {
       win::WritePrivateProfileString(section, key, value.c_str(), m_file.c_str());
       return;
     }
-    case kIniGetStrValue: {
+    case IniMember::GetStrValue: {
       const std::string fallback = m_run.IsArgumentMissing(2) ? "" : m_run.GetStringArgument(2);
       const char* section = PresentText(0);
       const char* key = PresentText(1);
@@ -85,7 +86,7 @@ void CIIni::CallMember(std::int32_t member_id) {
       result->SetString(buffer.c_str());
       return;
     }
-    case kIniGetIntValue: {
+    case IniMember::GetIntValue: {
       const std::string fallback = m_run.IsArgumentMissing(2) ? "0" : m_run.GetStringArgument(2);
       const char* section = PresentText(0);
       const char* key = PresentText(1);
@@ -98,7 +99,7 @@ void CIIni::CallMember(std::int32_t member_id) {
       result->SetInt(TextToLong(buffer));
       return;
     }
-    case kIniDeleteItem: {
+    case IniMember::DeleteItem: {
       const char* section = PresentText(0);
       if (m_file.empty() || section == nullptr) return;
       win::WritePrivateProfileString(section, PresentText(1), nullptr, m_file.c_str());

@@ -10,7 +10,7 @@
 #include "engine/members/registry_members.h"
 #include "engine/values/script_array.h"
 #include "system/binary_class.h"
-#include "system/system_errors.h"
+#include "engine/foundation/script_errors.h"
 
 namespace {
 
@@ -121,46 +121,46 @@ void CIRegistry::CloseCurrentKey() {
 }
 
 void CIRegistry::RequireKey() {
-  if (m_key == nullptr) m_run.RaiseError(SystemClassError::NO_KEY);
+  if (m_key == nullptr) m_run.RaiseError(ScriptError::NO_CURRENT_KEY);
 }
 
 win::HKEY CIRegistry::RootArgument(std::int32_t index) {
   const CValue* value = m_run.GetArgument(index);
   if (value->GetKind() != ValueKind::Integer && value->GetKind() != ValueKind::Real) {
-    m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+    m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   }
   const auto root = static_cast<std::uint32_t>(value->GetInt());
-  if (root < kRootTag || root > (kRootTag | 6)) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+  if (root < kRootTag || root > (kRootTag | 6)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   return kRoots[root - kRootTag];
 }
 
 std::string CIRegistry::SubKeyArgument(std::int32_t index) {
   if (m_run.IsArgumentMissing(index)) return {};
   const CValue* value = m_run.GetArgument(index);
-  if (value->GetKind() != ValueKind::String) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+  if (value->GetKind() != ValueKind::String) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   return value->GetStringOrEmpty();
 }
 
 void CIRegistry::CheckAccessArgument(std::int32_t index) {
   const CValue* value = m_run.GetArgument(index);
   if (value->GetKind() != ValueKind::Integer && value->GetKind() != ValueKind::Real) {
-    m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+    m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   }
   const auto access = static_cast<std::uint32_t>(value->GetInt());
-  if (access < kAccessFirst || access > kAccessLast) m_run.RaiseError(SystemClassError::BAD_ACCESS);
+  if (access < kAccessFirst || access > kAccessLast) m_run.RaiseError(ScriptError::BAD_ACCESS_VALUE);
 }
 
 std::string CIRegistry::NameArgument(std::int32_t index) {
   if (m_run.IsArgumentMissing(index)) return {};
   const CValue* value = m_run.GetArgument(index);
-  if (value->GetKind() != ValueKind::String) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+  if (value->GetKind() != ValueKind::String) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   return value->GetStringOrEmpty();
 }
 
 std::int32_t CIRegistry::SetValue() {
   RequireKey();
   const std::string name = NameArgument(0);
-  if (m_run.IsArgumentMissing(1)) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+  if (m_run.IsArgumentMissing(1)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   const CValue* value = m_run.GetArgument(1);
   std::int32_t chosen = 0;  // automatic
   if (!m_run.IsArgumentMissing(2)) {
@@ -171,7 +171,7 @@ std::int32_t CIRegistry::SetValue() {
     }
   }
   auto allow = [&](std::int32_t type) {
-    if (chosen != 0 && chosen != type) m_run.RaiseError(SystemClassError::TYPE_MISMATCH);
+    if (chosen != 0 && chosen != type) m_run.RaiseError(ScriptError::TYPE_MISMATCH);
   };
   win::DWORD type = 0;
   std::string data;
@@ -186,7 +186,7 @@ std::int32_t CIRegistry::SetValue() {
     }
     case ValueKind::String: {
       if (chosen != 0 && chosen != kTypeString && chosen != kTypeStringExpand) {
-        m_run.RaiseError(SystemClassError::TYPE_MISMATCH);
+        m_run.RaiseError(ScriptError::TYPE_MISMATCH);
       }
       const char* text = value->GetStringOrEmpty();
       data.assign(text, std::strlen(text) + 1);
@@ -202,7 +202,7 @@ std::int32_t CIRegistry::SetValue() {
       break;
     }
     case ValueKind::Object: {
-      if (!value->IsObjectOfClass(kClassBinary)) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+      if (!value->IsObjectOfClass(kClassBinary)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       allow(kTypeBinary);
       const auto* binary = static_cast<const CIBinary*>(value->GetObject());
       if (binary->GetSize() > 0) data.assign(reinterpret_cast<const char*>(binary->GetData()), binary->GetSize());
@@ -212,11 +212,11 @@ std::int32_t CIRegistry::SetValue() {
     case ValueKind::Array: {
       const CScriptArray* array = value->GetArray();
       const std::int32_t dimensions = array != nullptr ? array->GetDimensionCount() : 0;
-      if (dimensions > 1) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+      if (dimensions > 1) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       const std::int32_t count = dimensions == 1 ? array->GetSize(0) : 0;
       for (std::int32_t i = 0; i < count; ++i) {
         const CValue* element = array->GetElementAt(i);
-        if (element == nullptr || element->GetKind() != ValueKind::String) m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+        if (element == nullptr || element->GetKind() != ValueKind::String) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
         const char* text = element->GetStringOrEmpty();
         data.append(text, std::strlen(text) + 1);
       }
@@ -226,7 +226,7 @@ std::int32_t CIRegistry::SetValue() {
       break;
     }
     default:
-      m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+      m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   }
   return win::RegSetValueEx(m_key, name.c_str(), 0, type, reinterpret_cast<const win::BYTE*>(data.data()),
                             static_cast<win::DWORD>(data.size())) == 0
@@ -255,10 +255,10 @@ void CIRegistry::GetValue() {
       return;
     case win::REG_BINARY: {
       CIBinary* binary = CIBinary::Make(m_run);
-      if (binary == nullptr) m_run.RaiseError(SystemClassError::NO_MEMORY);
+      if (binary == nullptr) m_run.RaiseError(ScriptError::NO_MEMORY);
       if (!binary->Assign(data)) {
         binary->Destroy();
-        m_run.RaiseError(SystemClassError::NO_MEMORY);
+        m_run.RaiseError(ScriptError::NO_MEMORY);
       }
       result->SetObject(binary);
       return;
@@ -283,7 +283,7 @@ void CIRegistry::GetValue() {
       return;
     }
     default:
-      m_run.RaiseError(SystemClassError::UNSUPPORTED_TYPE);
+      m_run.RaiseError(ScriptError::UNSUPPORTED_VALUE_TYPE);
   }
 }
 
@@ -316,8 +316,9 @@ void CIRegistry::ListNames(bool subkeys) {
 
 void CIRegistry::CallMember(std::int32_t member_id) {
   CValue* result = m_run.ResultCell();
-  switch (member_id) {
-    case kRegistryCreateKey: {
+  const auto member = static_cast<RegistryMember>(member_id);
+  switch (member) {
+    case RegistryMember::CreateKey: {
       win::HKEY root = RootArgument(0);
       const std::string sub_key = SubKeyArgument(1);
       CheckAccessArgument(2);
@@ -333,7 +334,7 @@ void CIRegistry::CallMember(std::int32_t member_id) {
       result->SetInt(1);
       return;
     }
-    case kRegistryDeleteKey: {
+    case RegistryMember::DeleteKey: {
       win::HKEY root = RootArgument(0);
       const std::string sub_key = SubKeyArgument(1);
       win::HKEY key = nullptr;
@@ -348,7 +349,7 @@ void CIRegistry::CallMember(std::int32_t member_id) {
       result->SetInt(1);
       return;
     }
-    case kRegistryOpenKey: {
+    case RegistryMember::OpenKey: {
       win::HKEY root = RootArgument(0);
       const std::string sub_key = SubKeyArgument(1);
       CheckAccessArgument(2);
@@ -364,10 +365,10 @@ void CIRegistry::CallMember(std::int32_t member_id) {
       result->SetInt(1);
       return;
     }
-    case kRegistryCloseKey:
+    case RegistryMember::CloseKey:
       CloseCurrentKey();
       return;
-    case kRegistryGetCurrentKeyRoot: {
+    case RegistryMember::GetCurrentKeyRoot: {
       RequireKey();
       std::int32_t answer = kRootUnknown;
       for (std::size_t i = 0; i < std::size(kRoots); ++i) {
@@ -376,31 +377,31 @@ void CIRegistry::CallMember(std::int32_t member_id) {
       result->SetInt(answer);
       return;
     }
-    case kRegistryGetSubKeyList:
+    case RegistryMember::GetSubKeyList:
       ListNames(true);
       return;
-    case kRegistryGetValueList:
+    case RegistryMember::GetValueList:
       ListNames(false);
       return;
-    case kRegistryGetCurrentKeyName:
+    case RegistryMember::GetCurrentKeyName:
       RequireKey();
       result->SetString(m_keyName.c_str());
       return;
-    case kRegistrySetValue:
+    case RegistryMember::SetValue:
       result->SetInt(SetValue());
       return;
-    case kRegistryGetValue:
+    case RegistryMember::GetValue:
       GetValue();
       return;
-    case kRegistryDeleteValue: {
+    case RegistryMember::DeleteValue: {
       RequireKey();
       if (m_run.IsArgumentMissing(0) || m_run.GetArgument(0)->GetKind() != ValueKind::String) {
-        m_run.RaiseError(SystemClassError::BAD_ARGUMENT);
+        m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       }
       win::RegDeleteValue(m_key, m_run.GetStringArgument(0));
       return;
     }
-    case kRegistryGetValueType: {
+    case RegistryMember::GetValueType: {
       RequireKey();
       const std::string name = NameArgument(0);
       win::DWORD type = 0;
@@ -416,7 +417,7 @@ void CIRegistry::CallMember(std::int32_t member_id) {
 void RegisterRegistryClass() {
   ScriptClassEntry entry;
   entry.create = &MakeRegistry;
-  entry.firstStaticId = kRegistryFirstStatic;
+  entry.firstStaticId = kRegistryFirstStaticId;
   entry.statics = kStatics;
   entry.staticCount = static_cast<std::int32_t>(std::size(kStatics));
   RegisterScriptClass(kClassRegistry, entry);

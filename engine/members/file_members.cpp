@@ -3,27 +3,27 @@
 #include "engine/members/member_tables.h"
 #include "engine/members/file_members.h"
 
-#define M(id, name) {id, name, kOwnerNone, 0}
+#define M(name) {static_cast<std::int32_t>(FileMember::name), #name, kOwnerNone, 0}
 
 const MemberRecord kFileMembers[] = {
     {kClassFile, "File", kOwnerNone, 0},
-    M(kFileOpen, "Open"),
-    M(kFileCreate, "Create"),
-    M(kFileClose, "Close"),
-    M(kFileReadLn, "ReadLn"),
-    M(kFileWriteLn, "WriteLn"),
-    M(kFileSetPosition, "SetPosition"),
-    M(kFileGetPosition, "GetPosition"),
-    M(kFileGetLength, "GetLength"),
-    M(kFileRead, "Read"),
-    M(kFileWrite, "Write"),
-    M(kFileGetFilePath, "GetFilePath"),
-    M(kFileIsOpened, "IsOpened"),
-    M(kFileReadonly, "READONLY"),
-    M(kFileWriteonly, "WRITEONLY"),
-    M(kFileReadwrite, "READWRITE"),
-    M(kFileSkipspaces, "SKIPSPACES"),
-    M(kFileHandlequotes, "HANDLEQUOTES"),
-    M(kFileReturnquotes, "RETURNQUOTES"),
+    M(Open),
+    M(Create),
+    M(Close),
+    M(ReadLn),
+    M(WriteLn),
+    M(SetPosition),
+    M(GetPosition),
+    M(GetLength),
+    M(Read),
+    M(Write),
+    M(GetFilePath),
+    M(IsOpened),
+    M(READONLY),
+    M(WRITEONLY),
+    M(READWRITE),
+    M(SKIPSPACES),
+    M(HANDLEQUOTES),
+    M(RETURNQUOTES),
     {0, nullptr, 0, 0},
 };

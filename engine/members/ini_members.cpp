@@ -2,15 +2,15 @@
 #include "engine/members/member_tables.h"
 #include "engine/members/ini_members.h"
 
-#define M(id, name) {id, name, kOwnerNone, 0}
+#define M(name) {static_cast<std::int32_t>(IniMember::name), #name, kOwnerNone, 0}
 
 const MemberRecord kIniMembers[] = {
     {kClassIni, "Ini", kOwnerNone, 0},
-    M(kIniOpenFile, "OpenFile"),
-    M(kIniCloseFile, "CloseFile"),
-    M(kIniSetValue, "SetValue"),
-    M(kIniGetStrValue, "GetStrValue"),
-    M(kIniGetIntValue, "GetIntValue"),
-    M(kIniDeleteItem, "DeleteItem"),
+    M(OpenFile),
+    M(CloseFile),
+    M(SetValue),
+    M(GetStrValue),
+    M(GetIntValue),
+    M(DeleteItem),
     {0, nullptr, 0, 0},
 };

@@ -1,15 +1,14 @@
-// The member ids of the Ini class, shared by its member table (engine/members/ini_members.cpp)
-// and its implementation.
+// The member ids of Ini, shared by its member table (ini_members.cpp) and the class
+// (system/ini_class.cpp). An enumerator is spelt as scripts write the member.
 #pragma once
 
 #include <cstdint>
 
-enum IniMember : std::int32_t {
-  kIniOpenFile = 1,
-  kIniCloseFile = 2,
-  kIniSetValue = 3,
-  kIniGetStrValue = 4,
-  kIniGetIntValue = 5,
-  kIniDeleteItem = 6,
-  kIniFirstStatic = 7,
+enum class IniMember : std::int32_t {
+  OpenFile = 1,
+  CloseFile = 2,
+  SetValue = 3,
+  GetStrValue = 4,
+  GetIntValue = 5,
+  DeleteItem = 6,
 };

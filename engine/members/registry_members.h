@@ -1,37 +1,39 @@
-// The member ids of the Registry class, shared by its member table (engine/members/registry_members.cpp)
-// and its implementation.
+// The member ids of Registry, shared by its member table (registry_members.cpp) and the class
+// (system/registry_class.cpp). An enumerator is spelt as scripts write the member.
+// Ids above kRegistryFirstStaticId are the static members, in id order from kRegistryFirstStaticId + 1.
 #pragma once
 
 #include <cstdint>
 
-enum RegistryMember : std::int32_t {
-  kRegistryCreateKey = 1,
-  kRegistryDeleteKey = 2,
-  kRegistryOpenKey = 3,
-  kRegistryCloseKey = 4,
-  kRegistryGetCurrentKeyRoot = 5,
-  kRegistryGetSubKeyList = 6,
-  kRegistryGetValueList = 7,
-  kRegistryGetCurrentKeyName = 8,
-  kRegistrySetValue = 9,
-  kRegistryGetValue = 10,
-  kRegistryDeleteValue = 11,
-  kRegistryGetValueType = 12,
-  kRegistryFirstStatic = 13,
-  kRegistryRegValuetypeBinary = 14,
-  kRegistryRegValuetypeLong = 15,
-  kRegistryRegValuetypeString = 16,
-  kRegistryRegValuetypeStringExpand = 17,
-  kRegistryRegValuetypeStringarray = 18,
-  kRegistryRegValuetypeUnsupported = 19,
-  kRegistryRegAccessRead = 20,
-  kRegistryRegAccessWrite = 21,
-  kRegistryRootHkeyClassesRoot = 22,
-  kRegistryRootHkeyCurrentConfig = 23,
-  kRegistryRootHkeyCurrentUser = 24,
-  kRegistryRootHkeyLocalMachine = 25,
-  kRegistryRootHkeyUsers = 26,
-  kRegistryRootHkeyPerformanceData = 27,
-  kRegistryRootHkeyDynData = 28,
-  kRegistryRootHkeyUnknown = 29,
+enum class RegistryMember : std::int32_t {
+  CreateKey = 1,
+  DeleteKey = 2,
+  OpenKey = 3,
+  CloseKey = 4,
+  GetCurrentKeyRoot = 5,
+  GetSubKeyList = 6,
+  GetValueList = 7,
+  GetCurrentKeyName = 8,
+  SetValue = 9,
+  GetValue = 10,
+  DeleteValue = 11,
+  GetValueType = 12,
+  REG_VALUETYPE_BINARY = 14,
+  REG_VALUETYPE_LONG = 15,
+  REG_VALUETYPE_STRING = 16,
+  REG_VALUETYPE_STRING_EXPAND = 17,
+  REG_VALUETYPE_STRINGARRAY = 18,
+  REG_VALUETYPE_UNSUPPORTED = 19,
+  REG_ACCESS_READ = 20,
+  REG_ACCESS_WRITE = 21,
+  ROOT_HKEY_CLASSES_ROOT = 22,
+  ROOT_HKEY_CURRENT_CONFIG = 23,
+  ROOT_HKEY_CURRENT_USER = 24,
+  ROOT_HKEY_LOCAL_MACHINE = 25,
+  ROOT_HKEY_USERS = 26,
+  ROOT_HKEY_PERFORMANCE_DATA = 27,
+  ROOT_HKEY_DYN_DATA = 28,
+  ROOT_HKEY_UNKNOWN = 29,
 };
+
+inline constexpr std::int32_t kRegistryFirstStaticId = 13;
