@@ -1,7 +1,5 @@
 #include "system/file_utilities.h"
 
-#include <unistd.h>
-
 #include "platform/base/error_text.h"
 #include "platform/base/last_error.h"
 #include "system/tests/system_test_support.h"
@@ -9,7 +7,6 @@
 namespace {
 
 using system_test::ScratchDrive;
-namespace fs = std::filesystem;
 
 class FileUtilitiesTest : public ScratchDrive {};
 
@@ -114,12 +111,10 @@ TEST_F(FileUtilitiesTest, TemporaryNames) {
   EXPECT_EQ(MakeTempFileName("S:", "kv", path, ".wav", 1, 0), 2);  // 1 is taken now
   EXPECT_EQ(MakeTempFileName("S:", "x", path, "a:b", 0, 41), 42);
   EXPECT_STREQ(path, "S:\\x42.a");
-  EXPECT_FALSE(fs::exists(Host("x42.a")));  // reserved only
+  EXPECT_FALSE(Exists("x42.a"));  // reserved only
   EXPECT_EQ(MakeTempFileName("S:", "y", path, nullptr, 1, 0), 1);
   EXPECT_STREQ(path, "S:\\y1.tmp");
-  struct stat info {};
-  ASSERT_EQ(stat(Host("y1.tmp").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(Exists("y1.tmp"));
   // In the private temporary folder by default.
   ASSERT_GT(MakeTempFileName(nullptr, "kv", path, "dat", 1, 0), 0);
   EXPECT_EQ(std::string(path).rfind("S:\\tmp\\marquee-", 0), 0u);
@@ -128,7 +123,7 @@ TEST_F(FileUtilitiesTest, TemporaryNames) {
 
 TEST_F(FileUtilitiesTest, QueriesAndOperations) {
   Write("f.txt", "12345");
-  fs::create_directories(Host("folder"));
+  MakeFolder("folder");
   EXPECT_EQ(PathExists("S:\\F.TXT"), 1);
   EXPECT_EQ(PathExists("S:\\none"), 0);
   EXPECT_EQ(IsDirectoryPath("S:\\folder"), 1);

@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/classes/math_class.h"
@@ -17,14 +14,14 @@
 #include "engine/interpreter/interpreter.h"
 #include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
+#include "platform/system/file_api.h"
+#include "platform/system/file_operations.h"
 #include "platform/system/path_map.h"
 #include "platform/system/scratch_folder.h"
 #include "player/program_class.h"
 #include "system/system_classes.h"
 
 namespace system_test {
-
-namespace fs = std::filesystem;
 
 class ScratchDrive : public ::testing::Test {
  protected:
@@ -34,8 +31,8 @@ class ScratchDrive : public ::testing::Test {
     ASSERT_EQ(win::paths::ResolveToHost(scratch_.Path(), root), 0u);
     host_ = root.path;
     ASSERT_TRUE(win::paths::SetDriveRoot('S', host_));
-    fs::create_directories(fs::path(host_) / "config");
-    fs::create_directories(fs::path(host_) / "tmp");
+    MakeFolder("config");
+    MakeFolder("tmp");
     setenv("XDG_CONFIG_HOME", (host_ + "/config").c_str(), 1);
     setenv("TMPDIR", (host_ + "/tmp").c_str(), 1);
   }
@@ -46,9 +43,34 @@ class ScratchDrive : public ::testing::Test {
   }
 
   std::string Host(const std::string& relative) const { return host_ + "/" + relative; }
-  void Write(const std::string& relative, const std::string& content) const {
-    fs::create_directories(fs::path(Host(relative)).parent_path());
-    std::ofstream(Host(relative), std::ios::binary) << content;
+
+  // The Windows name of a path relative to the scratch folder ("a/b" is "S:\a\b").
+  static std::string Name(const std::string& relative) {
+    std::string name = "S:\\" + relative;
+    for (char& c : name) {
+      if (c == '/') c = '\\';
+    }
+    return name;
+  }
+  // Makes a folder and the folders above it.
+  static void MakeFolder(const std::string& relative) {
+    for (std::size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+      win::CreateDirectory(Name(relative.substr(0, slash)).c_str(), nullptr);
+    }
+    win::CreateDirectory(Name(relative).c_str(), nullptr);
+  }
+  static bool Exists(const std::string& relative) {
+    return win::GetFileAttributes(Name(relative).c_str()) != win::INVALID_FILE_ATTRIBUTES;
+  }
+  // Writes a file (through the platform's file functions), making the folders above it.
+  static void Write(const std::string& relative, const std::string& content) {
+    if (const std::size_t slash = relative.rfind('/'); slash != std::string::npos) MakeFolder(relative.substr(0, slash));
+    win::HANDLE file = win::CreateFile(Name(relative).c_str(), win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS,
+                                       win::FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, win::INVALID_HANDLE_VALUE) << relative;
+    win::DWORD written = 0;
+    win::WriteFile(file, content.data(), static_cast<win::DWORD>(content.size()), &written, nullptr);
+    win::CloseHandle(file);
   }
 
   win::paths::ScratchFolder scratch_;
