@@ -218,6 +218,28 @@ TEST_F(RegistryTest, ACorruptStoreIsMovedAsideNotOverwritten) {
   EXPECT_EQ(Subkeys(win::HKEY_CURRENT_USER), std::vector<std::string>{"Third"});
 }
 
+// A store written by an independent tool (the fuzz corpus's store.bin, made with Python's struct
+// and zlib) loads with its keys in their order and its values as written.
+TEST(RegistryTreeTest, LoadsAStoreMadeByAnotherTool) {
+  std::ifstream in("../../../fuzz/system/corpus/registry/store.bin", std::ios::binary);
+  ASSERT_TRUE(in) << "the corpus store is missing";
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  platform::registry::Tree tree;
+  platform::registry::StoreHeader header;
+  ASSERT_TRUE(platform::registry::Parse(bytes.str(), tree, header));
+  EXPECT_EQ(header.generation, 3u);
+  EXPECT_EQ(header.tag, 0x1234u);
+  const platform::registry::Key* software = tree.hives[1].FindSubkey("SOFTWARE");
+  ASSERT_NE(software, nullptr);
+  EXPECT_EQ(software->SubkeyAt(0).Name(), "..");
+  EXPECT_EQ(software->SubkeyAt(1).Name(), "x/y");
+  ASSERT_EQ(software->ValueCount(), 2u);
+  EXPECT_EQ(software->ValueAt(0).data, std::string("Marquee\0", 8));
+  EXPECT_EQ(software->ValueAt(1).type, 4u);
+  EXPECT_EQ(software->SubkeyAt(1).FindValue("M")->data, std::string("a\0bc\0\0", 6));
+}
+
 TEST(RegistryTreeTest, RefusesEveryBrokenRule) {
   platform::registry::Tree tree;
   bool created = false;
