@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "engine/interpreter.h"
-#include "engine/script_thread.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/neighbour_services.h"
-#include "engine/token_infos.h"
+#include "engine/compiler/token_infos.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/mutex.h"
 #include "platform/base/semaphore.h"

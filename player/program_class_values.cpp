@@ -1,8 +1,8 @@
 #include "player/program_class_values.h"
 
 #include "engine/foundation/real_format.h"
-#include "engine/script_array.h"
-#include "engine/value.h"
+#include "engine/values/script_array.h"
+#include "engine/values/value.h"
 
 std::int32_t ProgramGetRGB(std::int32_t red, std::int32_t green, std::int32_t blue) {
   return static_cast<std::int32_t>(((static_cast<std::uint32_t>(red) & 0xFFu) << 16) |

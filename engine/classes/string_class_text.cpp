@@ -1,11 +1,11 @@
-#include "engine/string_class_text.h"
+#include "engine/classes/string_class_text.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "engine/foundation/case_fold.h"
 #include "engine/foundation/number_text.h"
-#include "engine/value.h"
+#include "engine/values/value.h"
 
 namespace {
 

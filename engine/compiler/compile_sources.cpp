@@ -1,8 +1,8 @@
 // Compiling a whole program: every registered source onto one flat stream, then the parse.
 #include <cstring>
 
-#include "engine/class_registry.h"
-#include "engine/compile_error.h"
+#include "engine/compiler/class_registry.h"
+#include "engine/compiler/compile_error.h"
 
 int CClassRegistry::CompileSources(CTokenInfos& target) {
   if (!target.EnsurePool()) {

@@ -4,8 +4,8 @@
 // copied unchanged (positions included) unless a rule below writes a new one.
 #include <exception>
 
-#include "engine/class_registry.h"
-#include "engine/compile_error.h"
+#include "engine/compiler/class_registry.h"
+#include "engine/compiler/compile_error.h"
 
 using namespace token_record;
 

@@ -1,6 +1,6 @@
 // Positioning of errors: where in which source an error lies, by the phase of the program state.
-#include "engine/compile_error.h"
-#include "engine/token_infos.h"
+#include "engine/compiler/compile_error.h"
+#include "engine/compiler/token_infos.h"
 
 using namespace token_record;
 

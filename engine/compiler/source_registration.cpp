@@ -2,11 +2,11 @@
 #include <cstring>
 #include <new>
 
-#include "engine/compile_error.h"
+#include "engine/compiler/compile_error.h"
 #include "engine/foundation/file_handles.h"
 #include "engine/foundation/memory.h"
-#include "engine/limits.h"
-#include "engine/token_infos.h"
+#include "engine/compiler/limits.h"
+#include "engine/compiler/token_infos.h"
 
 std::int32_t CTokenInfos::AddSourceText(const char* text, std::int32_t length, std::int32_t flags, const char* name,
                                         std::int32_t extra) {

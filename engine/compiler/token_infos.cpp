@@ -1,10 +1,10 @@
-#include "engine/token_infos.h"
+#include "engine/compiler/token_infos.h"
 
 #include <cstring>
 
-#include "engine/compile_error.h"
+#include "engine/compiler/compile_error.h"
 #include "engine/foundation/memory.h"
-#include "engine/limits.h"
+#include "engine/compiler/limits.h"
 
 using namespace token_record;
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <exception>
 
-#include "engine/class_registry.h"
-#include "engine/compile_error.h"
+#include "engine/compiler/class_registry.h"
+#include "engine/compiler/compile_error.h"
 #include "engine/foundation/number_text.h"
 
 using namespace token_record;

@@ -1,6 +1,6 @@
 // The argument accessors through which built-in members read their arguments from the current
 // argument frame. A missing argument, and an empty one, read as the fixed markers.
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 
 CValue* CInterpretor::GetArgument(std::int32_t index) {
   if (index < 0 || index >= m_argumentCounts[m_frameIndex] || index >= ARGUMENT_FRAME_CELLS) return &m_absentValue;

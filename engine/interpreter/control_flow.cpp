@@ -1,7 +1,7 @@
 // Control-flow statements and the block stack. Every jump moves the read cursor to the code
 // start plus an offset taken from a record or a block record.
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
 
 namespace {
 

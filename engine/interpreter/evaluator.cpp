@@ -4,9 +4,9 @@
 // of one level group from the left. Nothing short-circuits.
 #include <new>
 
-#include "engine/execution_state.h"
+#include "engine/interpreter/execution_state.h"
 #include "engine/foundation/memory.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 
 void CInterpretor::GrowValueStack(std::int32_t needed) {
   std::int32_t capacity = ((needed + 1) / 100) * 100 + 100;

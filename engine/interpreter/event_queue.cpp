@@ -3,10 +3,10 @@
 // and locals live in the global table at the handler's block depth, and This is the interpreter.
 #include <new>
 
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
-#include "engine/message_hook.h"
-#include "engine/script_event.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/message_hook.h"
+#include "engine/interpreter/script_event.h"
 
 void CScriptEvent::SetArguments(const CValue* const* values, std::int32_t count) {
   argumentCount = 0;

@@ -3,8 +3,8 @@
 // the housekeeping pass and the stop checks.
 #include <array>
 
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/interpreter_thread_record.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/foundation/memory.h"
-#include "engine/interpreter.h"
-#include "engine/message_hook.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/message_hook.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/value_errors.h"
+#include "engine/values/value_errors.h"
 #include "platform/base/clock.h"
 #include "platform/window/dispatch.h"
 #include "platform/window/message_queue.h"

@@ -18,18 +18,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/block_table.h"
-#include "engine/class_ids.h"
-#include "engine/class_registry.h"
+#include "engine/compiler/block_table.h"
+#include "engine/compiler/class_ids.h"
+#include "engine/compiler/class_registry.h"
 #include "engine/foundation/handle_list.h"
 #include "engine/foundation/pointer_array.h"
 #include "engine/foundation/ref_string.h"
-#include "engine/interpreter_seam.h"
-#include "engine/object_var.h"
-#include "engine/script_array.h"
+#include "engine/interpreter/interpreter_seam.h"
+#include "engine/values/object_var.h"
+#include "engine/values/script_array.h"
 #include "engine/services/neighbour_services.h"
-#include "engine/token_infos.h"
-#include "engine/value.h"
+#include "engine/compiler/token_infos.h"
+#include "engine/values/value.h"
 
 namespace win {
 struct MSG;

@@ -1,10 +1,10 @@
 // Calls on built-in objects: the member name is resolved once and cached in the token, the
 // arguments go into the current argument frame, and the call goes to the object's CallMember
 // (through the error guard) or to the class's table of static functions.
-#include "engine/class_factory.h"
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
-#include "engine/member_lookup_table.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/compiler/member_lookup_table.h"
 
 std::int32_t CInterpretor::ResolveMember(std::uint8_t* record, std::int32_t classId) {
   // Cache words: the member id, and the class id + 1 it was resolved for (0: not resolved).

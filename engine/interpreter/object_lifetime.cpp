@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/class_factory.h"
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/app_container.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The operator handlers: each combines the cell at the stack top (the left operand, which takes
 // the result) with the cell above it (the right operand).
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 
 namespace {
 

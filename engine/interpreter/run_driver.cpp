@@ -8,7 +8,7 @@
 
 #include "engine/foundation/case_fold.h"
 #include "engine/foundation/memory.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "platform/base/clock.h"

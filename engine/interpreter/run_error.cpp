@@ -1,9 +1,9 @@
 // Raising run-time errors, turning errors of built-in member calls into Program.OnError
 // events, and the temporary buffers of member calls.
 #include "engine/foundation/memory.h"
-#include "engine/interpreter.h"
-#include "engine/program_hooks.h"
-#include "engine/value_errors.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/program_hooks.h"
+#include "engine/values/value_errors.h"
 #include "platform/base/last_error.h"
 
 void CInterpretor::RaiseError(std::int32_t code, std::int32_t argument) {

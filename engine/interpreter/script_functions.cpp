@@ -1,9 +1,9 @@
 // Names at run time: how a name finds its variable (current locals, then This, then the
 // globals), how script functions are called with their parameters bound in a fresh activation,
 // how members and array elements of script objects are read and created, "=" and Var.
-#include "engine/class_factory.h"
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/string_class_text.h"
-#include "engine/value.h"
+#include "engine/classes/string_class_text.h"
+#include "engine/values/value.h"
 
 namespace {
 

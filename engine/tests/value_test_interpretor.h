@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/foundation/handle_list.h"
-#include "engine/interpreter_seam.h"
-#include "engine/object_base.h"
-#include "engine/script_array.h"
-#include "engine/value.h"
-#include "engine/value_errors.h"
+#include "engine/interpreter/interpreter_seam.h"
+#include "engine/values/object_base.h"
+#include "engine/values/script_array.h"
+#include "engine/values/value.h"
+#include "engine/values/value_errors.h"
 
 class FakeInterpretor : public CInterpretorServices {
  public:

@@ -1,10 +1,10 @@
-#include "engine/object_base.h"
+#include "engine/values/object_base.h"
 
 #include <atomic>
 
 #include "engine/foundation/memory.h"
-#include "engine/value.h"
-#include "engine/value_errors.h"
+#include "engine/values/value.h"
+#include "engine/values/value_errors.h"
 
 namespace {
 

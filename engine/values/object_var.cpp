@@ -1,9 +1,9 @@
-#include "engine/object_var.h"
+#include "engine/values/object_var.h"
 
 #include <memory>
 #include <new>
 
-#include "engine/value_errors.h"
+#include "engine/values/value_errors.h"
 
 CIBaseObjectVar::~CIBaseObjectVar() {
   ReleaseAllVariables();

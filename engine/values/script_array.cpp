@@ -1,10 +1,10 @@
-#include "engine/script_array.h"
+#include "engine/values/script_array.h"
 
 #include <memory>
 #include <new>
 
-#include "engine/value.h"
-#include "engine/value_errors.h"
+#include "engine/values/value.h"
+#include "engine/values/value_errors.h"
 
 // ---------------------------------------------------------------------------------------------
 // CArrayTable

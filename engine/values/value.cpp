@@ -1,4 +1,4 @@
-#include "engine/value.h"
+#include "engine/values/value.h"
 
 #include <charconv>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include "engine/foundation/memory.h"
 #include "engine/foundation/number_text.h"
 #include "engine/foundation/real_format.h"
-#include "engine/script_array.h"
-#include "engine/value_errors.h"
+#include "engine/values/script_array.h"
+#include "engine/values/value_errors.h"
 
 const char DEFAULT_STRING_TEXT[] = "Default string";
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/foundation/memory.h"
-#include "engine/value.h"
-#include "engine/value_errors.h"
+#include "engine/values/value.h"
+#include "engine/values/value_errors.h"
 
 namespace {
 

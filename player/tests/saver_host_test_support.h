@@ -1,7 +1,7 @@
 // Test support for the screen-saver host: an application made in memory that the next
 // interpreter loads as if it had been read from the player's file, and a stand-in for the
-// script's main Window (a child of the saver window, made on the interpreter thread and recorded
-// in the thread record, as the Window class does).
+// script's main Window (a child of the saver window recorded in the thread record, as the Window
+// class does, with its messages handled on a thread of its own).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,13 +17,11 @@
 
 #include "engine/compiler/class_registry.h"
 #include "engine/interpreter/interpreter.h"
-#include "engine/classes/math_class.h"
 #include "engine/interpreter/script_thread.h"
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/memory_container.h"
 #include "engine/services/neighbour_services.h"
-#include "engine/classes/string_class.h"
 #include "platform/saver/screen_saver.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/dispatch.h"
@@ -34,7 +32,7 @@
 #include "platform/window/window_class.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_styles.h"
-#include "player/program_class.h"
+#include "player/player_classes.h"
 #include "player/saver_host.h"
 
 namespace saver_test {
@@ -192,9 +190,7 @@ class SaverHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::headless::ResetDesktop(800, 600);
-    RegisterMathClass();
-    RegisterStringClass();
-    RegisterProgramClass();
+    RegisterPlayerClasses();
     ResetSaverHost();
   }
   void TearDown() override { platform::headless::ResetDesktop(); }

@@ -17,21 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/interpreter.h"
-#include "engine/script_thread.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/math_class.h"
 #include "engine/services/neighbour_services.h"
-#include "engine/string_class.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
 #include "platform/window/message_box.h"
 #include "platform/system/path_map.h"
-#include "player/bank_class.h"
 #include "player/container/file_app_container.h"
-#include "player/program_class.h"
 #include "tools/run/globals_dump.h"
+#include "player/player_classes.h"
 
 namespace {
 
@@ -191,10 +188,7 @@ int main(int argc, char** argv) {
     run.sources.push_back(std::move(source));
   }
 
-  RegisterMathClass();
-  RegisterStringClass();
-  RegisterProgramClass();
-  RegisterBankClass();
+  RegisterPlayerClasses();
   InstallContainerReader();
   // Every message box of the run, the final error box included, is printed as one line.
   platform::SetMessageBoxSink(&platform::PrintMessageBox);
