@@ -1,7 +1,7 @@
 // Arbitrary bytes as marquee-pack manifests: the lexer, the parser and the container writer. Every
 // input must either give a container or fail with a PackError; no other exception, crash, leak or
 // unbounded allocation. Files named with '@' are read from a scratch folder holding a few small
-// ones; an input that names a file anywhere else is left out.
+// ones; an input that names anything else is left out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,7 +53,9 @@ bool NamesOnlyBaseFiles(const std::string& text) {
     for (const ManifestToken& token : statement.tokens) {
       if (token.value.kind != ManifestValue::Kind::kFile) continue;
       const std::string& name = token.value.text;
-      if (name.find_first_of("/\\") != std::string::npos || name[0] == '.') return false;
+      // A separator or a leading dot could reach outside the folder; a NUL byte cuts the name
+      // where the file system sees it, so that it may name the folder itself.
+      if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos || name[0] == '.') return false;
     }
   }
   return true;
