@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::int32_t kErrorMissingArgument = 14;
-constexpr std::int32_t kErrorNoBank = 134;
-
 CIBaseClassImpl* MakeBank(CInterpretor& interpreter, const ClassDescriptor* descriptor) {
   return new (std::nothrow) CIBank(interpreter, descriptor);
 }
@@ -40,11 +37,11 @@ CIBank::CIBank(CInterpretor& interpreter, const ClassDescriptor* descriptor)
 
 void CIBank::Construct() {
   m_run.SelectScriptModule();
-  if (m_run.IsArgumentMissing(0)) m_run.RaiseError(kErrorMissingArgument);
+  if (m_run.IsArgumentMissing(0)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   const char* path = m_run.GetStringArgument(0);
   CAppContainer* container = m_run.GetContainer();
   CBank* bank = container != nullptr ? container->FindBankByPath(path) : nullptr;
-  if (bank == nullptr || bank->GetType() == BANK_TYPE_SCRIPT) m_run.RaiseError(kErrorNoBank);
+  if (bank == nullptr || bank->GetType() == BANK_TYPE_SCRIPT) m_run.RaiseError(ScriptError::NO_BANK);
   m_bank = bank;
   Create();
 }
@@ -63,13 +60,13 @@ void CIBank::CallMember(std::int32_t member_id) {
       result->SetInt(BANKTYPE_TAG | m_bank->GetType());
       return;
     case BankMember::GetElemName: {
-      if (m_run.IsArgumentMissing(0)) m_run.RaiseError(kErrorMissingArgument);
+      if (m_run.IsArgumentMissing(0)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       const CElement* element = m_bank->GetElement(m_run.GetIntArgument(0));
       result->SetString(element != nullptr ? element->GetName() : "");
       return;
     }
     case BankMember::GetElemIndex:
-      if (m_run.IsArgumentMissing(0)) m_run.RaiseError(kErrorMissingArgument);
+      if (m_run.IsArgumentMissing(0)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       result->SetInt(m_bank->FindElement(m_run.GetStringArgument(0)));
       return;
     default:

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr std::int32_t kNoStringElement = 79;
-constexpr std::int32_t kWaitInHandler = 84;
 constexpr std::int32_t kDefaultWaitMs = 20;
 constexpr int kMaxArgumentWord = 255;
 
@@ -50,7 +48,7 @@ void CIProgram::SetLastError(const CIError& error) {
 }
 
 void CIProgram::Wait() {
-  if (m_run.GetHandlerNesting() != 0) m_run.RaiseError(kWaitInHandler);
+  if (m_run.GetHandlerNesting() != 0) m_run.RaiseError(ScriptError::WAIT_IN_HANDLER);
   const std::int32_t ms = m_run.IsArgumentMissing(0) ? kDefaultWaitMs : m_run.GetIntArgument(0);
   // A WM_QUIT that ends the wait early is of no interest here.
   m_run.Wait(ms);
@@ -83,7 +81,7 @@ void CIProgram::GetArgumentWord() {
 
 void CIProgram::LoadString() {
   CRefString text;
-  if (!LoadStringElement(m_run, *m_run.GetArgument(0), text)) m_run.RaiseError(kNoStringElement);
+  if (!LoadStringElement(m_run, *m_run.GetArgument(0), text)) m_run.RaiseError(ScriptError::NO_STRING_ELEMENT);
   m_run.ResultCell()->SetString(text.CStr());
 }
 
@@ -119,9 +117,9 @@ void CIProgram::CallMember(std::int32_t member_id) {
   CValue* result = m_run.ResultCell();
   switch (static_cast<ProgramMember>(member_id)) {
     case ProgramMember::Restart:
-      m_run.RaiseError(ExecError::RESTART);
+      m_run.RaiseError(ScriptError::RESTART);
     case ProgramMember::End:
-      m_run.RaiseError(ExecError::END_OF_RUN);
+      m_run.RaiseError(ScriptError::END_OF_RUN);
     case ProgramMember::GetCommandLine:
       result->SetString(m_run.GetCommandLine());
       return;
@@ -166,7 +164,7 @@ void CIProgram::CallMember(std::int32_t member_id) {
       return;
     case ProgramMember::SetFlush: {
       const std::int32_t n = m_run.GetIntArgument(0);
-      if (n <= 0) m_run.RaiseError(PROGRAM_ERROR_BAD_ARGUMENT);
+      if (n <= 0) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       m_run.SetCollectionThreshold(n);
       return;
     }
@@ -183,7 +181,7 @@ void CIProgram::CallMember(std::int32_t member_id) {
       result->SetInt(ProgramGetBlue(m_run.GetIntArgument(0)));
       return;
     case ProgramMember::GetDefaultGameInput:
-      m_run.RaiseError(PROGRAM_ERROR_BAD_ARGUMENT);
+      m_run.RaiseError(ScriptError::BAD_ARGUMENT);
     case ProgramMember::IsScreenSaverSetupDialog: {
       const InterpreterThreadRecord* record = m_run.GetThreadRecord();
       result->SetInt(record != nullptr && record->setupMode != 0 ? 1 : 0);

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::int32_t kBadArgument = 14;
-
 CIBaseClassImpl* MakeMath(CInterpretor& interpreter, const ClassDescriptor* descriptor) {
   return new (std::nothrow) CIMath(interpreter, descriptor);
 }
@@ -29,7 +27,7 @@ std::int32_t CIMath::Create() {
 
 double CIMath::RequiredFloat(std::int32_t index) {
   const double value = m_run.GetFloatArgument(index);
-  if (value == MISSING_FLOAT) m_run.RaiseError(kBadArgument);
+  if (value == MISSING_FLOAT) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   return value;
 }
 
@@ -61,7 +59,7 @@ void CIMath::MinMax(bool maximum) {
   for (std::int32_t i = 0; i < 2; ++i) {
     const ValueKind kind = m_run.GetArgument(i)->GetKind();
     if (m_run.IsArgumentMissing(i) || kind == ValueKind::Object || kind == ValueKind::Function)
-      m_run.RaiseError(kBadArgument);
+      m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   }
   const CValue* a = m_run.GetArgument(0);
   const CValue* b = m_run.GetArgument(1);

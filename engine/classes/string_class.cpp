@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::int32_t kNoStringElement = 79;
-
 CIBaseClassImpl* MakeString(CInterpretor& interpreter, const ClassDescriptor* descriptor) {
   return new (std::nothrow) CIString(interpreter, descriptor, nullptr);
 }
@@ -48,7 +46,7 @@ const char* CIString::GetText() const { return m_text.IsNullString() ? nullptr :
 void CIString::Construct() {
   if (m_run.GetArgumentCount() == 1) {
     CRefString text;
-    if (!LoadStringElement(m_run, *m_run.GetArgument(0), text)) m_run.RaiseError(kNoStringElement);
+    if (!LoadStringElement(m_run, *m_run.GetArgument(0), text)) m_run.RaiseError(ScriptError::NO_STRING_ELEMENT);
     m_text.SetString(text.CStr());
   }
   Create();
@@ -120,7 +118,7 @@ void CIString::CallMember(std::int32_t member_id) {
       return;
     case StringMember::CompareNoCase: {
       const char* other = m_run.GetStringArgument(0);
-      if (other == DEFAULT_STRING_TEXT) m_run.RaiseError(STRING_ERROR_BAD_ARGUMENT);
+      if (other == DEFAULT_STRING_TEXT) m_run.RaiseError(ScriptError::BAD_TEXT_ARGUMENT);
       result->SetInt(StringCompareNoCase(text, other));
       return;
     }

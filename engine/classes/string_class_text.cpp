@@ -131,7 +131,7 @@ std::int32_t StringReplace(const char* text, const char* old_text, const char* n
   const auto is_missing = [](const char* argument) {
     return argument == nullptr || std::strcmp(argument, DEFAULT_STRING_TEXT) == 0;
   };
-  if (is_missing(old_text) || is_missing(new_text) || (mode != 0 && mode != 1)) return STRING_ERROR_BAD_ARGUMENT;
+  if (is_missing(old_text) || is_missing(new_text) || (mode != 0 && mode != 1)) return ScriptError::BAD_TEXT_ARGUMENT;
 
   CRefString work(OrEmpty(text));
   if (mode == 1) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/compiler/compile_error.h"
+#include "engine/foundation/script_errors.h"
 #include "engine/members/member_tables.h"
 
 CClassRegistry::CClassRegistry(std::int32_t flag) : m_flag(flag) {}

@@ -1,5 +1,5 @@
 // The text and the title of the error box for the last error of a program.
-#include "engine/compiler/compile_error.h"
+#include "engine/foundation/script_errors.h"
 
 #include <cstring>
 

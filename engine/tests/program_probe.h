@@ -31,18 +31,18 @@ class CProgramProbe final : public CIBaseClassImpl, public ProgramErrorHooks {
     CValue* result = m_run.ResultCell();
     switch (static_cast<ProgramMember>(memberId)) {
       case ProgramMember::Restart:
-        m_run.RaiseError(ExecError::RESTART);
+        m_run.RaiseError(ScriptError::RESTART);
       case ProgramMember::End:
-        m_run.RaiseError(ExecError::END_OF_RUN);
+        m_run.RaiseError(ScriptError::END_OF_RUN);
       case ProgramMember::Wait:
-        if (m_run.GetHandlerNesting() != 0) m_run.RaiseError(ExecError::WAIT_IN_HANDLER);
+        if (m_run.GetHandlerNesting() != 0) m_run.RaiseError(ScriptError::WAIT_IN_HANDLER);
         m_run.Wait(m_run.IsArgumentMissing(0) ? 20 : m_run.GetIntArgument(0));
         return;
       case ProgramMember::Flush:
         m_run.CollectObjects();
         return;
       case ProgramMember::SetFlush:
-        if (m_run.GetIntArgument(0) <= 0) m_run.RaiseError(kBadArgument);
+        if (m_run.GetIntArgument(0) <= 0) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
         m_run.SetCollectionThreshold(m_run.GetIntArgument(0));
         return;
       case ProgramMember::DisableEvents:
@@ -65,7 +65,7 @@ class CProgramProbe final : public CIBaseClassImpl, public ProgramErrorHooks {
         return;
       case ProgramMember::GetChar: {
         const std::int32_t code = m_run.GetIntArgument(0);
-        if (code < 0 || code > 255) m_run.RaiseError(kBadArgument);
+        if (code < 0 || code > 255) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
         const char text[2] = {static_cast<char>(code), '\0'};
         result->SetString(text);
         return;
@@ -76,8 +76,6 @@ class CProgramProbe final : public CIBaseClassImpl, public ProgramErrorHooks {
   }
 
  private:
-  static constexpr std::int32_t kBadArgument = 14;
-
   CInterpretor& m_run;
   const BlockRecord* m_onError = nullptr;
 };
