@@ -1,12 +1,14 @@
 // The reader's allocation limits on hand-made files: a stored size is checked against the bytes
 // left in the file, and a packed length against what its stored bytes can inflate to, before
-// anything is allocated. Each case tells a refusal by the limit from a failure that comes later
-// (a read running off the end, a short zlib stream filling part of its block).
+// anything is allocated. Elements are loaded with every allocation failing, so that a block
+// refused by a limit answers its own result where one allocated first would answer a lack of
+// memory; the module texts tell the refusal from a short zlib stream filling part of its block.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "engine/foundation/memory.h"
 #include "engine/interpreter/interpreter.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "platform/system/scratch_folder.h"
@@ -58,10 +60,8 @@ TEST_F(ContainerLimits, DataElementsAreRefusedBeforeTheirBlockIsAllocated) {
   };
   // Each element is the last of the file but for the end chunks, which are 16 bytes.
   const Case cases[] = {
-      // Without the limit the 5 bytes inflate into a block of the claimed length and load.
       {"packed length beyond what the stored bytes inflate to", PackedAs(zn * kInflateRatio + 65, zn, z),
        static_cast<std::int32_t>(RESULT_DATA_ERROR)},
-      // Without the limit the stream is read until the file ends.
       {"stored size beyond the end of the file", PackedAs(5, zn + 4096, z), static_cast<std::int32_t>(RESULT_DATA_ERROR)},
       {"largest block with a stored size beyond the end", PackedAs(1u << 30, 1u << 20, z),
        static_cast<std::int32_t>(RESULT_DATA_ERROR)},
@@ -78,7 +78,10 @@ TEST_F(ContainerLimits, DataElementsAreRefusedBeforeTheirBlockIsAllocated) {
     ASSERT_NE(bank, nullptr);
     SetBankResult(0);
     if (c.result != 0) {
-      EXPECT_EQ(bank->LoadElement(0, 0), 0);
+      {
+        AllocationFailureScope nothing(0);
+        EXPECT_EQ(bank->LoadElement(0, 0), 0);
+      }
       EXPECT_EQ(GetBankResult(), c.result);
       EXPECT_EQ(bank->GetElement(0)->IsLoaded(), 0);
       // A stream over the element takes the same way.
@@ -160,7 +163,6 @@ TEST_F(ImageLimits, PixelBlocksAreRefusedBeforeTheSurfaceIsMade) {
   };
   const Case cases[] = {
       {"within the limits", RawHeader(2, 2) + U32(zn) + z, 0},
-      // Without the limit a 1000 x 1000 surface is made and the short stream fills part of it.
       {"pixels beyond the ratio", RawHeader(1000, 1000) + U32(zn) + z, static_cast<std::int32_t>(RESULT_DATA_ERROR)},
       {"stored size beyond the end of the file", RawHeader(2, 2) + U32(zn + 4096) + z,
        static_cast<std::int32_t>(RESULT_DATA_ERROR)},
@@ -176,7 +178,10 @@ TEST_F(ImageLimits, PixelBlocksAreRefusedBeforeTheSurfaceIsMade) {
     if (c.result == 0) {
       EXPECT_EQ(bank->LoadElement(0, 0), 1) << GetBankResult();
     } else {
-      EXPECT_EQ(bank->LoadElement(0, 0), 0);
+      {
+        AllocationFailureScope nothing(0);
+        EXPECT_EQ(bank->LoadElement(0, 0), 0);
+      }
       EXPECT_EQ(GetBankResult(), c.result);
       EXPECT_EQ(bank->GetElement(0)->IsLoaded(), 0);
     }
