@@ -5,11 +5,13 @@
 #include "gui/fonts/font_class.h"
 #include "player/bank_class.h"
 #include "player/program_class.h"
+#include "system/system_classes.h"
 
 void RegisterPlayerClasses() {
   RegisterMathClass();
   RegisterStringClass();
   RegisterProgramClass();
   RegisterBankClass();
+  RegisterSystemClasses();
   RegisterFontClass();
 }
