@@ -12,6 +12,7 @@
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/palettes.h"
 #include "platform/gdi/raster_ops.h"
 #include "platform/gdi/regions.h"
 #include "surface_test_util.h"
@@ -156,6 +157,18 @@ TEST_F(GraphicsTest, EightBitSectionsAndTheirColourTables) {
   ASSERT_TRUE(platform::gdi::DescribeBitmap(indexed->Section(), &facts));
   EXPECT_TRUE(facts.from_palette_indices);
   EXPECT_EQ(facts.colour_count, 256);
+}
+
+TEST_F(GraphicsTest, PaletteColoursOnAnEightBitSectionWithTheDefaultPalette) {
+  auto s = MakeSection(8, 2, 1);
+  win::HDC dc = s->GetDC();
+  EXPECT_EQ(win::PALETTERGB(8, 0, 0), 0x02000008u);
+  win::SetPixel(dc, 0, 0, win::PALETTERGB(8, 0, 0));
+  EXPECT_EQ(GetRaw(*s, 0, 0), 168u) << "the first of the entries (8, 0, 0)";
+  win::SetPixel(dc, 1, 0, win::PALETTEINDEX(5));
+  EXPECT_EQ(GetRaw(*s, 1, 0), 5u);
+  win::SetPixel(dc, 1, 0, win::RGB(255, 0, 0));
+  EXPECT_EQ(GetRaw(*s, 1, 0), 249u);
 }
 
 // With P = F0, S = CC and D = AA in every byte the result is the operation's index in every byte.
