@@ -1,70 +1,51 @@
 #!/usr/bin/python3
-"""Writes the seed files of the font fuzzer: make_corpus.py OUT_DIR.
+"""Writes the small seed files of the GDI fuzzers: make_corpus.py OUT_DIR (normally fuzz/gdi/corpus).
 
-Small TrueType fonts built with fontTools: a complete one, one without an OS/2 table, one whose
-OS/2 cell is empty, one without a cmap and one with a symbol cmap."""
+dib: eight choice bytes, then a BITMAPINFO with its colour table or masks and a few rows of bits,
+at every bit count and compression the layer takes. palette: a LOGPALETTE and colour-table bytes.
+region: byte programs of rectangles, combinations, offsets and rectangle data."""
 import os
+import struct
 import sys
 
-from fontTools.fontBuilder import FontBuilder
-from fontTools.pens.ttGlyphPen import TTGlyphPen
-
 out = sys.argv[1]
-os.makedirs(out, exist_ok=True)
 
 
-def box(pen, x0, y0, x1, y1):
-    pen.moveTo((x0, y0))
-    pen.lineTo((x0, y1))
-    pen.lineTo((x1, y1))
-    pen.lineTo((x1, y0))
-    pen.closePath()
+def put(kind, name, data):
+    folder = os.path.join(out, kind)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
 
 
-def glyphs():
-    shapes = {}
-    for name, draw in [(".notdef", lambda p: box(p, 50, 0, 450, 700)), ("space", None),
-                       ("A", lambda p: (box(p, 0, 0, 500, 700), box(p, 100, 100, 400, 600))),
-                       ("B", lambda p: box(p, 0, -200, 300, 900)), ("C", lambda p: box(p, -100, 0, 900, 300))]:
-        pen = TTGlyphPen(None)
-        if draw:
-            draw(pen)
-        shapes[name] = pen.glyph()
-    return shapes
+def dib(bits, compression=0, width=5, height=-3, colours=0, masks=None, usage=0):
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, 0, 0, 0, colours, 0)
+    table = b""
+    if masks:
+        table = struct.pack("<III", *masks)
+    elif bits <= 8:
+        n = colours or (1 << bits)
+        table = b"".join(struct.pack("<BBBB", (i * 37) & 255, (i * 91) & 255, (i * 13) & 255, 0) for i in range(n))
+    pitch = ((width * bits + 31) & ~31) // 8
+    pixels = bytes((i * 29 + 7) & 255 for i in range(pitch * abs(height)))
+    offset = (len(table)) // 4
+    choices = bytes([usage, offset & 255, 0, abs(height), 2, 3, 0x66, 1])
+    return choices + header + table + pixels
 
 
-def build(name, upem=1000, os2=True, cell=(800, 200), cmap="unicode"):
-    fb = FontBuilder(upem, isTTF=True)
-    order = [".notdef", "space", "A", "B", "C"]
-    fb.setupGlyphOrder(order)
-    if cmap == "symbol":
-        fb.setupCharacterMap({0xF020: "space", 0xF041: "A", 0xF042: "B"}, allowFallback=True)
-    else:
-        fb.setupCharacterMap({0x20: "space", 0x41: "A", 0x42: "B", 0x20AC: "C"})
-    fb.setupGlyf(glyphs())
-    fb.setupHorizontalMetrics({g: (500, 0) for g in order})
-    fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({"familyName": "Seed", "styleName": "Regular"})
-    if os2:
-        fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=cell[0], usWinDescent=cell[1])
-    # Without a cmap, glyph names would let FreeType make a Unicode map of its own.
-    fb.setupPost(keepGlyphNames=cmap != "none")
-    font = fb.font
-    if cmap == "none":
-        del font["cmap"]
-    elif cmap == "symbol":
-        # Symbol fonts map their characters through the (3, 0) subtable only.
-        table = font["cmap"].getcmap(3, 1)
-        table.platEncID = 0
-        font["cmap"].tables = [table]
-    if not os2 and "OS/2" in font:
-        del font["OS/2"]
-    font.save(os.path.join(out, name))
+put("dib", "1bit.bin", dib(1))
+put("dib", "4bit-bottom-up.bin", dib(4, height=3, colours=7))
+put("dib", "8bit.bin", dib(8))
+put("dib", "8bit-palette-indices.bin", dib(8, colours=4, usage=1))
+put("dib", "555.bin", dib(16))
+put("dib", "565.bin", dib(16, 3, masks=(0xF800, 0x07E0, 0x001F)))
+put("dib", "24bit.bin", dib(24, height=2))
+put("dib", "32bit-fields.bin", dib(32, 3, masks=(0xFF0000, 0xFF00, 0xFF)))
 
+log = struct.pack("<HH", 0x300, 20) + b"".join(struct.pack("<BBBB", (i * 12) & 255, (255 - i * 12) & 255, i, 0) for i in range(256))
+put("palette", "twenty.bin", log)
+put("palette", "clamped.bin", struct.pack("<HH", 0x300, 300) + bytes(range(256)) * 4)
 
-build("complete.ttf")
-build("no-os2.ttf", os2=False)
-build("empty-cell.ttf", cell=(0, 0))
-build("no-cmap.ttf", cmap="none")
-build("symbol.ttf", cmap="symbol")
-build("small-em.ttf", upem=16)
+# op 0: rectangle; 1: combine; 2: offset; 3: rectangle data.
+put("region", "combine.bin", bytes([0, 0, 8, 8, 20, 20, 0, 1, 16, 16, 30, 30, 1, 2, 0, 1, 3, 2, 2, 5, 1]))
+put("region", "data.bin", bytes([3, 0, 4, 8, 8, 12, 12, 10, 10, 30, 14, 0, 0, 20, 20, 30, 30, 9, 9, 1, 1, 0, 0, 2]))

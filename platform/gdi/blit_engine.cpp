@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/raster_ops.h"
 #include "platform/gdi/rop_kernel.h"
+#include "platform/gdi/row_kernels.h"
 
 namespace platform::gdi {
 namespace {
@@ -50,15 +51,6 @@ std::uint32_t ConstantResult(std::uint8_t index, Layout layout, std::uint32_t pa
   const std::uint32_t v = (pattern & when_p) | (~pattern & when_not_p);
   const int bits = BitsOf(layout);
   return layout == Layout::kX888 ? v & 0xFFFFFF : v & ((std::uint32_t{1} << bits) - 1);
-}
-
-void CopyX888(std::uint8_t* d, const std::uint8_t* s, std::size_t pixels) {
-  for (std::size_t i = 0; i < pixels; ++i) {
-    std::uint32_t v;
-    std::memcpy(&v, s + 4 * i, 4);
-    v &= 0xFFFFFF;
-    std::memcpy(d + 4 * i, &v, 4);
-  }
 }
 
 // Source values at the mapped columns of a row.
@@ -169,79 +161,99 @@ void RunBlit(DeviceContext& dc, const BlitArea& to, const PixelImage* source, co
   std::vector<std::uint32_t> values(uses_s ? max_span : 0), rgb(uses_s && !same_format ? max_span : 0);
   std::vector<std::uint8_t> packed(uses_s ? max_span * 4 + 8 : 0);
 
+  // Large copies stream past the cache.
+  const bool streaming = static_cast<std::uint64_t>(j1 - j0) * static_cast<std::uint64_t>(dy.length) * 4 > kStreamingBytes;
   const std::int64_t left = dx.start + j0, right = dx.start + j1;
   const std::int64_t top = dy.start, bottom = dy.start + dy.length;
-  for (const win::RECT& c : dc.effective.Rects()) {
-    const std::int64_t x0 = std::max<std::int64_t>(c.left, left), x1 = std::min<std::int64_t>(c.right, right);
-    const std::int64_t y0 = std::max<std::int64_t>(c.top, top), y1 = std::min<std::int64_t>(c.bottom, bottom);
-    if (x0 >= x1 || y0 >= y1) continue;
-    const int x = static_cast<int>(x0), n = static_cast<int>(x1 - x0);
-    const std::size_t first = SpanFirstByte(layout, x), bytes = SpanBytes(layout, x, n);
+  // Band by band, and within a band row by row across its rectangles, so that memory is walked in
+  // order.
+  const auto& rects = dc.effective.Rects();
+  for (std::size_t band = 0; band < rects.size();) {
+    std::size_t band_end = band;
+    while (band_end < rects.size() && rects[band_end].top == rects[band].top) ++band_end;
+    const std::int64_t y0 = std::max<std::int64_t>(rects[band].top, top);
+    const std::int64_t y1 = std::min<std::int64_t>(rects[band].bottom, bottom);
     std::int64_t previous_source = -1;
     for (std::int64_t yy = y0; yy < y1; ++yy) {
       const int y = static_cast<int>(yy);
-      std::uint8_t* d = dst.Row(y) + first;
-      if (!uses_s && !uses_d) {
-        FillSpan(dst, y, x, n, ConstantResult(index, layout, pattern));
-        continue;
-      }
-      const std::uint8_t* s = nullptr;
+      std::int64_t row = 0;
       if (uses_s) {
-        const std::int64_t row = source_row(yy - dy.start);
+        row = source_row(yy - dy.start);
         if (row < 0 || row >= src->height) {
           previous_source = -1;
           continue;
         }
-        if (copy && byte_pixels && stretch && row == previous_source && yy > y0) {
-          std::memcpy(d, dst.Row(y - 1) + first, bytes);
+      }
+      const bool repeat = uses_s && copy && byte_pixels && stretch && row == previous_source;
+      previous_source = row;
+      for (std::size_t r = band; r < band_end; ++r) {
+        const win::RECT& c = rects[r];
+        const std::int64_t x0 = std::max<std::int64_t>(c.left, left), x1 = std::min<std::int64_t>(c.right, right);
+        if (x0 >= x1) continue;
+        const int x = static_cast<int>(x0), n = static_cast<int>(x1 - x0);
+        const std::size_t first = SpanFirstByte(layout, x), bytes = SpanBytes(layout, x, n);
+        std::uint8_t* d = dst.Row(y) + first;
+        if (!uses_s && !uses_d) {
+          FillSpan(dst, y, x, n, ConstantResult(index, layout, pattern));
           continue;
         }
-        previous_source = row;
-        const int sxx = static_cast<int>(sx.start + (x0 - dx.start));
-        if (!stretch && same_format && byte_pixels) {
-          s = src->Row(static_cast<int>(row)) + static_cast<std::ptrdiff_t>(sxx) * pixel_bytes;
-          if (copy) {
-            if (layout == Layout::kX888) {
-              CopyX888(d, s, static_cast<std::size_t>(n));
-            } else {
-              std::memmove(d, s, bytes);
+        const std::uint8_t* s = nullptr;
+        if (uses_s) {
+          if (repeat) {
+            std::memcpy(d, dst.Row(y - 1) + first, bytes);
+            continue;
+          }
+          const int sxx = static_cast<int>(sx.start + (x0 - dx.start));
+          if (!stretch && same_format && byte_pixels) {
+            s = src->Row(static_cast<int>(row)) + static_cast<std::ptrdiff_t>(sxx) * pixel_bytes;
+            if (copy) {
+              if (layout == Layout::kX888) {
+                CopyRowX888(d, s, static_cast<std::size_t>(n), streaming);
+              } else {
+                std::memmove(d, s, bytes);
+              }
+              continue;
             }
+          } else if (stretch && copy && same_format && layout == Layout::kX888) {
+            GatherRowX888(d, src->Row(static_cast<int>(row)), columns.data() + (x0 - left), static_cast<std::size_t>(n));
             continue;
-          }
-        } else {
-          if (stretch) {
-            Gather(*src, static_cast<int>(row), columns.data() + (x0 - left), n, values.data());
           } else {
-            ReadValues(*src, sxx, static_cast<int>(row), n, values.data());
+            if (stretch) {
+              Gather(*src, static_cast<int>(row), columns.data() + (x0 - left), n, values.data());
+            } else {
+              ReadValues(*src, sxx, static_cast<int>(row), n, values.data());
+            }
+            if (!same_format) {
+              ValuesToRgb(*src, values.data(), n, rgb.data());
+              RgbToValues(layout, nearest, rgb.data(), n, values.data());
+            }
+            if (copy && byte_pixels) {
+              PackValues(layout, x, values.data(), n, d);
+              continue;
+            }
+            PackValues(layout, x, values.data(), n, packed.data());
+            s = packed.data();
           }
-          if (!same_format) {
-            ValuesToRgb(*src, values.data(), n, rgb.data());
-            RgbToValues(layout, nearest, rgb.data(), n, values.data());
-          }
-          if (copy && byte_pixels) {
-            PackValues(layout, x, values.data(), n, d);
-            continue;
-          }
-          PackValues(layout, x, values.data(), n, packed.data());
-          s = packed.data();
         }
-      }
-      if (byte_pixels) {
-        kernel.Apply(d, s, bytes);
-      } else {
-        const std::uint8_t m0 = SpanFirstMask(layout, x), m1 = SpanLastMask(layout, x, n);
-        const std::uint8_t before0 = d[0], before1 = d[bytes - 1];
-        kernel.Apply(d, s, bytes);
-        if (bytes == 1) {
-          const std::uint8_t m = m0 & m1;
-          d[0] = static_cast<std::uint8_t>((before0 & ~m) | (d[0] & m));
+        if (byte_pixels) {
+          kernel.Apply(d, s, bytes);
         } else {
-          d[0] = static_cast<std::uint8_t>((before0 & ~m0) | (d[0] & m0));
-          d[bytes - 1] = static_cast<std::uint8_t>((before1 & ~m1) | (d[bytes - 1] & m1));
+          const std::uint8_t m0 = SpanFirstMask(layout, x), m1 = SpanLastMask(layout, x, n);
+          const std::uint8_t before0 = d[0], before1 = d[bytes - 1];
+          kernel.Apply(d, s, bytes);
+          if (bytes == 1) {
+            const std::uint8_t m = m0 & m1;
+            d[0] = static_cast<std::uint8_t>((before0 & ~m) | (d[0] & m));
+          } else {
+            d[0] = static_cast<std::uint8_t>((before0 & ~m0) | (d[0] & m0));
+            d[bytes - 1] = static_cast<std::uint8_t>((before1 & ~m1) | (d[bytes - 1] & m1));
+          }
         }
       }
     }
+    band = band_end;
   }
+  if (streaming) StreamingDone();
 }
 
 }  // namespace platform::gdi

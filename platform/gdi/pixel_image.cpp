@@ -1,5 +1,7 @@
 #include "platform/gdi/pixel_image.h"
 
+#include "platform/gdi/row_kernels.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -285,26 +287,12 @@ void FillSpan(const PixelImage& image, int y, int x, int n, std::uint32_t value)
   switch (image.layout) {
     case Layout::kIndexed8: std::memset(row + x, static_cast<int>(value & 0xFF), static_cast<std::size_t>(n)); return;
     case Layout::k555:
-    case Layout::k565: {
-      const auto v = static_cast<std::uint16_t>(value);
-      auto* p = reinterpret_cast<std::uint16_t*>(row + 2 * static_cast<std::ptrdiff_t>(x));
-      if (reinterpret_cast<std::uintptr_t>(p) % alignof(std::uint16_t) == 0) {
-        std::fill_n(p, n, v);
-      } else {
-        for (int i = 0; i < n; ++i) Store16(row + 2 * (static_cast<std::ptrdiff_t>(x) + i), v);
-      }
+    case Layout::k565:
+      FillRow16(row + 2 * static_cast<std::ptrdiff_t>(x), static_cast<std::uint16_t>(value), static_cast<std::size_t>(n));
       return;
-    }
-    case Layout::kX888: {
-      const std::uint32_t v = value & 0xFFFFFF;
-      std::uint8_t* start = row + 4 * static_cast<std::ptrdiff_t>(x);
-      if (reinterpret_cast<std::uintptr_t>(start) % alignof(std::uint32_t) == 0) {
-        std::fill_n(reinterpret_cast<std::uint32_t*>(start), n, v);
-      } else {
-        for (int i = 0; i < n; ++i) Store32(start + 4 * i, v);
-      }
+    case Layout::kX888:
+      FillRow32(row + 4 * static_cast<std::ptrdiff_t>(x), value & 0xFFFFFF, static_cast<std::size_t>(n));
       return;
-    }
     case Layout::k888: {
       std::uint8_t* p = row + 3 * static_cast<std::ptrdiff_t>(x);
       for (int i = 0; i < n; ++i, p += 3) {

@@ -17,7 +17,8 @@ void StoreVec(std::uint8_t* p, Vec v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
 
-RopRows::RopRows(std::uint8_t index, Layout layout, std::uint32_t pattern_value) : index_(index) {
+RopRows::RopRows(std::uint8_t index, Layout layout, std::uint32_t pattern_value)
+    : index_(index), period16_(layout != Layout::k888) {
   std::uint8_t pattern[kPeriod];
   FillPattern(layout, pattern_value, pattern, kPeriod);
   for (int sd = 0; sd < 4; ++sd) {
@@ -33,25 +34,50 @@ RopRows::RopRows(std::uint8_t index, Layout layout, std::uint32_t pattern_value)
 
 void RopRows::Apply(std::uint8_t* d, const std::uint8_t* s, std::size_t n) const {
   static const std::uint8_t kZeros[kPeriod] = {};
-  const bool source = RopUsesSource(index_) && s != nullptr;
+  if (!RopUsesSource(index_) || !s) s = nullptr;
+  // r = t0 ^ (d & (t0 ^ t1)) with t0 = m0 ^ (s & (m0 ^ m2)) and t1 = m1 ^ (s & (m1 ^ m3)).
+  auto one = [&](std::size_t at, std::size_t phase) {
+    const Vec m0 = LoadVec(masks_[0] + phase), m1 = LoadVec(masks_[1] + phase);
+    const Vec x02 = m0 ^ LoadVec(masks_[2] + phase), x13 = m1 ^ LoadVec(masks_[3] + phase);
+    const Vec sv = s ? LoadVec(s + at) : LoadVec(kZeros);
+    const Vec dv = LoadVec(d + at);
+    const Vec t0 = m0 ^ (sv & x02), t1 = m1 ^ (sv & x13);
+    StoreVec(d + at, t0 ^ (dv & (t0 ^ t1)));
+  };
   std::size_t i = 0;
-  const Vec m0[3] = {LoadVec(masks_[0]), LoadVec(masks_[0] + 16), LoadVec(masks_[0] + 32)};
-  const Vec m1[3] = {LoadVec(masks_[1]), LoadVec(masks_[1] + 16), LoadVec(masks_[1] + 32)};
-  const Vec m2[3] = {LoadVec(masks_[2]), LoadVec(masks_[2] + 16), LoadVec(masks_[2] + 32)};
-  const Vec m3[3] = {LoadVec(masks_[3]), LoadVec(masks_[3] + 16), LoadVec(masks_[3] + 32)};
-  for (; i + kPeriod <= n; i += kPeriod) {
-    for (int k = 0; k < 3; ++k) {
-      const std::size_t at = i + 16 * static_cast<std::size_t>(k);
-      const Vec dv = LoadVec(d + at);
-      const Vec sv = source ? LoadVec(s + at) : LoadVec(kZeros);
-      const Vec r = (sv & dv & m3[k]) | (sv & ~dv & m2[k]) | (~sv & dv & m1[k]) | (~sv & ~dv & m0[k]);
-      StoreVec(d + at, r);
+  if (period16_) {
+    const Vec m0 = LoadVec(masks_[0]), m1 = LoadVec(masks_[1]);
+    const Vec x02 = m0 ^ LoadVec(masks_[2]), x13 = m1 ^ LoadVec(masks_[3]);
+    if (s) {
+      for (; i + 32 <= n; i += 32) {
+        const Vec s0 = LoadVec(s + i), s1 = LoadVec(s + i + 16);
+        const Vec d0 = LoadVec(d + i), d1 = LoadVec(d + i + 16);
+        const Vec a0 = m0 ^ (s0 & x02), b0 = m1 ^ (s0 & x13);
+        const Vec a1 = m0 ^ (s1 & x02), b1 = m1 ^ (s1 & x13);
+        StoreVec(d + i, a0 ^ (d0 & (a0 ^ b0)));
+        StoreVec(d + i + 16, a1 ^ (d1 & (a1 ^ b1)));
+      }
+    } else {
+      const Vec flip = m0 ^ m1;
+      for (; i + 32 <= n; i += 32) {
+        StoreVec(d + i, m0 ^ (LoadVec(d + i) & flip));
+        StoreVec(d + i + 16, m0 ^ (LoadVec(d + i + 16) & flip));
+      }
+    }
+    for (; i + 16 <= n; i += 16) one(i, 0);
+  } else {
+    for (; i + kPeriod <= n; i += kPeriod) {
+      one(i, 0);
+      one(i + 16, 16);
+      one(i + 32, 32);
     }
   }
-  for (std::size_t j = 0; i < n; ++i, ++j) {
-    const std::uint8_t dv = d[i], sv = source ? s[i] : 0;
-    d[i] = static_cast<std::uint8_t>((sv & dv & masks_[3][j]) | (sv & ~dv & masks_[2][j]) |
-                                     (~sv & dv & masks_[1][j]) | (~sv & ~dv & masks_[0][j]));
+  for (std::size_t j = i % kPeriod; i < n; ++i, ++j) {
+    if (j == kPeriod) j = 0;
+    const std::uint8_t dv = d[i], sv = s ? s[i] : 0;
+    const std::uint8_t t0 = static_cast<std::uint8_t>(masks_[0][j] ^ (sv & (masks_[0][j] ^ masks_[2][j])));
+    const std::uint8_t t1 = static_cast<std::uint8_t>(masks_[1][j] ^ (sv & (masks_[1][j] ^ masks_[3][j])));
+    d[i] = static_cast<std::uint8_t>(t0 ^ (dv & (t0 ^ t1)));
   }
 }
 

@@ -29,8 +29,10 @@ class RopRows {
 
  private:
   static constexpr std::size_t kPeriod = 48;  // a whole number of pixels of every layout, and of 16 bytes
-  alignas(16) std::uint8_t masks_[4][kPeriod];  // by (s, d): 0 = (0,0) .. 3 = (1,1)
+  // By (s, d): 0 = (0,0) .. 3 = (1,1); the result is a bit select: d ? (s ? m3 : m1) : (s ? m2 : m0).
+  alignas(16) std::uint8_t masks_[4][kPeriod];
   std::uint8_t index_;
+  bool period16_;  // the pattern repeats every 16 bytes (all layouts but 24 bits)
 };
 
 }  // namespace platform::gdi
