@@ -199,4 +199,7 @@ void CInterpretor::ExecMisplacedMemberCall() { RaiseError(ScriptError::NOT_ASSIG
 
 void CInterpretor::ExecIn() { StepRecord(); }
 
-void CInterpretor::EvaluateStatement() { Evaluate(); }
+void CInterpretor::EvaluateStatement() {
+  if (token_record::Token(m_readCursor) == kTokName && TryAppendStatement()) return;
+  Evaluate();
+}
