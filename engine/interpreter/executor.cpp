@@ -200,6 +200,8 @@ void CInterpretor::ExecMisplacedMemberCall() { RaiseError(ScriptError::NOT_ASSIG
 void CInterpretor::ExecIn() { StepRecord(); }
 
 void CInterpretor::EvaluateStatement() {
-  if (token_record::Token(m_readCursor) == kTokName && TryAppendStatement()) return;
+  std::uint16_t token = token_record::Token(m_readCursor);
+  if (token == kTokName && (TryIntegerAssignment() || TryAppendStatement())) return;
+  if (token == kTokNameIndex && TryElementAssignment()) return;
   Evaluate();
 }
