@@ -16,6 +16,33 @@ The pairs and the goals (marquee / Lua):
   strings   short appends (restarted every 1000) and a remainder     2.0 or less
   append    one text of 100000 appends (quadratic in Lua)             below 1.0
   variables global and local reads and writes                         2.0 or less
+
+Instructions counted by callgrind on scaled-down programs (fib(22), 10^6 loop steps, 10^5
+elements, 10^5 method calls, 20000 long appends, 2*10^5 variable steps; marquee-run's start of
+5.8M and Lua's of 1.0M included), before the fused statements, element blocks and in-place
+appends and after them, and Lua 5.4:
+
+  script      before     after      lua 5.4    after / lua (start taken off)
+  fib         63.9M      60.3M      17.6M      3.3
+  loop        870M       621M       249M       2.5
+  arrays      309M       174M       56.3M      3.0
+  methods     188M       175M       64.6M      2.7
+  strings     612M       205M       368M       0.54
+  append      1283M      18.6M      503M       0.03
+  variables   395M       297M       127M       2.3
+
+The calls (fib, methods) are still those of the described model: an activation per call, the
+arguments evaluated into a frame and taken over by parameter slots, a block pushed and popped,
+names searched in the locals, This and the globals. Their cost per call (about 950 instructions
+against Lua's 290) is spread over many small steps; an integer fold of the arguments and of
+Return was measured and gained nothing, so it is not kept.
+
+Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
+names and integer literals and its integer operators, number fast paths in values, reused function
+variables and block-stack entries, text copies into buffers that have room, a housekeeping pass
+that reads the clock less often, parameters bound in slots of the activation, inline block drops
+and activation reuse, and chain walks without range checks (fib 5.7-6.8x down to 3.2-3.8x, the
+old loop without a remainder 2.5-2.8x down to 1.2-1.6x, variables 6.0-6.8x down to 2.7-3.3x).
 """
 import os
 import shutil
