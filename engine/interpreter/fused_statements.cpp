@@ -240,9 +240,16 @@ bool CInterpretor::TryElementAssignment() {
   std::int32_t value = 0;
   const std::uint8_t* end = nullptr;
   if (!FoldIntegers(token_record::Next(cursor), &value, &end)) return false;
+  std::uint8_t* statement = m_readCursor;
   m_readCursor = const_cast<std::uint8_t*>(cursor);
   std::int32_t linear = array->ElementIndex(&index, 1);
   if (CValue* element = array->GetElementAt(linear)) {
+    // An element that holds an object is left to the general path (the array did not change:
+    // the element was there).
+    if (element->GetKind() == ValueKind::Object) {
+      m_readCursor = statement;
+      return false;
+    }
     element->SetInt(value);
   } else {
     m_appendCell.SetInt(value);
