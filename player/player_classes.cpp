@@ -2,12 +2,16 @@
 
 #include "engine/classes/math_class.h"
 #include "engine/classes/string_class.h"
+#include "gui/fonts/font_class.h"
 #include "player/bank_class.h"
 #include "player/program_class.h"
+#include "system/system_classes.h"
 
 void RegisterPlayerClasses() {
   RegisterMathClass();
   RegisterStringClass();
   RegisterProgramClass();
   RegisterBankClass();
+  RegisterSystemClasses();
+  RegisterFontClass();
 }

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 
+#include "engine/foundation/file_handles.h"
 #include "engine/foundation/rectangle.h"
 #include "graphics/surface/bitmap_desc.h"
 #include "graphics/surface/pixel_ops.h"
 #include "platform/base/gdi_types.h"
+#include "platform/base/geometry.h"
+#include "platform/gdi/font_types.h"
+#include "platform/window/window_types.h"
 
 class cPalette;
 
@@ -15,6 +19,14 @@ class cPalette;
 // kernel height colours row by row around the pixel.
 using BlockCallback = win::COLORREF (*)(const win::COLORREF* dstBlock, const win::COLORREF* srcBlock,
                                         std::uintptr_t user);
+
+// One screen mode handed to an EnumDisplayModes callback; the callback answers 0 to end.
+struct DisplayModeInfo {
+  int width;
+  int height;
+  int bpp;
+};
+using DisplayModeCallback = int (*)(const DisplayModeInfo* mode, std::uintptr_t user);
 
 // Kind numbers that GetKind answers.
 inline constexpr int SURFACE_KIND_MEMORY = 1;
@@ -33,6 +45,10 @@ class cSurface {
   virtual cSurface* CreateCompatible(int width, int height);
   virtual cSurface* CreateBackBuffer();
   virtual int IsBackBuffer();
+  // Screen modes: the base lists none, switches nothing (0) and restores nothing (0).
+  virtual int EnumDisplayModes(DisplayModeCallback callback, std::uintptr_t user);
+  virtual int SetDisplayMode(win::HWND window, int width, int height, int bpp);
+  virtual int RestoreDisplayMode(win::HWND window);
   virtual void CopyDisplayState(cSurface* other);
   virtual int WaitVerticalBlank();
   virtual int Resize(int width, int height);
@@ -48,6 +64,9 @@ class cSurface {
   virtual void* Lock();
   virtual void Unlock();
   virtual int IsForeignDC();
+  // The device context of the surface (null: none) and its return.
+  virtual win::HDC GetDC();
+  virtual void ReleaseDC(win::HDC dc);
   virtual void GetClipRect(int* left, int* top, int* width, int* height);
   virtual void SetClipRect(int left, int top, int width, int height);
   virtual void ResetClipRect();
@@ -55,6 +74,9 @@ class cSurface {
   virtual void SetPixel(int x, int y, win::COLORREF colour);
   virtual int GetPixelRaw(int x, int y, std::uint32_t* value);
   virtual int GetPixel(int x, int y, win::COLORREF* colour);
+  // Copies the rectangle (sx, sy, w, h) of a device context to (dx, dy) of this surface; 0 in the base.
+  virtual int BlitFromDC(int dx, int dy, win::HDC source, int sx, int sy, int w, int h, int transparent, int type,
+                         std::uint32_t parameter);
   virtual int BlitTo(cSurface* destination, int dx, int dy, int sx, int sy, int w, int h, int transparent, int type,
                      std::uint32_t parameter, int antialias);
   virtual int CopyRectWithin(int dx, int dy, int sx, int sy, int w, int h);
@@ -63,6 +85,9 @@ class cSurface {
   virtual int FilteredBlit(cSurface* destination, int dx, int dy, int sx, int sy, int w, int h, int kernelWidth,
                            int kernelHeight, int left, int top, int right, int bottom, BlockCallback callback,
                            std::uintptr_t user);
+  // The stretching counterpart of BlitFromDC; 0 in the base.
+  virtual int StretchFromDC(int dx, int dy, int dw, int dh, win::HDC source, int sx, int sy, int sw, int sh,
+                            int unused, int type, std::uint32_t parameter);
   virtual int StretchTo(cSurface* destination, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
                         int transparent, int type, std::uint32_t parameter, int filter);
   virtual int MirrorX(int x, int y, int w, int h);
@@ -71,6 +96,16 @@ class cSurface {
   virtual int FillRectRaw(int x, int y, int w, int h, std::uint32_t value);
   virtual int FillRect(int x, int y, int w, int h, win::COLORREF colour);
   virtual int RotateTo(cSurface* destination, int degrees, int filter, win::COLORREF background);
+  // Text through the surface's device context (black drawn as the nearest colour that is not the
+  // transparent zero), directly or, for a draw type or antialias, through a work surface of the
+  // rectangle's size that is then blitted transparently. The GDI call's answer; 0 without a device
+  // context or for an empty rectangle.
+  virtual int TextOut(const char* text, int length, int x, int y, win::UINT alignment, const win::RECT* clip,
+                      win::COLORREF colour, win::HFONT font, int unused, int type, std::uint32_t parameter,
+                      int antialias);
+  virtual int DrawText(const char* text, int length, win::RECT* rect, win::UINT format, win::COLORREF colour,
+                       win::HFONT font, int unused, int type, std::uint32_t parameter, int antialias, int leftMargin,
+                       int rightMargin, int tabLength);
   virtual int IsEmpty();
   virtual int ReplaceColor(win::COLORREF newColour, win::COLORREF target);
   virtual void RemapToPalette(cPalette* palette);
@@ -84,7 +119,15 @@ class cSurface {
   virtual int GetNearestIndex(win::COLORREF colour);
   virtual win::COLORREF GetPaletteColor(int index);
   virtual int GetBlackIndex();
+  // 1 in the base.
+  virtual int AttachWindow(win::HWND window);
+  // The pixels read from or written to an open file; 0 in the base.
+  virtual int LoadBits(FileHandle file);
+  virtual int SaveBits(FileHandle file);
   virtual void Present();
+  // The stretch of the device kinds, between device contexts where it must; 0 in the base.
+  virtual int GdiStretchTo(cSurface* destination, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+                           int transparent, int type, std::uint32_t parameter);
 
   // Makes this surface a not-yet-allocated surface of the prototype's format.
   int InitFromPrototype(const cSurface* prototype, int width, int height, int pitch);
@@ -105,6 +148,13 @@ class cSurface {
   int ConvertInto(cSurface* destination, int dx, int dy, int sx, int sy, int w, int h);
   // Drops the palette reference of the surface.
   void DropPalette();
+  // The colour text is drawn in for a COLORREF: black becomes red 8 above 8 bits, and the
+  // palette-relative colour of the palette's black index at 8 bits.
+  win::COLORREF TextColourFor(win::COLORREF colour);
+  int TextOutDirect(const char* text, int length, int x, int y, win::UINT alignment, const win::RECT* clip,
+                    win::COLORREF colour, win::HFONT font);
+  int DrawTextDirect(const char* text, int length, win::RECT* rect, win::UINT format, win::COLORREF colour,
+                     win::HFONT font, int leftMargin, int rightMargin, int tabLength);
 
   BitmapDesc m_desc;
 };
