@@ -6,6 +6,7 @@
 //   BM_ReadWriteLoop      the same copy with a plain 128 KiB read/write loop
 //   BM_ListFiles          a recursive Disk.ListFiles of 20,000 files
 //   BM_Nftw               the same walk with nftw
+// host-baseline: the plain system calls it compares with are its own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ftw.h>

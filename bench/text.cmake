@@ -6,3 +6,4 @@ find_package(Freetype REQUIRED)
 add_executable(text_bench ${CMAKE_CURRENT_LIST_DIR}/text_bench.cpp)
 target_link_libraries(text_bench PRIVATE marquee_platform_gdi Freetype::Freetype PkgConfig::SDL2_TTF
                       benchmark::benchmark)
+marquee_host_baseline(text_bench)

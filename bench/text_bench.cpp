@@ -1,6 +1,7 @@
 // ExtTextOutA, GetTextExtentPoint32A and DrawTextExA against what a program without them would do:
 // a plain FreeType loop (load and render each character, blit its bitmap) and SDL2_ttf over the
 // same font file at the same size.
+// host-baseline: FreeType and SDL2_ttf, which it compares with, are called directly.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>

@@ -51,6 +51,12 @@ endfunction()
 # fuzz targets, which compile the platform's sources again) has cmake/no_host_calls.h included
 # first, which poisons the C library's and the system's file, time and process calls. Test
 # programs and benchmarks get the variant that reads their framework's headers before poisoning.
+# A benchmark that compares the player with the host's own calls makes those calls itself: it is
+# left out of the rule. Its sources say so in a line "// host-baseline: ..." (tools/check-includes).
+function(marquee_host_baseline target)
+  set_property(TARGET ${target} PROPERTY MARQUEE_HOST_BASELINE ON)
+endfunction()
+
 function(marquee_forbid_host_calls)
   set(pending ${PROJECT_SOURCE_DIR})
   while(pending)
@@ -61,6 +67,10 @@ function(marquee_forbid_host_calls)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
       if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        continue()
+      endif()
+      get_target_property(baseline ${target} MARQUEE_HOST_BASELINE)
+      if(baseline)
         continue()
       endif()
       get_target_property(source_dir ${target} SOURCE_DIR)

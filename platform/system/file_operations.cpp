@@ -187,6 +187,30 @@ BOOL MoveFile(const char* existing_file_name, const char* new_file_name) {
   return TRUE;
 }
 
+BOOL MoveFileEx(const char* existing_file_name, const char* new_file_name, DWORD flags) {
+  if ((flags & ~MOVEFILE_REPLACE_EXISTING) != 0) return Fail(ERROR_INVALID_PARAMETER);
+  if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return MoveFile(existing_file_name, new_file_name);
+  std::string from;
+  if (DWORD error = ResolveExisting(existing_file_name, from); error != 0) return Fail(error);
+  std::string to;
+  bool target_exists = false;
+  if (DWORD error = ResolveForCreate(new_file_name, to, target_exists); error != 0) return Fail(error);
+  struct stat info {};
+  if (lstat(from.c_str(), &info) != 0) return FailErrno(errno);
+  if (target_exists) {
+    struct stat target {};
+    if (lstat(to.c_str(), &target) != 0) return FailErrno(errno);
+    // The same entry under another spelling is a change of letter case.
+    if (target.st_dev == info.st_dev && target.st_ino == info.st_ino) return MoveFile(existing_file_name, new_file_name);
+    if (S_ISDIR(target.st_mode) || S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  }
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    if (errno == EXDEV) return Fail(ERROR_NOT_SAME_DEVICE);
+    return FailErrno(errno);
+  }
+  return TRUE;
+}
+
 BOOL CopyFile(const char* existing_file_name, const char* new_file_name, BOOL fail_if_exists) {
   std::string from;
   if (DWORD error = ResolveExisting(existing_file_name, from); error != 0) return Fail(error);

@@ -26,6 +26,14 @@ BOOL CreateDirectory(const char* path_name, SECURITY_ATTRIBUTES* security);
 // (ERROR_NOT_SAME_DEVICE). A new spelling of the same name changes its letter case.
 BOOL MoveFile(const char* existing_file_name, const char* new_file_name);
 
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+
+// MoveFile, or with MOVEFILE_REPLACE_EXISTING a move of a file that replaces an existing file of
+// the new name in one step (never a folder: ERROR_ACCESS_DENIED), so that the name always holds
+// either the old file or the new one. Across file systems it fails with ERROR_NOT_SAME_DEVICE.
+// Other flags are not taken (ERROR_INVALID_PARAMETER).
+BOOL MoveFileEx(const char* existing_file_name, const char* new_file_name, DWORD flags);
+
 // Copies a file's bytes and mode bits. With fail_if_exists an existing target fails with
 // ERROR_FILE_EXISTS; otherwise the target is truncated and rewritten, except when it is the
 // source itself under any name (another spelling, a hard link, a symbolic link): that fails

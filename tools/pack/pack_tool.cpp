@@ -1,17 +1,18 @@
 #include "tools/pack/pack_tool.h"
 
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <set>
-#include <system_error>
 
+#include "engine/foundation/case_fold.h"
+#include "engine/foundation/file_handles.h"
+#include "platform/base/error_text.h"
+#include "platform/base/last_error.h"
+#include "platform/system/file_operations.h"
 #include "tools/common/host_files.h"
 #include "tools/pack/container_writer.h"
 #include "tools/pack/manifest.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/player_image.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,39 +37,44 @@ Bytes ReadWhole(const std::string& path) {
   return Bytes(bytes.begin(), bytes.end());
 }
 
-// Files written under temporary names and put in place together; whatever is not committed is
-// removed when the set goes.
+std::string LastErrorText() { return SystemErrorText(win::GetLastError()); }
+
+// Files written under temporary names beside their places (Windows names) and put in place
+// together, each in one step that replaces an older file of its name; whatever is not committed
+// is removed when the set goes.
 class OutputSet {
  public:
   ~OutputSet() {
-    std::error_code ignored;
-    for (const Pending& p : pending_) fs::remove(p.temporary, ignored);
+    for (const Pending& p : pending_) win::DeleteFile(p.temporary.c_str());
     if (!committed_) {
-      for (const fs::path& done : placed_) fs::remove(done, ignored);
+      for (const std::string& done : placed_) win::DeleteFile(done.c_str());
     }
   }
 
-  void Add(const fs::path& path, const Bytes& bytes, std::optional<fs::perms> mode) {
-    fs::path temporary = path;
-    temporary += ".pack-partial";
-    pending_.push_back({path, temporary});
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw FileProblem{"cannot write " + path.string()};
-    if (mode) {
-      std::error_code error;
-      fs::permissions(temporary, *mode, error);
-      if (error) throw FileProblem{"cannot set the file mode of " + path.string() + ": " + error.message()};
+  // 'shown' names the file in messages; with 'mode_of' the file gets that file's mode bits.
+  void Add(const std::string& name, const std::string& shown, const Bytes& bytes, const std::string& mode_of) {
+    const std::string temporary = name + ".pack-partial";
+    win::DeleteFile(temporary.c_str());  // one left over by a run that did not end
+    pending_.push_back({name, temporary, shown});
+    if (bytes.size() >= FILE_POSITION_ERROR) throw FileProblem{"cannot write " + shown + ": it would reach 4 GB"};
+    if (!mode_of.empty() && !win::CopyFile(mode_of.c_str(), temporary.c_str(), win::FALSE)) {
+      throw FileProblem{"cannot write " + shown + ": " + LastErrorText()};
     }
+    // An existing file keeps its mode bits when it is truncated.
+    FileHandle file = CreateFileHandle(temporary.c_str());
+    if (file == win::INVALID_HANDLE_VALUE) throw FileProblem{"cannot write " + shown + ": " + LastErrorText()};
+    const ResultCode written = WriteFileBlock(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    const std::string problem = LastErrorText();
+    CloseFileHandle(file);
+    if (written != RESULT_OK) throw FileProblem{"cannot write " + shown + ": " + problem};
   }
 
   void Commit() {
     for (const Pending& p : pending_) {
-      std::error_code error;
-      fs::rename(p.temporary, p.path, error);
-      if (error) throw FileProblem{"cannot write " + p.path.string() + ": " + error.message()};
-      placed_.push_back(p.path);
+      if (!win::MoveFileEx(p.temporary.c_str(), p.name.c_str(), win::MOVEFILE_REPLACE_EXISTING)) {
+        throw FileProblem{"cannot write " + p.shown + ": " + LastErrorText()};
+      }
+      placed_.push_back(p.name);
     }
     pending_.clear();
     committed_ = true;
@@ -76,19 +82,47 @@ class OutputSet {
 
  private:
   struct Pending {
-    fs::path path, temporary;
+    std::string name, temporary, shown;
   };
   std::vector<Pending> pending_;
-  std::vector<fs::path> placed_;
+  std::vector<std::string> placed_;
   bool committed_ = false;
 };
 
-// An external file's stored name ('\' or '/' between folders) as a path beside the output.
-fs::path ExternalPath(const fs::path& folder, const std::string& name) {
-  std::string host = name;
-  for (char& c : host) c = c == '\\' ? '/' : c;
-  return folder / host;
+// The folder part of a Windows name, with its final separator.
+std::string FolderOf(const std::string& name) { return name.substr(0, name.find_last_of('\\') + 1); }
+
+// The folder of a host path ("." for a bare name).
+std::string HostFolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+// Makes the folders between 'base' (which exists) and the file 'name' below it.
+void MakeFoldersFor(const std::string& base, const std::string& name) {
+  for (std::size_t at = name.find('\\', base.size()); at != std::string::npos; at = name.find('\\', at + 1)) {
+    win::CreateDirectory(name.substr(0, at).c_str(), nullptr);  // one that exists is fine
+  }
+}
+
+// Whether two names lead to one file: the platform refuses to open a file for writing while this
+// process holds it open for reading without sharing writes, whatever name leads to it.
+bool SameFile(const std::string& a, const std::string& b) {
+  win::HANDLE first = win::CreateFile(a.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING,
+                                      win::FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (first == win::INVALID_HANDLE_VALUE) return false;
+  win::HANDLE second = win::CreateFile(b.c_str(), win::GENERIC_WRITE, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                                       nullptr, win::OPEN_EXISTING, win::FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool same = second == win::INVALID_HANDLE_VALUE && win::GetLastError() == win::ERROR_SHARING_VIOLATION;
+  if (second != win::INVALID_HANDLE_VALUE) win::CloseHandle(second);
+  win::CloseHandle(first);
+  return same;
+}
+
+struct NoCaseLess {
+  bool operator()(const std::string& a, const std::string& b) const { return CompareNoCase(a.c_str(), b.c_str()) < 0; }
+};
 
 }  // namespace
 
@@ -122,39 +156,33 @@ int RunPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::string where = manifest_path;
   try {
     const Bytes text = ReadWhole(manifest_path);
-    std::string folder = fs::path(manifest_path).parent_path().string();
-    Manifest manifest = ParseManifest(std::string(text.begin(), text.end()), folder.empty() ? "." : folder);
+    Manifest manifest = ParseManifest(std::string(text.begin(), text.end()), HostFolderOf(manifest_path));
     PackedContainer packed = WriteContainer(manifest);
 
+    const std::string out_name = WindowsNameOf(output_path);
+    if (out_name.empty() || out_name.back() == '\\') throw FileProblem{"cannot write " + output_path};
     Bytes output = std::move(packed.container);
-    std::optional<fs::perms> mode;
+    std::string player_name;
     if (!player_path.empty()) {
       where = player_path;
-      std::error_code same_error;
-      if (fs::equivalent(player_path, output_path, same_error)) {
-        throw PackError(0, "the output would replace the player itself");
-      }
+      player_name = WindowsNameOf(player_path);
+      if (SameFile(player_name, out_name)) throw PackError(0, "the output would replace the player itself");
       Bytes player = ReadWhole(player_path);
       output = AppendToPlayer(player, output, manifest.form);
-      std::error_code error;
-      fs::file_status status = fs::status(player_path, error);
-      if (!error) mode = status.permissions();
     }
 
     OutputSet files;
-    const fs::path out_path(output_path);
-    const fs::path out_folder = out_path.parent_path().empty() ? fs::path(".") : out_path.parent_path();
-    std::set<fs::path> names = {fs::absolute(out_path).lexically_normal()};
+    const std::string out_folder = FolderOf(out_name);
+    std::set<std::string, NoCaseLess> names = {out_name};
     for (const ExternalFile& file : packed.external_files) {
-      fs::path path = ExternalPath(out_folder, file.name);
-      if (!names.insert(fs::absolute(path).lexically_normal()).second) {
-        throw PackError(file.line, "the file " + file.name + " would be written twice");
-      }
-      std::error_code ignored;
-      if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), ignored);
-      files.Add(path, file.bytes, std::nullopt);
+      std::string name = out_folder + file.name;
+      for (char& c : name) c = c == '/' ? '\\' : c;
+      name = WindowsNameOf(name);
+      if (!names.insert(name).second) throw PackError(file.line, "the file " + file.name + " would be written twice");
+      MakeFoldersFor(out_folder, name);
+      files.Add(name, file.name, file.bytes, "");
     }
-    files.Add(out_path, output, mode);
+    files.Add(out_name, output_path, output, player_name);
     files.Commit();
     return 0;
   } catch (const PackError& e) {

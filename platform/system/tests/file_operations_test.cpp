@@ -45,6 +45,32 @@ TEST_F(FileOperationsTest, MoveNeverReplacesATarget) {
   platform::files::ForceRenameFallbackForTesting(false);
 }
 
+TEST_F(FileOperationsTest, MoveExReplacesAFileInOneStepButNeverAFolder) {
+  Write("new.txt", "new");
+  Write("old.txt", "old");
+  EXPECT_TRUE(win::MoveFileEx("S:\\new.txt", "S:\\OLD.txt", win::MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(Exists("new.txt"));
+  EXPECT_EQ(Read("old.txt"), "new");  // the existing spelling is the one replaced
+  EXPECT_FALSE(Exists("OLD.txt"));
+  EXPECT_TRUE(win::MoveFileEx("S:\\old.txt", "S:\\fresh.txt", win::MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Read("fresh.txt"), "new");
+
+  fs::create_directories(Host("folder"));
+  EXPECT_FALSE(win::MoveFileEx("S:\\fresh.txt", "S:\\folder", win::MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(Exists("folder"));
+  EXPECT_EQ(Read("fresh.txt"), "new");
+  // Without the flag it is MoveFile; flags it does not know are refused.
+  Write("other.txt", "other");
+  EXPECT_FALSE(win::MoveFileEx("S:\\fresh.txt", "S:\\other.txt", 0));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(win::MoveFileEx("S:\\fresh.txt", "S:\\moved.txt", 0x2));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(win::MoveFileEx("S:\\missing.txt", "S:\\other.txt", win::MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Read("other.txt"), "other");
+}
+
 TEST_F(FileOperationsTest, MoveChangesLetterCaseOfTheSameName) {
   Write("name.txt", "x");
   EXPECT_TRUE(win::MoveFile("S:\\name.txt", "S:\\Name.TXT"));

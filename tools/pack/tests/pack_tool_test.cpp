@@ -237,6 +237,19 @@ TEST_F(PackFolder, WritesTheContainerAndItsExternalFilesBesideIt) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"app.pack", "out/app.mqc", "out/b.mqb", "out/sub/a.mqm"}));
 }
 
+TEST_F(PackFolder, AWrittenContainerReplacesAnOlderOneAndLeavesNoTemporaryFile) {
+  Write("app.pack", "version 0x44550006\nmodule A external=a.mqm\n");
+  Write("out.mqc", "old");
+  Write("a.mqm", "old module");
+  Write("out.mqc.pack-partial", "left by a run that did not end");
+  ASSERT_EQ(Pack({Path("app.pack"), "-o", Path("out.mqc")}), 0) << message_;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.mqm", "app.pack", "out.mqc"}));
+  const Bytes out = Read("out.mqc");
+  ASSERT_GE(out.size(), 4u);
+  EXPECT_EQ(out[0] | (out[1] << 8), 0x1400);  // the version chunk's id
+  EXPECT_NE(Read("a.mqm").size(), 10u);
+}
+
 struct BadCommandLine {
   const char* what;
   std::vector<std::string> args;
