@@ -94,3 +94,49 @@ function(marquee_forbid_host_calls)
     endforeach()
   endwhile()
 endfunction()
+
+# GCC 12 reports -Wrestrict and -Warray-bounds inside std::string and std::vector where nothing is
+# wrong ("text" + std::to_string(n), a one-character assignment, an insert at the end) once it
+# inlines deeply, as the Release build does. In the files where it does, those two stay warnings
+# under MARQUEE_WERROR; everywhere else, and with other compilers, they stay errors.
+set(MARQUEE_GCC12_FALSE_POSITIVES
+  bench/container_bench.cpp
+  engine/tests/compiler_test_support.cpp
+  engine/tests/events_refresh_test.cpp
+  platform/gdi/tests/regions_test.cpp
+  platform/system/crash_tests/durability_test.cpp
+  platform/system/path_map.cpp
+  system/file_class.cpp
+  tools/image/main.cpp
+  tools/pack/tests/pack_tool_test.cpp
+  tools/pack/tests/player_image_test.cpp
+  tools/run/main.cpp)
+
+function(marquee_tolerate_gcc12_false_positives)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 13)
+    return()
+  endif()
+  set(pending ${PROJECT_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        continue()
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      foreach(source IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE absolute)
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${absolute})
+        if(relative IN_LIST MARQUEE_GCC12_FALSE_POSITIVES)
+          set_property(SOURCE ${absolute} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+                       -Wno-error=restrict -Wno-error=array-bounds)
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+endfunction()
