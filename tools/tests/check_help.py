@@ -2,7 +2,7 @@
 """Every program answers --help with its usage on standard output, nothing on standard error,
 and exit status 0, whatever else the command line would have done.
 
-usage: check_help.py PROGRAM...
+usage: check_help.py PROGRAM...   (a PROGRAM ending in .py runs under this Python)
 """
 import os
 import subprocess
@@ -13,7 +13,8 @@ def main(programs):
     failures = 0
     for program in programs:
         name = os.path.basename(program)
-        done = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=60,
+        command = [sys.executable, program] if program.endswith(".py") else [program]
+        done = subprocess.run(command + ["--help"], capture_output=True, text=True, timeout=60,
                               env=dict(os.environ, MARQUEE_VIDEO="headless"))
         problems = []
         if done.returncode != 0:

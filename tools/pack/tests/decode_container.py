@@ -2,9 +2,9 @@
 """An independent decoder of application containers: walks the chunks, modules, banks and
 elements of a container file (or of a player with a container behind it) and prints one
 canonical description. It uses only struct and zlib, and shares no code with marquee-pack.
-
-    decode_container.py FILE            # a container file, read from offset 0
-    decode_container.py --player FILE   # a player: the start offset behind its marker
+"""
+USAGE = """usage: decode_container.py FILE            # a container file, read from offset 0
+       decode_container.py --player FILE   # a player: the start offset behind its marker
 """
 import os
 import struct
@@ -366,12 +366,15 @@ class Decoder:
 
 
 def main(argv):
+    if argv == ["--help"]:
+        print(USAGE + __doc__, end="")
+        return 0
     player = False
     if argv and argv[0] == "--player":
         player = True
         argv = argv[1:]
     if len(argv) != 1:
-        print(__doc__, file=sys.stderr)
+        print(USAGE, file=sys.stderr, end="")
         return 1
     path = argv[0]
     with open(path, "rb") as f:
