@@ -5,6 +5,7 @@
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/display_modes.h"
+#include "platform/window/back_store.h"
 #include "platform/window/desktop_backend.h"
 #include "platform/window/system_metrics.h"
 #include "platform/window/window_styles.h"
@@ -258,6 +259,7 @@ std::vector<win::HWND> RemoveWindowLocked(WindowRecord* window) {
       }
     }
     EraseDcsLocked(s, [hwnd](const DcRecord& r) { return r.window == hwnd; });
+    FreeStoreLocked(victim);
     if (s.active == hwnd) s.active = nullptr;
     if (s.focus == hwnd) s.focus = nullptr;
     if (victim->IsTopLevel()) gone_top_level.push_back(hwnd);
