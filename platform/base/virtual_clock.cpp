@@ -17,6 +17,11 @@ void VirtualClock::SleepersChangedLocked() const {
   const win::DWORD host = host_.load(std::memory_order_acquire);
   const SleepSurvey survey = SurveySleepersLocked(host);
   if (survey.live == 0 || survey.sleeping < survey.live) return;
+  if (settling_.load(std::memory_order_acquire)) {
+    // The host only waits for the others to settle: time stands still.
+    if (auto record = FindThreadRecord(host)) record->Wake();
+    return;
+  }
   if (survey.earliest_except == kNoDeadline && host_due_.load(std::memory_order_acquire) == kNoDeadline &&
       host != 0) {
     // Reported once, until the host clears it; after that time goes on as usual.
@@ -38,6 +43,18 @@ void VirtualClock::SetHostWorkDue(std::uint64_t ms) { host_due_.store(ms, std::m
 std::uint64_t VirtualClock::IdleAt() const { return idle_at_.load(std::memory_order_acquire); }
 
 void VirtualClock::ClearIdle() { idle_at_.store(kNoDeadline, std::memory_order_release); }
+
+void VirtualClock::WaitUntilOthersSleep() {
+  ThreadRecord& self = CurrentThreadRecord();
+  KernelLock lock(KernelMutex());
+  settling_.store(true, std::memory_order_release);
+  for (;;) {
+    const SleepSurvey survey = SurveySleepersLocked(self.id());
+    if (busy_.load(std::memory_order_acquire) == 0 && survey.sleeping >= survey.live - 1) break;
+    SleepOnce(lock, self, kNoDeadline);
+  }
+  settling_.store(false, std::memory_order_release);
+}
 
 void VirtualClock::AddBusy() { busy_.fetch_add(1, std::memory_order_acq_rel); }
 

@@ -33,6 +33,9 @@ class VirtualClock : public ClockSource {
   std::uint64_t IdleAt() const;
   void ClearIdle();
 
+  // For the host: returns once every other thread sleeps in the layer, without moving time.
+  void WaitUntilOthersSleep();
+
   // Busy marks (ClockBusy); while one is held time does not jump.
   void AddBusy();
   void RemoveBusy();
@@ -43,6 +46,7 @@ class VirtualClock : public ClockSource {
   std::atomic<std::uint64_t> host_due_{kNoDeadline};
   mutable std::atomic<std::uint64_t> idle_at_{kNoDeadline};
   std::atomic<int> busy_{0};
+  std::atomic<bool> settling_{false};
 };
 
 // A virtual clock installed for the lifetime of the object.

@@ -271,6 +271,14 @@ std::vector<win::HWND> RemoveWindowLocked(WindowRecord* window) {
 
 void RetireThreadQueue(win::DWORD thread_id) {
   std::vector<win::HWND> gone;
+  std::vector<win::HWND> going;
+  {
+    KernelLock lock(KernelMutex());
+    for (const WindowRecord* top : TheState().desktop->children) {
+      if (top->thread_id == thread_id) going.push_back(top->hwnd);
+    }
+  }
+  for (win::HWND hwnd : going) NotifyTopLevelDestroying(hwnd);
   {
     KernelLock lock(KernelMutex());
     State& s = TheState();
