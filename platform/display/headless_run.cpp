@@ -82,6 +82,7 @@ void HeadlessRun::Deliver(const InputEvent& e) {
 void HeadlessRun::EndRun(const std::function<void()>& end_run) {
   if (ended_) return;
   ended_ = true;
+  end_time_ = RunTime();
   if (end_run) end_run();
   for (win::HWND hwnd : headless::AllWindows()) {
     headless::WindowDescription d;
@@ -110,7 +111,10 @@ bool HeadlessRun::Drive(win::HANDLE run_thread, const std::function<void()>& end
     const win::DWORD timeout =
         due == kNoDeadline ? win::INFINITE : static_cast<win::DWORD>(std::min<std::uint64_t>(due > now ? due - now : 0, 0xFFFFFFFEu));
     const win::DWORD r = WaitForObjects(1, &run_thread, false, timeout, clock_ ? &idle : nullptr);
-    if (r == win::WAIT_OBJECT_0) break;
+    if (r == win::WAIT_OBJECT_0) {
+      if (!ended_) end_time_ = RunTime();
+      break;
+    }
     if (r == win::WAIT_OBJECT_0 + 1) {
       Report("marquee-run: the run is idle at " + std::to_string(clock_->IdleAt() - start_) + " ms; ended");
       clock_->ClearIdle();
@@ -119,7 +123,10 @@ bool HeadlessRun::Drive(win::HANDLE run_thread, const std::function<void()>& end
       options_.input.resize(next_input);
       continue;
     }
-    if (r == win::WAIT_FAILED) break;
+    if (r == win::WAIT_FAILED) {
+      if (!ended_) end_time_ = RunTime();
+      break;
+    }
     const std::uint64_t at = RunTime();
     while (next_input < options_.input.size() && options_.input[next_input].ms <= at) {
       Settle();

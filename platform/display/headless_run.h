@@ -45,6 +45,8 @@ class HeadlessRun : private DesktopBackend {
   bool Drive(win::HANDLE run_thread, const std::function<void()>& end_run, std::string* error);
 
   std::uint64_t RunTime() const;
+  // The run time at which the run was asked to end, or at which it ended by itself.
+  std::uint64_t EndTime() const { return end_time_; }
 
  private:
   void TopLevelWindowChanged(win::HWND) override {}
@@ -60,6 +62,7 @@ class HeadlessRun : private DesktopBackend {
   VirtualClock* clock_;
   std::uint64_t start_ = 0;
   bool ended_ = false;
+  std::uint64_t end_time_ = 0;
   std::mutex final_lock_;
   bool final_taken_ = false;
   std::vector<std::uint32_t> final_pixels_;
