@@ -51,13 +51,9 @@ void Retire(ThreadRecord& record) {
     record.exited = true;
     WakeAllThreads();
   }
+  if (record.leaves_with_handle) return;  // see UnregisterEndedThreadLocked
   KernelLock lock(KernelMutex());
-  {
-    std::lock_guard guard(TheRegistry().mutex);
-    TheRegistry().threads.erase(record.id());
-  }
-  // One thread fewer may leave every other one asleep.
-  Clock().SleepersChangedLocked();
+  UnregisterEndedThreadLocked(record);
 }
 
 struct Holder {
@@ -112,9 +108,19 @@ std::shared_ptr<ThreadRecord> FindThreadRecord(win::DWORD id) {
   return it == r.threads.end() ? nullptr : it->second;
 }
 
+void UnregisterEndedThreadLocked(const ThreadRecord& record) {
+  {
+    std::lock_guard guard(TheRegistry().mutex);
+    TheRegistry().threads.erase(record.id());
+  }
+  // One thread fewer may leave every other one asleep.
+  Clock().SleepersChangedLocked();
+}
+
 std::shared_ptr<ThreadRecord> NewThreadRecord() {
   // Entered at once, so that a virtual clock counts the thread before it runs.
   auto record = MakeRecord();
+  record->leaves_with_handle = true;
   Register(record);
   return record;
 }

@@ -31,6 +31,7 @@ class ThreadRecord {
   std::vector<std::weak_ptr<MutexObject>> owned_mutexes;
   bool exited = false;
   bool sleeping = false;               // inside SleepOnce and not woken since
+  bool leaves_with_handle = false;     // started by _beginthreadex: unregistered once signalled
   std::uint64_t sleep_deadline = 0;    // the clock time it sleeps until (kNoDeadline: none)
 
  private:
@@ -50,6 +51,9 @@ std::shared_ptr<ThreadRecord> FindThreadRecord(win::DWORD id);
 std::shared_ptr<ThreadRecord> NewThreadRecord();
 void AdoptThreadRecord(std::shared_ptr<ThreadRecord> record);
 void DiscardThreadRecord(const std::shared_ptr<ThreadRecord>& record);
+// Takes a thread started by _beginthreadex out of the registry once its handle is signalled, so a
+// virtual clock counts it until whoever waits for it has been woken. Kernel lock held.
+void UnregisterEndedThreadLocked(const ThreadRecord& record);
 
 // Ends the calling thread's use of the layer: runs the exit hooks, abandons the mutexes it still
 // owns and retires its record. Runs once; threads started by _beginthreadex run it before their

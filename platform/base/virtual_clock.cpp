@@ -22,8 +22,9 @@ void VirtualClock::SleepersChangedLocked() const {
     if (auto record = FindThreadRecord(host)) record->Wake();
     return;
   }
+  // A host alone has no run left to be idle.
   if (survey.earliest_except == kNoDeadline && host_due_.load(std::memory_order_acquire) == kNoDeadline &&
-      host != 0) {
+      host != 0 && survey.live > 1) {
     // Reported once, until the host clears it; after that time goes on as usual.
     if (idle_at_.load(std::memory_order_acquire) == kNoDeadline) {
       idle_at_.store(NowMs(), std::memory_order_release);

@@ -110,14 +110,14 @@ bool HeadlessRun::Drive(win::HANDLE run_thread, const std::function<void()>& end
     const std::uint64_t now = RunTime();
     const win::DWORD timeout =
         due == kNoDeadline ? win::INFINITE : static_cast<win::DWORD>(std::min<std::uint64_t>(due > now ? due - now : 0, 0xFFFFFFFEu));
-    const win::DWORD r = WaitForObjects(1, &run_thread, false, timeout, clock_ ? &idle : nullptr);
+    // Idleness ends a run once; after that only the run's own end counts.
+    const win::DWORD r = WaitForObjects(1, &run_thread, false, timeout, clock_ && !ended_ ? &idle : nullptr);
     if (r == win::WAIT_OBJECT_0) {
       if (!ended_) end_time_ = RunTime();
       break;
     }
     if (r == win::WAIT_OBJECT_0 + 1) {
       Report("marquee-run: the run is idle at " + std::to_string(clock_->IdleAt() - start_) + " ms; ended");
-      clock_->ClearIdle();
       EndRun(end_run);
       // From now on the host has nothing due: the run's own waits move time as they end.
       options_.input.resize(next_input);
