@@ -1,4 +1,5 @@
-// The virtual clock: time moves only when every thread of the process that uses the layer sleeps
+// The virtual clock: time moves only when every thread of the process that uses the layer (every
+// thread started through it, and any other from its first call into the layer) sleeps
 // in a layer wait (wait functions, message waits, Sleep, a SendMessage waiting for its answer).
 // Then it jumps to the earliest deadline among the sleepers and wakes the threads due by then, so
 // a run is deterministic and faster than real time. Reading the clock never advances it: a thread

@@ -21,6 +21,7 @@ constexpr std::uint64_t kStart = 0x10000;
 
 TEST(VirtualClockTest, SleepsJumpToTheirDeadlinesInOrder) {
   ScopedVirtualClock clock(kStart);
+  win::GetCurrentThreadId();  // the test's own thread counts from now on
   std::vector<std::uint64_t> woke_a, woke_b;
   {
     TestThread a([&] {
@@ -45,6 +46,7 @@ TEST(VirtualClockTest, SleepsJumpToTheirDeadlinesInOrder) {
 
 TEST(VirtualClockTest, WaitTimeOutsFireAtExactTimes) {
   ScopedVirtualClock clock(kStart);
+  win::GetCurrentThreadId();  // the test's own thread counts from now on
   win::HANDLE event = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
   std::uint64_t timed_out_at = 0, set_seen_at = 0;
   {
@@ -68,6 +70,7 @@ TEST(VirtualClockTest, WaitTimeOutsFireAtExactTimes) {
 
 TEST(VirtualClockTest, ReadingTheClockAndBusyWorkHoldTimeStill) {
   ScopedVirtualClock clock(kStart);
+  win::GetCurrentThreadId();  // the test's own thread counts from now on
   std::atomic<bool> sleeper_woke{false};
   std::atomic<bool> release{false};
   std::uint64_t seen_while_busy = 0;
@@ -101,6 +104,7 @@ class IdleCondition : public WaitCondition {
 
 TEST(VirtualClockTest, TheHostHearsWhenEveryOtherThreadWaitsForEver) {
   ScopedVirtualClock clock(kStart);
+  win::GetCurrentThreadId();  // the test's own thread counts from now on
   clock.SetHost(win::GetCurrentThreadId());
   win::HANDLE never = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
   TestThread stuck([&] {
