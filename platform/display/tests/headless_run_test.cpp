@@ -88,7 +88,7 @@ unsigned WindowThread(void*) {
 }
 
 std::string Folder(const char* name) {
-  std::string folder = ::testing::TempDir() + name;
+  std::string folder = ::testing::TempDir() + name + "-" + std::to_string(getpid());
   std::string error;
   EXPECT_TRUE(MakeFolders(folder, &error)) << error;
   return folder;
