@@ -2,7 +2,9 @@
 
 #include "engine/classes/math_class.h"
 #include "engine/classes/string_class.h"
+#include "engine/services/neighbour_services.h"
 #include "player/bank_class.h"
+#include "player/imagefiles/screen_depth.h"
 #include "player/program_class.h"
 #include "system/system_classes.h"
 
@@ -12,4 +14,5 @@ void RegisterPlayerClasses() {
   RegisterProgramClass();
   RegisterBankClass();
   RegisterSystemClasses();
+  GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }
