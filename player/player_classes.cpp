@@ -3,6 +3,7 @@
 #include "engine/classes/math_class.h"
 #include "engine/classes/string_class.h"
 #include "engine/services/neighbour_services.h"
+#include "gui/fonts/font_class.h"
 #include "player/bank_class.h"
 #include "player/imagefiles/screen_depth.h"
 #include "player/program_class.h"
@@ -14,5 +15,6 @@ void RegisterPlayerClasses() {
   RegisterProgramClass();
   RegisterBankClass();
   RegisterSystemClasses();
+  RegisterFontClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }
