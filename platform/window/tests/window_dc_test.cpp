@@ -194,6 +194,23 @@ TEST_F(WindowDc, TheScreenDcReadsTheComposedDesktop) {
   ReleaseDC(nullptr, screen);
 }
 
+TEST_F(WindowDc, TopmostWindowsComposeAboveTheOthersAndHiddenOnesNotAtAll) {
+  headless::ResetDesktop(200, 100, 24);
+  RegisterRecordingClasses();
+  HWND top = Make("T", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, WS_EX_TOPMOST);
+  HWND later = Make("L", WS_POPUP | WS_VISIBLE, 25, 0, 50, 50);
+  HWND hidden = Make("H", WS_POPUP, 100, 0, 50, 50);
+  FillClient(top, RGB(255, 0, 0));
+  FillClient(later, RGB(0, 0, 255));
+  FillClient(hidden, RGB(255, 0, 0));
+  std::vector<std::uint32_t> px;
+  int width = 0, height = 0;
+  ASSERT_TRUE(ReadDesktopPixels(&px, &width, &height));
+  EXPECT_EQ(px[10 * width + 30], kRed);
+  EXPECT_EQ(px[10 * width + 60], kBlue);
+  EXPECT_NE(px[10 * width + 120], kRed);
+}
+
 TEST_F(WindowDc, AnotherThreadDrawsIntoTheStoreWhileTheDesktopIsComposed) {
   HWND w = Make("W", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64);
   std::thread drawer([&] {
