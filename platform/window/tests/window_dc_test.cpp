@@ -10,6 +10,7 @@
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/system_colours.h"
+#include "platform/window/cursor_position.h"
 #include "platform/window/desktop_frame.h"
 #include "platform/window/device_context.h"
 #include "platform/window/painting.h"
@@ -222,6 +223,27 @@ TEST_F(WindowDc, AnotherThreadDrawsIntoTheStoreWhileTheDesktopIsComposed) {
   drawer.join();
   ASSERT_TRUE(ReadDesktopPixels(&px, &width, &height));
   EXPECT_EQ(px[10 * width + 10], kRed);  // the last fill
+}
+
+TEST_F(WindowDc, SetCursorPosMovesTheCursorAsTheMouseWouldOnTheDesktop) {
+  HWND w = Make("W", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);
+  rec().Take();
+  ASSERT_TRUE(SetCursorPos(110, 120));
+  POINT at{};
+  ASSERT_TRUE(GetCursorPos(&at));
+  EXPECT_EQ(at.x, 110);
+  EXPECT_EQ(at.y, 120);
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, w, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+  EXPECT_EQ(msg.lParam, MAKELPARAM(10, 20));
+  SetCursorPos(-5, 5000);
+  GetCursorPos(&at);
+  EXPECT_EQ(at.x, 0);
+  EXPECT_EQ(at.y, 767);
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  EXPECT_EQ(ShowCursor(FALSE), -2);
+  EXPECT_EQ(ShowCursor(TRUE), -1);
+  EXPECT_EQ(ShowCursor(TRUE), 0);
 }
 
 }  // namespace
