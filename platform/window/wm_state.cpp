@@ -7,6 +7,7 @@
 #include "platform/gdi/display_modes.h"
 #include "platform/window/back_store.h"
 #include "platform/window/desktop_backend.h"
+#include "platform/window/headless_modes.h"
 #include "platform/window/system_metrics.h"
 #include "platform/window/window_styles.h"
 
@@ -66,7 +67,11 @@ void EndDcLocked(win::HDC dc) { gdi::DestroyLayerDC(dc); }
 
 State& TheState() {
   // Never destroyed: threads may still end, and retire their windows, during static destruction.
-  static State* state = MakeState();
+  static State* state = [] {
+    State* made = MakeState();
+    InstallHeadlessDisplayModes();
+    return made;
+  }();
   return *state;
 }
 

@@ -10,7 +10,9 @@
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/system_colours.h"
+#include "platform/gdi/display_modes.h"
 #include "platform/window/cursor_position.h"
+#include "platform/window/system_metrics.h"
 #include "platform/window/desktop_frame.h"
 #include "platform/window/device_context.h"
 #include "platform/window/painting.h"
@@ -244,6 +246,40 @@ TEST_F(WindowDc, SetCursorPosMovesTheCursorAsTheMouseWouldOnTheDesktop) {
   EXPECT_EQ(ShowCursor(FALSE), -2);
   EXPECT_EQ(ShowCursor(TRUE), -1);
   EXPECT_EQ(ShowCursor(TRUE), 0);
+}
+
+TEST_F(WindowDc, DisplayModesListTheStartingModeThenTheStandardOnesAndASwitchIsAnnounced) {
+  headless::ResetDesktop(320, 200, 16);
+  RegisterRecordingClasses();
+  DEVMODE mode{};
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 0, &mode));
+  EXPECT_EQ(mode.dmPelsWidth, 320u);
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 1, &mode));
+  EXPECT_EQ(mode.dmPelsWidth, 640u);
+  EXPECT_EQ(mode.dmBitsPerPel, 8u);
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 16, &mode));
+  EXPECT_EQ(mode.dmPelsWidth, 1280u);
+  EXPECT_EQ(mode.dmBitsPerPel, 32u);
+  EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 17, &mode));
+
+  Make("W", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+  rec().Take();
+  DEVMODE wanted{};
+  wanted.dmSize = sizeof wanted;
+  wanted.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+  wanted.dmPelsWidth = 800;
+  wanted.dmPelsHeight = 600;
+  wanted.dmBitsPerPel = 24;
+  EXPECT_EQ(ChangeDisplaySettingsA(&wanted, 0), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  ExpectSequence(Only(rec().Take(), {WM_DISPLAYCHANGE}), {{"W", WM_DISPLAYCHANGE, kSent, 24, MAKELPARAM(800, 600)}});
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 24);
+  ReleaseDC(nullptr, screen);
+  wanted.dmPelsWidth = 801;
+  EXPECT_EQ(ChangeDisplaySettingsA(&wanted, 0), DISP_CHANGE_BADMODE);
+  EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
 }
 
 }  // namespace
