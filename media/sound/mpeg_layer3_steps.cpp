@@ -1,0 +1,460 @@
+#include <cstring>
+
+#include "media/sound/mpeg_layer3_internal.h"
+
+namespace mpeg {
+
+namespace {
+
+constexpr std::uint8_t kSlen[2][16] = {{0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4},
+                                       {0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3}};
+constexpr std::uint8_t kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
+// Scale factor counts of the lower rates: [table][long, short, mixed][four parts].
+constexpr std::uint8_t kLsfCounts[6][3][4] = {
+    {{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},     {{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}},
+    {{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}}, {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}},
+    {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},   {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
+};
+constexpr float kInvSqrt2 = 0.70710678118654752f;
+
+inline bool IsShort(const Granule3& g) { return g.windowSwitching != 0 && g.blockType == 2; }
+
+inline int DecodeValue(BitReader& b, const HuffmanDecodeTable& h) {
+  int bits = h.rootBits;
+  HuffmanEntry e = h.entries[b.Peek32() >> (32 - bits)];
+  while (e.length == 0) {
+    b.Skip(static_cast<std::uint32_t>(bits));
+    bits = e.bits;
+    e = h.entries[e.value + (b.Peek32() >> (32 - bits))];
+  }
+  b.Skip(e.length);
+  return e.value;
+}
+
+void DecodePairs(BitReader& b, const HuffmanDecodeTable& h, int from, int to, int* v) {
+  if (h.entries == nullptr) {
+    for (int i = from; i < to; ++i) v[i] = 0;
+    return;
+  }
+  const int linbits = h.linbits;
+  for (int i = from; i < to; i += 2) {
+    const int value = DecodeValue(b, h);
+    int x = value >> 4, y = value & 15;
+    if (linbits != 0 && x == 15) x += static_cast<int>(b.Get(linbits));
+    if (x != 0 && b.Bit() != 0) x = -x;
+    if (linbits != 0 && y == 15) y += static_cast<int>(b.Get(linbits));
+    if (y != 0 && b.Bit() != 0) y = -y;
+    v[i] = x;
+    v[i + 1] = y;
+  }
+}
+
+inline void MidSide(float* l, float* r, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    const float m = l[i], s = r[i];
+    l[i] = (m + s) * kInvSqrt2;
+    r[i] = (m - s) * kInvSqrt2;
+  }
+}
+
+// Intensity stereo of one band: the right channel from the left; false when the position is none.
+bool Intensity(float* l, float* r, int from, int to, int position, int limit, bool lsf, int scale, const Tables& t) {
+  float kl, kr;
+  if (lsf) {
+    if (position >= limit || position > 31) return false;
+    kl = t.intensityLsf[scale][position][0];
+    kr = t.intensityLsf[scale][position][1];
+  } else {
+    if (position >= 7) return false;
+    kl = t.intensity1[position][0];
+    kr = t.intensity1[position][1];
+  }
+  for (int i = from; i < to; ++i) {
+    const float v = l[i];
+    l[i] = v * kl;
+    r[i] = v * kr;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ReadMpeg1Scales(BitReader& bits, const Granule3& g, int granule, const int scfsi[4], ChannelScales& scales) {
+  const int slen1 = kSlen[0][g.scalefacCompress & 15], slen2 = kSlen[1][g.scalefacCompress & 15];
+  scales.preflag = g.preflag;
+  scales.intensityScale = 0;
+  if (IsShort(g)) {
+    int first_short = 0;
+    if (g.mixed != 0) {
+      for (int sfb = 0; sfb < 8; ++sfb) scales.longSf[sfb] = static_cast<std::uint8_t>(bits.Get(slen1));
+      first_short = 3;
+    }
+    for (int sfb = first_short; sfb < 12; ++sfb) {
+      const int len = sfb < 6 ? slen1 : slen2;
+      for (int w = 0; w < 3; ++w) scales.shortSf[sfb][w] = static_cast<std::uint8_t>(bits.Get(len));
+    }
+    for (int w = 0; w < 3; ++w) scales.shortSf[12][w] = 0;
+    return;
+  }
+  static const int kBounds[5] = {0, 6, 11, 16, 21};
+  for (int band = 0; band < 4; ++band) {
+    if (granule == 1 && scfsi[band] != 0) continue;
+    const int len = band < 2 ? slen1 : slen2;
+    for (int sfb = kBounds[band]; sfb < kBounds[band + 1]; ++sfb) {
+      scales.longSf[sfb] = static_cast<std::uint8_t>(bits.Get(len));
+    }
+  }
+  scales.longSf[21] = 0;
+}
+
+void ReadLsfScales(BitReader& bits, const Granule3& g, bool intensity_right, ChannelScales& scales) {
+  const int sfc = g.scalefacCompress & 511;
+  int slen[4] = {0, 0, 0, 0};
+  int table = 0;
+  scales.preflag = 0;
+  scales.intensityScale = 0;
+  if (intensity_right) {
+    int isc = sfc >> 1;
+    scales.intensityScale = sfc & 1;
+    if (isc < 180) {
+      slen[0] = isc / 36;
+      slen[1] = (isc % 36) / 6;
+      slen[2] = isc % 6;
+      table = 3;
+    } else if (isc < 244) {
+      isc -= 180;
+      slen[0] = (isc & 63) >> 4;
+      slen[1] = (isc & 15) >> 2;
+      slen[2] = isc & 3;
+      table = 4;
+    } else {
+      isc -= 244;
+      slen[0] = isc / 3;
+      slen[1] = isc % 3;
+      table = 5;
+    }
+  } else if (sfc < 400) {
+    slen[0] = (sfc >> 4) / 5;
+    slen[1] = (sfc >> 4) % 5;
+    slen[2] = (sfc & 15) >> 2;
+    slen[3] = sfc & 3;
+    table = 0;
+  } else if (sfc < 500) {
+    const int s = sfc - 400;
+    slen[0] = (s >> 2) / 5;
+    slen[1] = (s >> 2) % 5;
+    slen[2] = s & 3;
+    table = 1;
+  } else {
+    const int s = sfc - 500;
+    slen[0] = s / 3;
+    slen[1] = s % 3;
+    table = 2;
+    scales.preflag = 1;
+  }
+  const int block = IsShort(g) ? (g.mixed != 0 ? 2 : 1) : 0;
+  std::uint8_t flat[48] = {};
+  std::uint8_t limit[48] = {};
+  int n = 0;
+  for (int part = 0; part < 4; ++part) {
+    for (int k = 0; k < kLsfCounts[table][block][part] && n < 48; ++k) {
+      flat[n] = static_cast<std::uint8_t>(bits.Get(slen[part]));
+      limit[n] = static_cast<std::uint8_t>((1 << slen[part]) - 1);
+      ++n;
+    }
+  }
+  if (block == 0) {
+    for (int sfb = 0; sfb < 21; ++sfb) {
+      scales.longSf[sfb] = flat[sfb];
+      scales.longLimit[sfb] = limit[sfb];
+    }
+    scales.longSf[21] = 0;
+    scales.longLimit[21] = limit[20];
+    return;
+  }
+  int index = 0;
+  int first_short = 0;
+  if (block == 2) {
+    for (int sfb = 0; sfb < 6; ++sfb, ++index) {
+      scales.longSf[sfb] = flat[index];
+      scales.longLimit[sfb] = limit[index];
+    }
+    first_short = 3;
+  }
+  for (int sfb = first_short; sfb < 12; ++sfb) {
+    for (int w = 0; w < 3; ++w, ++index) {
+      scales.shortSf[sfb][w] = flat[index];
+      scales.shortLimit[sfb][w] = limit[index];
+    }
+  }
+  for (int w = 0; w < 3; ++w) {
+    scales.shortSf[12][w] = 0;
+    scales.shortLimit[12][w] = scales.shortLimit[11][w];
+  }
+}
+
+int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const Tables& t, int rate, int* v) {
+  const int big = g.bigValues * 2;
+  int r1, r2;
+  if (g.windowSwitching != 0) {
+    r1 = g.blockType == 2 && g.mixed == 0 ? 3 * t.shortBands[rate][3] : t.longBands[rate][8];
+    r2 = 576;
+  } else {
+    const int i0 = g.region0 + 1 < 22 ? g.region0 + 1 : 22;
+    const int i1 = g.region0 + g.region1 + 2 < 22 ? g.region0 + g.region1 + 2 : 22;
+    r1 = t.longBands[rate][i0];
+    r2 = t.longBands[rate][i1];
+  }
+  if (r1 > big) r1 = big;
+  if (r2 > big) r2 = big;
+  if (r2 < r1) r2 = r1;
+  DecodePairs(bits, t.pairs[g.tableSelect[0]], 0, r1, v);
+  DecodePairs(bits, t.pairs[g.tableSelect[1]], r1, r2, v);
+  DecodePairs(bits, t.pairs[g.tableSelect[2]], r2, big, v);
+  const HuffmanDecodeTable& q = t.quads[g.count1Table];
+  int i = big;
+  while (i + 4 <= 576 && bits.position < end) {
+    const int value = DecodeValue(bits, q);
+    int quad[4] = {(value >> 3) & 1, (value >> 2) & 1, (value >> 1) & 1, value & 1};
+    for (int& x : quad) {
+      if (x != 0 && bits.Bit() != 0) x = -x;
+    }
+    if (bits.position > end) break;  // a quadruple that runs past the granule's data is dropped
+    v[i] = quad[0];
+    v[i + 1] = quad[1];
+    v[i + 2] = quad[2];
+    v[i + 3] = quad[3];
+    i += 4;
+  }
+  for (int k = i; k < 576; ++k) v[k] = 0;
+  return i;
+}
+
+void Requantise(const Granule3& g, const ChannelScales& scales, const Tables& t, int rate, const int* values,
+                int nonzero, float* lines) {
+  const float gain = t.globalGain[g.globalGain & 255];
+  const int shift = 1 + g.scalefacScale;
+  const std::int16_t* lb = t.longBands[rate];
+  const std::int16_t* sb = t.shortBands[rate];
+  auto fill = [&](int from, int to, int step) {
+    const float factor = gain * t.negativeQuarterPower[step < 255 ? step : 255];
+    if (to > nonzero) to = nonzero;
+    for (int i = from; i < to; ++i) {
+      const int v = values[i];
+      const float m = t.pow43[v < 0 ? -v : v] * factor;
+      lines[i] = v < 0 ? -m : m;
+    }
+  };
+  std::memset(lines, 0, sizeof(float) * 576);
+  if (!IsShort(g)) {
+    for (int sfb = 0; sfb < 22 && lb[sfb] < nonzero; ++sfb) {
+      const int pre = scales.preflag != 0 ? kPretab[sfb] : 0;
+      fill(lb[sfb], lb[sfb + 1], (scales.longSf[sfb] + pre) << shift);
+    }
+    return;
+  }
+  int first_short = 0;
+  if (g.mixed != 0) {
+    for (int sfb = 0; sfb < 22 && lb[sfb + 1] <= 36; ++sfb) {
+      const int pre = scales.preflag != 0 ? kPretab[sfb] : 0;
+      fill(lb[sfb], lb[sfb + 1], (scales.longSf[sfb] + pre) << shift);
+    }
+    first_short = 3;
+  }
+  for (int sfb = first_short; sfb < 13; ++sfb) {
+    const int width = sb[sfb + 1] - sb[sfb];
+    const int base = 3 * sb[sfb];
+    if (base >= nonzero) break;
+    for (int w = 0; w < 3; ++w) {
+      fill(base + w * width, base + (w + 1) * width, 8 * g.subblockGain[w] + (scales.shortSf[sfb][w] << shift));
+    }
+  }
+}
+
+void JointStereo(const Granule3* granules, const ChannelScales& right, int mode_extension, bool lsf, const Tables& t,
+                 int rate, GranuleWork& work) {
+  float* l = work.lines[0];
+  float* r = work.lines[1];
+  const int n = work.nonzero[0] > work.nonzero[1] ? work.nonzero[0] : work.nonzero[1];
+  work.nonzero[0] = work.nonzero[1] = n;
+  const bool ms = (mode_extension & 2) != 0;
+  if ((mode_extension & 1) == 0) {
+    if (ms) MidSide(l, r, 0, n);
+    return;
+  }
+  const Granule3& g = granules[1];
+  const int* rv = work.values[1];
+  const std::int16_t* lb = t.longBands[rate];
+  const std::int16_t* sb = t.shortBands[rate];
+  const int scale = right.intensityScale;
+  // Long bands from the first one above the right channel's last value.
+  auto long_part = [&](int band_end) {
+    int last = -1;
+    for (int i = lb[band_end] - 1; i >= 0; --i) {
+      if (rv[i] != 0) {
+        last = i;
+        break;
+      }
+    }
+    int start = 0;
+    while (start < band_end && lb[start] <= last) ++start;
+    if (ms) MidSide(l, r, 0, lb[start]);
+    for (int sfb = start; sfb < band_end; ++sfb) {
+      const int own = sfb < 21 ? sfb : 20;
+      const int position = right.longSf[own];
+      const int limit = lsf ? right.longLimit[own] : 7;
+      if (!Intensity(l, r, lb[sfb], lb[sfb + 1], position, limit, lsf, scale, t) && ms) {
+        MidSide(l, r, lb[sfb], lb[sfb + 1]);
+      }
+    }
+  };
+  if (!IsShort(g)) {
+    long_part(22);
+    work.nonzero[0] = work.nonzero[1] = 576;
+    return;
+  }
+  const int first_short = g.mixed != 0 ? 3 : 0;
+  bool any_short_value = false;
+  for (int w = 0; w < 3; ++w) {
+    int start = first_short;
+    for (int sfb = 12; sfb >= first_short; --sfb) {
+      const int width = sb[sfb + 1] - sb[sfb];
+      const int base = 3 * sb[sfb] + w * width;
+      bool found = false;
+      for (int i = base; i < base + width && i < 576; ++i) found = found || rv[i] != 0;
+      if (found) {
+        start = sfb + 1;
+        any_short_value = true;
+        break;
+      }
+    }
+    for (int sfb = first_short; sfb < 13; ++sfb) {
+      const int width = sb[sfb + 1] - sb[sfb];
+      const int from = 3 * sb[sfb] + w * width;
+      const int to = from + width;
+      bool done = false;
+      if (sfb >= start) {
+        const int own = sfb < 12 ? sfb : 11;
+        const int position = right.shortSf[own][w];
+        const int limit = lsf ? right.shortLimit[own][w] : 7;
+        done = Intensity(l, r, from, to, position, limit, lsf, scale, t);
+      }
+      if (!done && ms) MidSide(l, r, from, to);
+    }
+  }
+  if (g.mixed != 0) {
+    int band_end = 0;
+    while (band_end < 22 && lb[band_end + 1] <= 36) ++band_end;
+    if (any_short_value) {
+      if (ms) MidSide(l, r, 0, lb[band_end]);
+    } else {
+      long_part(band_end);
+    }
+  }
+  work.nonzero[0] = work.nonzero[1] = 576;
+}
+
+void ReorderShort(const Granule3& g, const Tables& t, int rate, float* lines) {
+  if (!IsShort(g)) return;
+  const std::int16_t* sb = t.shortBands[rate];
+  float copy[576];
+  std::memcpy(copy, lines, sizeof copy);
+  const int first_short = g.mixed != 0 ? 3 : 0;
+  const int from_line = 3 * sb[first_short];
+  for (int i = from_line; i < 576; ++i) lines[i] = 0.0f;
+  for (int sfb = first_short; sfb < 13; ++sfb) {
+    const int width = sb[sfb + 1] - sb[sfb];
+    for (int w = 0; w < 3; ++w) {
+      const float* src = copy + 3 * sb[sfb] + w * width;
+      for (int i = 0; i < width; ++i) {
+        const int q = sb[sfb] + i;
+        lines[18 * (q / 6) + 3 * (q % 6) + w] = src[i];
+      }
+    }
+  }
+}
+
+void ReduceAliases(const Granule3& g, const Tables& t, float* lines, int& nonzero) {
+  int limit;
+  if (IsShort(g)) {
+    if (g.mixed == 0) return;
+    limit = 2;
+  } else {
+    limit = (nonzero + 17) / 18 + 1;
+    if (limit > 32) limit = 32;
+  }
+  for (int sb = 1; sb < limit; ++sb) {
+    float* a = lines + 18 * sb - 1;
+    float* b = lines + 18 * sb;
+    for (int i = 0; i < 8; ++i) {
+      const float lo = a[-i], hi = b[i];
+      a[-i] = lo * t.aliasCs[i] - hi * t.aliasCa[i];
+      b[i] = hi * t.aliasCs[i] + lo * t.aliasCa[i];
+    }
+  }
+  if (limit * 18 > nonzero) nonzero = limit * 18 < 576 ? limit * 18 : 576;
+}
+
+void Equalise576(const Granule3& g, const float* lines576, const float* groups192, float* lines, int subbands) {
+  for (int sb = 0; sb < subbands; ++sb) {
+    const bool long_block = !IsShort(g) || (g.mixed != 0 && sb < 2);
+    float* x = lines + 18 * sb;
+    if (long_block) {
+      for (int i = 0; i < 18; ++i) x[i] *= groups192[(18 * sb + i) / 3];
+    } else {
+      for (int i = 0; i < 18; ++i) x[i] *= lines576[18 * sb + i];
+    }
+  }
+}
+
+void InverseTransform(const Granule3& g, const Tables& t, const float* lines, int nonzero, float overlap[32][18],
+                      int subbands, float (*blocks)[32]) {
+  for (int sb = 0; sb < subbands; ++sb) {
+    const float* x = lines + 18 * sb;
+    float* ov = overlap[sb];
+    float out[18];
+    const bool long_block = !IsShort(g) || (g.mixed != 0 && sb < 2);
+    if (18 * sb >= nonzero) {
+      for (int i = 0; i < 18; ++i) {
+        out[i] = ov[i];
+        ov[i] = 0.0f;
+      }
+    } else if (long_block) {
+      float u[20] = {};
+      for (int k = 0; k < 18; ++k) {
+        const float xk = x[k];
+        for (int o = 0; o < 20; ++o) u[o] += xk * t.imdctCore[k][o];
+      }
+      const int type = IsShort(g) ? 0 : (g.windowSwitching != 0 ? g.blockType : 0);
+      const float* win = t.imdctLong[type == 2 ? 0 : type];
+      float z[36];
+      for (int i = 0; i < 9; ++i) z[i] = u[i] * win[i];
+      for (int i = 9; i < 18; ++i) z[i] = -u[17 - i] * win[i];
+      for (int i = 18; i < 27; ++i) z[i] = u[i - 9] * win[i];
+      for (int i = 27; i < 36; ++i) z[i] = u[44 - i] * win[i];
+      for (int i = 0; i < 18; ++i) {
+        out[i] = z[i] + ov[i];
+        ov[i] = z[18 + i];
+      }
+    } else {
+      float z[36] = {};
+      for (int w = 0; w < 3; ++w) {
+        for (int i = 0; i < 12; ++i) {
+          float s = 0.0f;
+          for (int k = 0; k < 6; ++k) s += x[3 * k + w] * t.imdctShortCos[k][i];
+          z[6 + 6 * w + i] += s * t.imdctShortWindow[i];
+        }
+      }
+      for (int i = 0; i < 18; ++i) {
+        out[i] = z[i] + ov[i];
+        ov[i] = z[18 + i];
+      }
+    }
+    if ((sb & 1) != 0) {
+      for (int i = 1; i < 18; i += 2) out[i] = -out[i];
+    }
+    for (int i = 0; i < 18; ++i) blocks[i][sb] = out[i];
+  }
+}
+
+}  // namespace mpeg

@@ -1,0 +1,99 @@
+#include "media/sound/mpeg_synthesis.h"
+
+#include "media/sound/mpeg_tables.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace mpeg {
+
+namespace {
+
+// DCT-II, out[n] = sum in[k] cos(n (2k + 1) pi / 2N), by halving: the factors of size N are the
+// N / 2 values from offset N / 2 - 1.
+template <int N>
+inline void Dct(const float* in, float* out, const float* factors) {
+  if constexpr (N == 1) {
+    out[0] = in[0];
+  } else {
+    constexpr int H = N / 2;
+    float even[H], odd[H];
+    const float* f = factors + (H - 1);
+    for (int k = 0; k < H; ++k) {
+      even[k] = in[k] + in[N - 1 - k];
+      odd[k] = (in[k] - in[N - 1 - k]) * f[k];
+    }
+    float e[H], o[H];
+    Dct<H>(even, e, factors);
+    Dct<H>(odd, o, factors);
+    for (int n = 0; n < H - 1; ++n) {
+      out[2 * n] = e[n];
+      out[2 * n + 1] = o[n] + o[n + 1];
+    }
+    out[N - 2] = e[H - 1];
+    out[N - 1] = o[H - 1];
+  }
+}
+
+template <int Shift>
+void Block(const float* subbands, float ring[16][2][32], int* position, float* pcm, bool scalar) {
+  constexpr int N = 32 >> Shift;
+  constexpr int S = 1 << Shift;
+  const Tables& t = GetTables();
+  float y[N];
+  Dct<N>(subbands, y, t.dctFactors);
+  const int p = *position;
+  float* a = ring[p][0];
+  float* b = ring[p][1];
+  // The two halves of the standard's 64-value vector, from the 32 (or fewer) DCT values.
+  for (int jj = 0; jj < N; ++jj) {
+    const int j = jj * S;
+    a[jj] = j < 16 ? y[(16 + j) / S] : j == 16 ? 0.0f : -y[(48 - j) / S];
+    b[jj] = j <= 16 ? -y[(16 - j) / S] : -y[(j - 16) / S];
+  }
+  const float (*taps)[32] = t.synthesisTaps[Shift];
+#if defined(__SSE2__)
+  if (!scalar && N % 4 == 0) {
+    __m128 acc[N / 4];
+    for (int v = 0; v < N / 4; ++v) acc[v] = _mm_setzero_ps();
+    for (int tap = 0; tap < 16; ++tap) {
+      const float* h = ring[(p + tap) & 15][tap & 1];
+      const float* w = taps[tap];
+      for (int v = 0; v < N / 4; ++v) {
+        acc[v] = _mm_add_ps(acc[v], _mm_mul_ps(_mm_loadu_ps(h + 4 * v), _mm_loadu_ps(w + 4 * v)));
+      }
+    }
+    for (int v = 0; v < N / 4; ++v) _mm_storeu_ps(pcm + 4 * v, acc[v]);
+    *position = (p + 15) & 15;
+    return;
+  }
+#endif
+  (void)scalar;
+  float acc[N] = {};
+  for (int tap = 0; tap < 16; ++tap) {
+    const float* h = ring[(p + tap) & 15][tap & 1];
+    const float* w = taps[tap];
+    for (int j = 0; j < N; ++j) acc[j] += h[j] * w[j];
+  }
+  for (int j = 0; j < N; ++j) pcm[j] = acc[j];
+  *position = (p + 15) & 15;
+}
+
+}  // namespace
+
+void SynthesiseBlock(const float* subbands, int shift, float ring[16][2][32], int* position, float* pcm, bool scalar) {
+  switch (shift) {
+    case 0:
+      Block<0>(subbands, ring, position, pcm, scalar);
+      break;
+    case 1:
+      Block<1>(subbands, ring, position, pcm, scalar);
+      break;
+    default:
+      Block<2>(subbands, ring, position, pcm, scalar);
+      break;
+  }
+}
+
+}  // namespace mpeg

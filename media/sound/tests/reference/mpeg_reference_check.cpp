@@ -1,0 +1,209 @@
+// Decodes an MPEG audio file with the player's decoder (float and 16-bit output) and with libmpg123
+// in this process, optionally also reading ffmpeg's float decode of it, and checks the differences
+// against the full-accuracy bounds (twice those of ISO/IEC 11172-4, as the references are decoders
+// too). Prints one line per reference; exits 1 when a bound is missed.
+//   mpeg_reference_check FILE [FFMPEG_F32LE]
+#include <mpg123.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/file_input_stream.h"
+#include "engine/foundation/memory_input_stream.h"
+#include "media/sound/byte_reader.h"
+#include "media/sound/mpeg_decoder.h"
+#include "platform/system/path_map.h"
+
+namespace {
+
+bool LoadFile(const char* host_path, std::vector<std::uint8_t>& bytes) {
+  const auto windows = win::paths::HostToWindows(host_path);
+  if (!windows) return false;
+  CFileInputStream stream;
+  if (stream.OpenFile(windows->c_str()) != RESULT_OK) return false;
+  bytes.resize(stream.Size());
+  return bytes.empty() || stream.ReadExact(bytes.data(), static_cast<std::uint32_t>(bytes.size())) == RESULT_OK;
+}
+
+struct Decoded {
+  std::vector<float> samples;  // interleaved
+  int channels = 0;
+  int rate = 0;
+  std::uint32_t unit_frames = 0;
+};
+
+bool DecodeOurs(const std::vector<std::uint8_t>& file, bool sixteen, Decoded& out, std::vector<std::int16_t>* pcm16) {
+  CMemoryInputStream stream;
+  stream.SetMemory(file.data(), static_cast<std::uint32_t>(file.size()));
+  cInputStreamReader reader;
+  reader.Open(&stream);
+  auto decoder = std::make_unique<cMpegDecoder>();
+  int rate = 0, stereo = 0;
+  if (decoder->Init(&reader, &rate, &stereo, sixteen, 0, 0) != 0) return false;
+  out.channels = stereo != 0 ? 2 : 1;
+  out.rate = rate;
+  out.unit_frames = 1152;
+  std::vector<std::uint8_t> bytes(1 << 16);
+  std::vector<std::uint8_t> all;
+  for (;;) {
+    const std::int64_t got = decoder->Read(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    if (got <= 0) break;
+    all.insert(all.end(), bytes.begin(), bytes.begin() + got);
+  }
+  if (sixteen) {
+    pcm16->resize(all.size() / 2);
+    std::memcpy(pcm16->data(), all.data(), pcm16->size() * 2);
+  } else {
+    out.samples.resize(all.size() / 4);
+    std::memcpy(out.samples.data(), all.data(), out.samples.size() * 4);
+  }
+  return true;
+}
+
+bool DecodeMpg123(const std::vector<std::uint8_t>& file, Decoded& out) {
+  mpg123_init();
+  int error = 0;
+  mpg123_handle* mh = mpg123_new(nullptr, &error);
+  if (mh == nullptr) return false;
+  mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0);
+  mpg123_format_none(mh);
+  for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L}) {
+    mpg123_format(mh, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+  }
+  mpg123_open_feed(mh);
+  std::vector<unsigned char> buffer(1 << 16);
+  std::size_t done = 0;
+  int result = mpg123_decode(mh, file.data(), file.size(), buffer.data(), buffer.size(), &done);
+  for (;;) {
+    if (result == MPG123_NEW_FORMAT) {
+      long rate;
+      int channels, encoding;
+      mpg123_getformat(mh, &rate, &channels, &encoding);
+      out.rate = static_cast<int>(rate);
+      out.channels = channels;
+    }
+    const float* f = reinterpret_cast<const float*>(buffer.data());
+    out.samples.insert(out.samples.end(), f, f + done / 4);
+    if (result == MPG123_ERR || result == MPG123_NEED_MORE) break;
+    result = mpg123_decode(mh, nullptr, 0, buffer.data(), buffer.size(), &done);
+  }
+  mpg123_delete(mh);
+  return out.channels > 0;
+}
+
+struct Difference {
+  double rms = 0;
+  double largest = 0;
+  std::size_t compared = 0;
+};
+
+Difference Compare(const std::vector<float>& ours, const std::vector<float>& reference, std::size_t from, std::size_t to) {
+  Difference d;
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    const double e = static_cast<double>(ours[i]) / 32768.0 - static_cast<double>(reference[i]);
+    sum += e * e;
+    if (std::fabs(e) > d.largest) d.largest = std::fabs(e);
+  }
+  d.compared = to > from ? to - from : 0;
+  d.rms = d.compared > 0 ? std::sqrt(sum / static_cast<double>(d.compared)) : 0;
+  return d;
+}
+
+int FirstMainDataBegin(const std::vector<std::uint8_t>& file) {
+  for (std::size_t i = 0; i + 6 < file.size(); ++i) {
+    mpeg::FrameHeader h;
+    if (file[i] == 0xFF && mpeg::ParseHeaderBytes(&file[i], &h)) {
+      if (h.layer != 2) return 0;
+      const std::size_t at = i + 4 + (h.crc != 0 ? 2 : 0);
+      return h.version == 0 ? (file[at] << 1 | file[at + 1] >> 7) : file[at];
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: mpeg_reference_check FILE [FFMPEG_F32LE]\n");
+    return 2;
+  }
+  std::vector<std::uint8_t> file;
+  if (!LoadFile(argv[1], file)) {
+    std::fprintf(stderr, "%s: cannot read\n", argv[1]);
+    return 2;
+  }
+  Decoded ours, ours16_info;
+  std::vector<std::int16_t> ours16;
+  if (!DecodeOurs(file, false, ours, nullptr) || !DecodeOurs(file, true, ours16_info, &ours16)) {
+    std::printf("%s: not accepted by the decoder\n", argv[1]);
+    return 1;
+  }
+  if (const char* dump = std::getenv("MPEG_CHECK_DUMP")) {
+    // Our float output in full-scale units, for looking at a failure.
+    if (std::FILE* f = std::fopen(dump, "wb")) {
+      for (float v : ours.samples) {
+        const float x = v / 32768.0f;
+        std::fwrite(&x, 4, 1, f);
+      }
+      std::fclose(f);
+    }
+  }
+  std::vector<std::pair<std::string, Decoded>> references;
+  Decoded lib;
+  if (DecodeMpg123(file, lib)) references.emplace_back("libmpg123", lib);
+  if (argc > 2) {
+    std::vector<std::uint8_t> raw;
+    Decoded ff;
+    ff.channels = ours.channels;
+    ff.rate = ours.rate;
+    if (LoadFile(argv[2], raw)) {
+      ff.samples.resize(raw.size() / 4);
+      std::memcpy(ff.samples.data(), raw.data(), ff.samples.size() * 4);
+      references.emplace_back("ffmpeg", ff);
+    } else {
+      std::printf("%s: cannot read\n", argv[2]);
+      return 1;
+    }
+  }
+  const std::size_t unit = static_cast<std::size_t>(ours.unit_frames) * static_cast<std::size_t>(ours.channels);
+  const std::size_t ours_units = ours.samples.size() / unit;
+  const std::size_t skip = FirstMainDataBegin(file) != 0 ? unit : 0;
+  int failures = 0;
+  for (const auto& [name, ref] : references) {
+    if (ref.channels != ours.channels || ref.rate != ours.rate) {
+      std::printf("%s %s: format %d ch %d Hz, ours %d ch %d Hz\n", argv[1], name.c_str(), ref.channels, ref.rate,
+                  ours.channels, ours.rate);
+      ++failures;
+      continue;
+    }
+    // Our last unit is the tail after the last frame; the references stop at the last frame.
+    std::size_t units = ours_units > 0 ? ours_units - 1 : 0;
+    if (ref.samples.size() / unit < units) units = ref.samples.size() / unit;
+    const std::size_t end = units * unit;
+    const Difference d = Compare(ours.samples, ref.samples, skip, end);
+    long worst16 = 0;
+    for (std::size_t i = skip; i < end; ++i) {
+      double expected = std::trunc(static_cast<double>(ref.samples[i]) * 32768.0);
+      expected = expected < -32768 ? -32768 : expected > 32767 ? 32767 : expected;
+      const long e = std::labs(static_cast<long>(ours16[i]) - static_cast<long>(expected));
+      worst16 = e > worst16 ? e : worst16;
+    }
+    const bool ok = d.compared > 0 && d.rms < 2.0 * std::pow(2.0, -15) / std::sqrt(12.0) &&
+                    d.largest <= 2.0 * std::pow(2.0, -14) && worst16 <= 1 &&
+                    ref.samples.size() / unit + 1 >= units;
+    std::printf("%s %s: %zu units (ours %zu, reference %zu frames) rms %.3g largest %.3g 16-bit %ld %s\n", argv[1],
+                name.c_str(), units, ours_units, ref.samples.size() / static_cast<std::size_t>(ours.channels), d.rms,
+                d.largest, worst16, ok ? "ok" : "FAILED");
+    if (!ok) ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}
