@@ -31,7 +31,7 @@ struct AllocationRow {
   int steps[16];
 };
 
-constexpr AllocationRow kRows[7] = {
+constexpr AllocationRow kRows[8] = {
     {4, {0, 3, 7, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767, 65535}},
     {4, {0, 3, 5, 7, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 65535}},
     {3, {0, 3, 5, 7, 9, 15, 31, 65535}},
@@ -39,6 +39,7 @@ constexpr AllocationRow kRows[7] = {
     {4, {0, 3, 5, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383, 32767}},
     {3, {0, 3, 5, 9, 15, 31, 63, 127}},
     {2, {0, 3, 5, 9}},
+    {4, {0, 3, 5, 7, 9, 15, 31, 63, 127, 255, 511, 1023, 2047, 4095, 8191, 16383}},
 };
 
 struct AllocationTable {
@@ -50,7 +51,7 @@ constexpr AllocationTable kTableA = {27, {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
 constexpr AllocationTable kTableB = {30, {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3}};
 constexpr AllocationTable kTableC = {8, {4, 4, 5, 5, 5, 5, 5, 5}};
 constexpr AllocationTable kTableD = {12, {4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}};
-constexpr AllocationTable kTableLsf = {30, {4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}};
+constexpr AllocationTable kTableLsf = {30, {7, 7, 7, 7, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}};
 
 inline float Requantise(std::uint32_t value, int steps) {
   return static_cast<float>(2 * static_cast<int>(value) - steps + 1) / static_cast<float>(steps);

@@ -57,7 +57,7 @@ void Requantise(const Granule3& g, const ChannelScales& scales, const Tables& t,
                 int nonzero, float* lines);
 void JointStereo(const Granule3* granules, const ChannelScales& right, int mode_extension, bool lsf, const Tables& t,
                  int rate, GranuleWork& work);
-void ReorderShort(const Granule3& g, const Tables& t, int rate, float* lines);
+void ReorderShort(const Granule3& g, const Tables& t, int rate, float* lines, int& nonzero);
 void ReduceAliases(const Granule3& g, const Tables& t, float* lines, int& nonzero);
 void Equalise576(const Granule3& g, const float* lines576, const float* groups192, float* lines, int subbands);
 // IMDCT, overlap-add and frequency inversion of the first 'subbands' subbands into 18 blocks of

@@ -354,9 +354,14 @@ void JointStereo(const Granule3* granules, const ChannelScales& right, int mode_
   work.nonzero[0] = work.nonzero[1] = 576;
 }
 
-void ReorderShort(const Granule3& g, const Tables& t, int rate, float* lines) {
+void ReorderShort(const Granule3& g, const Tables& t, int rate, float* lines, int& nonzero) {
   if (!IsShort(g)) return;
   const std::int16_t* sb = t.shortBands[rate];
+  // The last value's frequency bounds where values can sit after reordering.
+  int top = 0;
+  while (top < 13 && 3 * sb[top] < nonzero) ++top;
+  const int reordered = 18 * ((sb[top] + 5) / 6);
+  if (reordered > nonzero) nonzero = reordered < 576 ? reordered : 576;
   float copy[576];
   std::memcpy(copy, lines, sizeof copy);
   const int first_short = g.mixed != 0 ? 3 : 0;
