@@ -169,7 +169,13 @@ bool cMpegDecoder::FindSync() {
     if (i >= m_buffered || m_buffered - i < 4) return false;
     for (; i + 1 < m_buffered; ++i) {
       if (m_buffer[i] == 0xFF && m_buffer[i + 1] >= 0xE0) {
-        while (i + 2 < m_buffered && m_buffer[i + 1] == 0xFF && m_buffer[i + 2] >= 0xE0) ++i;
+        // In a run of sync pairs the last 0xFF starts the header, unless the bytes here already
+        // make one: an MPEG-1 Layer I header without CRC has 0xFF as its second byte.
+        mpeg::FrameHeader here;
+        while (i + 2 < m_buffered && m_buffer[i + 1] == 0xFF && m_buffer[i + 2] >= 0xE0 &&
+               !(i + 4 <= m_buffered && mpeg::ParseHeaderBytes(m_buffer + i, &here))) {
+          ++i;
+        }
         m_frame_start_bits = std::uint64_t{i} * 8;
         m_bits.position = m_frame_start_bits + 11;
         return true;

@@ -19,6 +19,11 @@ constexpr float kInvSqrt2 = 0.70710678118654752f;
 
 inline bool IsShort(const Granule3& g) { return g.windowSwitching != 0 && g.blockType == 2; }
 
+// Mixed blocks: the long bands before the short ones are those with scale factors of their own; the
+// transform treats the two lowest subbands as long.
+inline int MixedLongBands(int rate) { return rate < 3 ? 8 : 6; }
+constexpr int kMixedLongSubbands = 2;
+
 inline int DecodeValue(BitReader& b, const HuffmanDecodeTable& h) {
   int bits = h.rootBits;
   HuffmanEntry e = h.entries[b.Peek32() >> (32 - bits)];
@@ -61,7 +66,7 @@ inline void MidSide(float* l, float* r, int from, int to) {
 bool Intensity(float* l, float* r, int from, int to, int position, int limit, bool lsf, int scale, const Tables& t) {
   float kl, kr;
   if (lsf) {
-    if (position >= limit || position > 31) return false;
+    if ((limit > 0 && position >= limit) || position > 31) return false;
     kl = t.intensityLsf[scale][position][0];
     kr = t.intensityLsf[scale][position][1];
   } else {
@@ -255,7 +260,7 @@ void Requantise(const Granule3& g, const ChannelScales& scales, const Tables& t,
   }
   int first_short = 0;
   if (g.mixed != 0) {
-    for (int sfb = 0; sfb < 22 && lb[sfb + 1] <= 36; ++sfb) {
+    for (int sfb = 0; sfb < MixedLongBands(rate); ++sfb) {
       const int pre = scales.preflag != 0 ? kPretab[sfb] : 0;
       fill(lb[sfb], lb[sfb + 1], (scales.longSf[sfb] + pre) << shift);
     }
@@ -343,8 +348,7 @@ void JointStereo(const Granule3* granules, const ChannelScales& right, int mode_
     }
   }
   if (g.mixed != 0) {
-    int band_end = 0;
-    while (band_end < 22 && lb[band_end + 1] <= 36) ++band_end;
+    const int band_end = MixedLongBands(rate);
     if (any_short_value) {
       if (ms) MidSide(l, r, 0, lb[band_end]);
     } else {
@@ -383,7 +387,7 @@ void ReduceAliases(const Granule3& g, const Tables& t, float* lines, int& nonzer
   int limit;
   if (IsShort(g)) {
     if (g.mixed == 0) return;
-    limit = 2;
+    limit = kMixedLongSubbands;
   } else {
     limit = (nonzero + 17) / 18 + 1;
     if (limit > 32) limit = 32;
@@ -401,8 +405,9 @@ void ReduceAliases(const Granule3& g, const Tables& t, float* lines, int& nonzer
 }
 
 void Equalise576(const Granule3& g, const float* lines576, const float* groups192, float* lines, int subbands) {
+  const int long_subbands = IsShort(g) ? (g.mixed != 0 ? kMixedLongSubbands : 0) : 32;
   for (int sb = 0; sb < subbands; ++sb) {
-    const bool long_block = !IsShort(g) || (g.mixed != 0 && sb < 2);
+    const bool long_block = sb < long_subbands;
     float* x = lines + 18 * sb;
     if (long_block) {
       for (int i = 0; i < 18; ++i) x[i] *= groups192[(18 * sb + i) / 3];
@@ -414,11 +419,12 @@ void Equalise576(const Granule3& g, const float* lines576, const float* groups19
 
 void InverseTransform(const Granule3& g, const Tables& t, const float* lines, int nonzero, float overlap[32][18],
                       int subbands, float (*blocks)[32]) {
+  const int long_subbands = IsShort(g) ? (g.mixed != 0 ? kMixedLongSubbands : 0) : 32;
   for (int sb = 0; sb < subbands; ++sb) {
     const float* x = lines + 18 * sb;
     float* ov = overlap[sb];
     float out[18];
-    const bool long_block = !IsShort(g) || (g.mixed != 0 && sb < 2);
+    const bool long_block = sb < long_subbands;
     if (18 * sb >= nonzero) {
       for (int i = 0; i < 18; ++i) {
         out[i] = ov[i];
