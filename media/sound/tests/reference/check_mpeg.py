@@ -26,7 +26,7 @@ def sox_signal(path, rate, channels, kind, seconds=1.0):
         'tones': ['synth', str(seconds), 'sine', '440', 'sine', '3000', 'gain', '-12'],
         'noise': ['synth', str(seconds), 'pinknoise', 'gain', '-15'],
     }[kind]
-    run(['sox', '-n', '-r', str(rate), '-c', str(channels), '-b', '16', path] + effects)
+    run(['sox', '-R', '-n', '-r', str(rate), '-c', str(channels), '-b', '16', path] + effects)
 
 
 def clicks(path, rate, channels, seconds=1.0):
@@ -133,6 +133,19 @@ def main():
             variants += [(0, r, 1, 'long', 31 + r) for r in (0, 1, 2)]
             files = random_cases(checker, tmp, 3, variants)
         failures = 0
+        if group in ('layer3', 'layer2'):
+            # Down-sampling keeps a 1 kHz tone at 1 kHz.
+            tone_wav = os.path.join(tmp, 'tone1k.wav')
+            run(['sox', '-R', '-n', '-r', '44100', '-c', '2', '-b', '16', tone_wav, 'synth', '1', 'sine', '1000', 'gain', '-6'])
+            tone = os.path.join(tmp, 'tone1k.' + ('mp3' if group == 'layer3' else 'mp2'))
+            if group == 'layer3':
+                run(['lame', '--quiet', '-t', '-b', '128', tone_wav, tone])
+            else:
+                run(['twolame', '--quiet', '-b', '192', tone_wav, tone])
+            result = subprocess.run([checker, '--tone', tone, '1000'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    text=True)
+            print(result.stdout.replace(tmp + os.sep, ''), end='')
+            failures += 1 if result.returncode != 0 else 0
         for path, codec in files:
             args = [checker, path]
             if with_ffmpeg and codec is not None:
@@ -143,7 +156,7 @@ def main():
             print(result.stdout.replace(tmp + os.sep, ''), end='')
             if result.returncode != 0:
                 failures += 1
-        print('%d passed, %d failed' % (len(files) - failures, failures))
+        print('%d passed, %d failed' % (len(files) - min(failures, len(files)), failures))
         return 1 if failures else 0
 
 

@@ -3,6 +3,7 @@
 // against the full-accuracy bounds (twice those of ISO/IEC 11172-4, as the references are decoders
 // too). Prints one line per reference; exits 1 when a bound is missed.
 //   mpeg_reference_check FILE [FFMPEG_F32LE]
+//   mpeg_reference_check --tone FILE HZ    (the tone stays at HZ with down-sampling 0, 1 and 2)
 //   mpeg_reference_check --write-random LAYER VERSION RATE_INDEX MODE FRAMES SEED FEATURES OUT
 // FEATURES: "all", "long" (no short or mixed blocks) or "no-intensity".
 #include <mpg123.h>
@@ -161,7 +162,40 @@ int WriteRandom(char** argv) {
   return SaveFile(argv[9], bytes.data(), bytes.size()) ? 0 : 2;
 }
 
+int CheckTone(const char* path, double hz) {
+  std::vector<std::uint8_t> file;
+  if (!LoadFile(path, file)) return 2;
+  int failures = 0;
+  for (int down = 0; down < 3; ++down) {
+    CMemoryInputStream stream;
+    stream.SetMemory(file.data(), static_cast<std::uint32_t>(file.size()));
+    cInputStreamReader reader;
+    reader.Open(&stream);
+    auto decoder = std::make_unique<cMpegDecoder>();
+    int rate = 0, stereo = 0;
+    if (decoder->Init(&reader, &rate, &stereo, false, down, 1) != 0) return 1;
+    std::vector<float> pcm;
+    std::vector<float> buffer(4096);
+    for (;;) {
+      const std::int64_t got = decoder->Read(buffer.data(), static_cast<std::uint32_t>(buffer.size() * 4));
+      if (got <= 0) break;
+      pcm.insert(pcm.end(), buffer.begin(), buffer.begin() + got / 4);
+    }
+    // Zero crossings between the first and the last unit.
+    const std::size_t unit = 1152u >> down;
+    int crossings = 0;
+    for (std::size_t i = unit + 1; i + unit < pcm.size(); ++i) crossings += (pcm[i - 1] < 0) != (pcm[i] < 0) ? 1 : 0;
+    const double seconds = static_cast<double>(pcm.size() - 2 * unit) / rate;
+    const double measured = crossings / 2.0 / seconds;
+    const bool ok = std::fabs(measured - hz) < 0.02 * hz && rate == 44100 >> down;
+    std::printf("%s down-sampling %d: %d Hz output, tone at %.1f Hz %s\n", path, down, rate, measured, ok ? "ok" : "FAILED");
+    failures += ok ? 0 : 1;
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--tone") == 0) return CheckTone(argv[2], std::atof(argv[3]));
   if (argc == 10 && std::strcmp(argv[1], "--write-random") == 0) return WriteRandom(argv);
   if (argc < 2) {
     std::fprintf(stderr, "usage: mpeg_reference_check FILE [FFMPEG_F32LE]\n");
