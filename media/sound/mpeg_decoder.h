@@ -76,7 +76,8 @@ class cMpegDecoder : public cByteReader {
   int LookAheadUnits() const { return m_look_ahead; }
   std::uint64_t FirstFrameOffset() const { return m_first_frame_offset; }
   int OutputChannels() const { return m_output_channels; }
-  // Synthesis through the portable loop instead of the vector one (both give the same bits).
+  // The IMDCT, synthesis and output through the portable loops instead of the vector ones (both give
+  // the same bits).
   void UseScalarSynthesis(bool scalar) { m_scalar_synthesis = scalar; }
 
  protected:

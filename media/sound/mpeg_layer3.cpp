@@ -128,7 +128,8 @@ void cMpegDecoder::DecodeLayer3Granule(const mpeg::Layer3Frame& frame, int gr_in
     if (g.blockType == 2) mpeg::ReorderShort(g, t, rate, xr, work.nonzero[ch]);
     mpeg::ReduceAliases(g, t, xr, work.nonzero[ch]);
     if (m_equaliser576_on) mpeg::Equalise576(g, m_equaliser576, m_equaliser192, xr, subbands);
-    mpeg::InverseTransform(g, t, xr, work.nonzero[ch], m_overlap[ch], subbands, &m_samples[ch][first_block]);
+    mpeg::InverseTransform(g, t, xr, work.nonzero[ch], m_overlap[ch], subbands, &m_samples[ch][first_block],
+                           m_scalar_synthesis);
   }
 }
 

@@ -61,8 +61,8 @@ void ReorderShort(const Granule3& g, const Tables& t, int rate, float* lines, in
 void ReduceAliases(const Granule3& g, const Tables& t, float* lines, int& nonzero);
 void Equalise576(const Granule3& g, const float* lines576, const float* groups192, float* lines, int subbands);
 // IMDCT, overlap-add and frequency inversion of the first 'subbands' subbands into 18 blocks of
-// subband samples.
+// subband samples; 'scalar' takes the portable loop instead of the SSE2 one (the same bits).
 void InverseTransform(const Granule3& g, const Tables& t, const float* lines, int nonzero, float overlap[32][18],
-                      int subbands, float (*blocks)[32]);
+                      int subbands, float (*blocks)[32], bool scalar);
 
 }  // namespace mpeg

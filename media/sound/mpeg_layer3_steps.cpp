@@ -1,5 +1,9 @@
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "media/sound/mpeg_layer3_internal.h"
 
 namespace mpeg {
@@ -418,7 +422,7 @@ void Equalise576(const Granule3& g, const float* lines576, const float* groups19
 }
 
 void InverseTransform(const Granule3& g, const Tables& t, const float* lines, int nonzero, float overlap[32][18],
-                      int subbands, float (*blocks)[32]) {
+                      int subbands, float (*blocks)[32], bool scalar) {
   const int long_subbands = IsShort(g) ? (g.mixed != 0 ? kMixedLongSubbands : 0) : 32;
   for (int sb = 0; sb < subbands; ++sb) {
     const float* x = lines + 18 * sb;
@@ -431,10 +435,31 @@ void InverseTransform(const Granule3& g, const Tables& t, const float* lines, in
         ov[i] = 0.0f;
       }
     } else if (long_block) {
-      float u[20] = {};
-      for (int k = 0; k < 18; ++k) {
-        const float xk = x[k];
-        for (int o = 0; o < 20; ++o) u[o] += xk * t.imdctCore[k][o];
+      alignas(16) float u[20] = {};
+#if defined(__SSE2__)
+      if (!scalar) {
+        __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0;
+        for (int k = 0; k < 18; ++k) {
+          const __m128 xk = _mm_set1_ps(x[k]);
+          const float* c = t.imdctCore[k];
+          a0 = _mm_add_ps(a0, _mm_mul_ps(xk, _mm_loadu_ps(c)));
+          a1 = _mm_add_ps(a1, _mm_mul_ps(xk, _mm_loadu_ps(c + 4)));
+          a2 = _mm_add_ps(a2, _mm_mul_ps(xk, _mm_loadu_ps(c + 8)));
+          a3 = _mm_add_ps(a3, _mm_mul_ps(xk, _mm_loadu_ps(c + 12)));
+          a4 = _mm_add_ps(a4, _mm_mul_ps(xk, _mm_loadu_ps(c + 16)));
+        }
+        _mm_store_ps(u, a0);
+        _mm_store_ps(u + 4, a1);
+        _mm_store_ps(u + 8, a2);
+        _mm_store_ps(u + 12, a3);
+        _mm_store_ps(u + 16, a4);
+      } else
+#endif
+      {
+        for (int k = 0; k < 18; ++k) {
+          const float xk = x[k];
+          for (int o = 0; o < 20; ++o) u[o] += xk * t.imdctCore[k][o];
+        }
       }
       const int type = IsShort(g) ? 0 : (g.windowSwitching != 0 ? g.blockType : 0);
       const float* win = t.imdctLong[type == 2 ? 0 : type];
