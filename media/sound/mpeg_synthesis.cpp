@@ -55,15 +55,19 @@ void Block(const float* subbands, float ring[16][2][32], int* position, float* p
   const float (*taps)[32] = t.synthesisTaps[Shift];
 #if defined(__SSE2__)
   if (!scalar && N % 4 == 0) {
+    // The accumulators stay in registers: the loop over them is unrolled.
     __m128 acc[N / 4];
+#pragma GCC unroll 8
     for (int v = 0; v < N / 4; ++v) acc[v] = _mm_setzero_ps();
     for (int tap = 0; tap < 16; ++tap) {
       const float* h = ring[(p + tap) & 15][tap & 1];
       const float* w = taps[tap];
+#pragma GCC unroll 8
       for (int v = 0; v < N / 4; ++v) {
         acc[v] = _mm_add_ps(acc[v], _mm_mul_ps(_mm_loadu_ps(h + 4 * v), _mm_loadu_ps(w + 4 * v)));
       }
     }
+#pragma GCC unroll 8
     for (int v = 0; v < N / 4; ++v) _mm_storeu_ps(pcm + 4 * v, acc[v]);
     *position = (p + 15) & 15;
     return;
