@@ -114,8 +114,8 @@ void cMpegDecoder::DecodeLayer3Granule(const mpeg::Layer3Frame& frame, int gr_in
     } else {
       mpeg::ReadMpeg1Scales(bits, g, gr_index, frame.scfsi[ch], scales);
     }
-    work.nonzero[ch] = mpeg::DecodeSpectrum(bits, g, end, t, rate, work.values[ch]);
-    mpeg::Requantise(g, scales, t, rate, work.values[ch], work.nonzero[ch], work.lines[ch]);
+    mpeg::LineFactors(g, scales, t, rate, work.factors);
+    work.nonzero[ch] = mpeg::DecodeSpectrum(bits, g, end, t, rate, work.factors, work.lines[ch]);
     *part_start = end;
   }
   if (channels == 2 && m_header.mode == 1 && m_header.modeExtension != 0) {

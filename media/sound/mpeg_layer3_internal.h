@@ -43,18 +43,20 @@ struct ChannelScales {
 };
 
 struct GranuleWork {
-  int values[2][576];
+  float factors[576];  // requantisation factor of every line
   float lines[2][576];
   int nonzero[2] = {0, 0};  // lines from here on are zero
 };
 
 void ReadMpeg1Scales(BitReader& bits, const Granule3& g, int granule, const int scfsi[4], ChannelScales& scales);
 void ReadLsfScales(BitReader& bits, const Granule3& g, bool intensity_right, ChannelScales& scales);
-// Huffman decoding of the big values and count-1 quadruples up to bit 'end'; answers the line from
-// which all values are zero.
-int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const Tables& t, int rate, int* values);
-void Requantise(const Granule3& g, const ChannelScales& scales, const Tables& t, int rate, const int* values,
-                int nonzero, float* lines);
+// The requantisation factor of every line from the global gain, the scale factors and the
+// subblock gains.
+void LineFactors(const Granule3& g, const ChannelScales& scales, const Tables& t, int rate, float* factors);
+// Huffman decoding of the big values and count-1 quadruples up to bit 'end', requantised with the
+// factors; answers the line from which all values are zero.
+int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const Tables& t, int rate, const float* factors,
+                   float* lines);
 void JointStereo(const Granule3* granules, const ChannelScales& right, int mode_extension, bool lsf, const Tables& t,
                  int rate, GranuleWork& work);
 void ReorderShort(const Granule3& g, const Tables& t, int rate, float* lines, int& nonzero);

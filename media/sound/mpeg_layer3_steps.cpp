@@ -40,21 +40,29 @@ inline int DecodeValue(BitReader& b, const HuffmanDecodeTable& h) {
   return e.value;
 }
 
-void DecodePairs(BitReader& b, const HuffmanDecodeTable& h, int from, int to, int* v) {
+void DecodePairs(BitReader& b, const HuffmanDecodeTable& h, int from, int to, const float* pow43, const float* factors,
+                 float* lines) {
   if (h.entries == nullptr) {
-    for (int i = from; i < to; ++i) v[i] = 0;
+    for (int i = from; i < to; ++i) lines[i] = 0.0f;
     return;
   }
   const int linbits = h.linbits;
   for (int i = from; i < to; i += 2) {
     const int value = DecodeValue(b, h);
     int x = value >> 4, y = value & 15;
-    if (linbits != 0 && x == 15) x += static_cast<int>(b.Get(linbits));
-    if (x != 0 && b.Bit() != 0) x = -x;
-    if (linbits != 0 && y == 15) y += static_cast<int>(b.Get(linbits));
-    if (y != 0 && b.Bit() != 0) y = -y;
-    v[i] = x;
-    v[i + 1] = y;
+    float fx = 0.0f, fy = 0.0f;
+    if (x != 0) {
+      if (linbits != 0 && x == 15) x += static_cast<int>(b.Get(linbits));
+      fx = pow43[x] * factors[i];
+      if (b.Bit() != 0) fx = -fx;
+    }
+    if (y != 0) {
+      if (linbits != 0 && y == 15) y += static_cast<int>(b.Get(linbits));
+      fy = pow43[y] * factors[i + 1];
+      if (b.Bit() != 0) fy = -fy;
+    }
+    lines[i] = fx;
+    lines[i + 1] = fy;
   }
 }
 
@@ -202,7 +210,8 @@ void ReadLsfScales(BitReader& bits, const Granule3& g, bool intensity_right, Cha
   }
 }
 
-int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const Tables& t, int rate, int* v) {
+int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const Tables& t, int rate, const float* factors,
+                   float* lines) {
   const int big = g.bigValues * 2;
   int r1, r2;
   if (g.windowSwitching != 0) {
@@ -217,63 +226,63 @@ int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const 
   if (r1 > big) r1 = big;
   if (r2 > big) r2 = big;
   if (r2 < r1) r2 = r1;
-  DecodePairs(bits, t.pairs[g.tableSelect[0]], 0, r1, v);
-  DecodePairs(bits, t.pairs[g.tableSelect[1]], r1, r2, v);
-  DecodePairs(bits, t.pairs[g.tableSelect[2]], r2, big, v);
+  DecodePairs(bits, t.pairs[g.tableSelect[0]], 0, r1, t.pow43, factors, lines);
+  DecodePairs(bits, t.pairs[g.tableSelect[1]], r1, r2, t.pow43, factors, lines);
+  DecodePairs(bits, t.pairs[g.tableSelect[2]], r2, big, t.pow43, factors, lines);
   const HuffmanDecodeTable& q = t.quads[g.count1Table];
   int i = big;
   while (i + 4 <= 576 && bits.position < end) {
     const int value = DecodeValue(bits, q);
-    int quad[4] = {(value >> 3) & 1, (value >> 2) & 1, (value >> 1) & 1, value & 1};
-    for (int& x : quad) {
-      if (x != 0 && bits.Bit() != 0) x = -x;
+    float quad[4];
+    for (int k = 0; k < 4; ++k) {
+      quad[k] = 0.0f;
+      if ((value >> (3 - k)) & 1) {
+        quad[k] = factors[i + k];
+        if (bits.Bit() != 0) quad[k] = -quad[k];
+      }
     }
     if (bits.position > end) break;  // a quadruple that runs past the granule's data is dropped
-    v[i] = quad[0];
-    v[i + 1] = quad[1];
-    v[i + 2] = quad[2];
-    v[i + 3] = quad[3];
+    lines[i] = quad[0];
+    lines[i + 1] = quad[1];
+    lines[i + 2] = quad[2];
+    lines[i + 3] = quad[3];
     i += 4;
   }
-  for (int k = i; k < 576; ++k) v[k] = 0;
+  for (int k = i; k < 576; ++k) lines[k] = 0.0f;
   return i;
 }
 
-void Requantise(const Granule3& g, const ChannelScales& scales, const Tables& t, int rate, const int* values,
-                int nonzero, float* lines) {
+void LineFactors(const Granule3& g, const ChannelScales& scales, const Tables& t, int rate, float* factors) {
   const float gain = t.globalGain[g.globalGain & 255];
   const int shift = 1 + g.scalefacScale;
   const std::int16_t* lb = t.longBands[rate];
   const std::int16_t* sb = t.shortBands[rate];
   auto fill = [&](int from, int to, int step) {
     const float factor = gain * t.negativeQuarterPower[step < 255 ? step : 255];
-    if (to > nonzero) to = nonzero;
-    for (int i = from; i < to; ++i) {
-      const int v = values[i];
-      const float m = t.pow43[v < 0 ? -v : v] * factor;
-      lines[i] = v < 0 ? -m : m;
-    }
+    for (int i = from; i < to && i < 576; ++i) factors[i] = factor;
   };
-  std::memset(lines, 0, sizeof(float) * 576);
   if (!IsShort(g)) {
-    for (int sfb = 0; sfb < 22 && lb[sfb] < nonzero; ++sfb) {
+    for (int sfb = 0; sfb < 22; ++sfb) {
       const int pre = scales.preflag != 0 ? kPretab[sfb] : 0;
       fill(lb[sfb], lb[sfb + 1], (scales.longSf[sfb] + pre) << shift);
     }
     return;
   }
   int first_short = 0;
+  int covered = 0;
   if (g.mixed != 0) {
     for (int sfb = 0; sfb < MixedLongBands(rate); ++sfb) {
       const int pre = scales.preflag != 0 ? kPretab[sfb] : 0;
       fill(lb[sfb], lb[sfb + 1], (scales.longSf[sfb] + pre) << shift);
     }
+    covered = lb[MixedLongBands(rate)];
     first_short = 3;
   }
+  // Lines that neither part covers stay silent.
+  for (int i = covered; i < 3 * sb[first_short] && i < 576; ++i) factors[i] = 0.0f;
   for (int sfb = first_short; sfb < 13; ++sfb) {
     const int width = sb[sfb + 1] - sb[sfb];
     const int base = 3 * sb[sfb];
-    if (base >= nonzero) break;
     for (int w = 0; w < 3; ++w) {
       fill(base + w * width, base + (w + 1) * width, 8 * g.subblockGain[w] + (scales.shortSf[sfb][w] << shift));
     }
@@ -292,7 +301,7 @@ void JointStereo(const Granule3* granules, const ChannelScales& right, int mode_
     return;
   }
   const Granule3& g = granules[1];
-  const int* rv = work.values[1];
+  const float* rv = work.lines[1];
   const std::int16_t* lb = t.longBands[rate];
   const std::int16_t* sb = t.shortBands[rate];
   const int scale = right.intensityScale;
