@@ -140,7 +140,7 @@ class cMpegDecoder : public cByteReader {
   std::int64_t m_unit_rate = 0;
   int m_look_ahead = 0;
   bool m_fast_seek = false;
-  std::uint8_t m_output[1152 * 2 * 4];
+  alignas(16) std::uint8_t m_output[1152 * 2 * 4];
   std::uint64_t m_unit = 0;  // 1-based number of the unit in m_output
   std::uint32_t m_consumed = 0;
   std::uint64_t m_total_units = 0;
