@@ -47,11 +47,13 @@ void Block(const float* subbands, float ring[16][2][32], int* position, float* p
   float* a = ring[p][0];
   float* b = ring[p][1];
   // The two halves of the standard's 64-value vector, from the 32 (or fewer) DCT values.
-  for (int jj = 0; jj < N; ++jj) {
-    const int j = jj * S;
-    a[jj] = j < 16 ? y[(16 + j) / S] : j == 16 ? 0.0f : -y[(48 - j) / S];
-    b[jj] = j <= 16 ? -y[(16 - j) / S] : -y[(j - 16) / S];
-  }
+  constexpr int H = N / 2;
+  for (int j = 0; j < H; ++j) a[j] = y[H + j];
+  a[H] = 0.0f;
+  for (int j = H + 1; j < N; ++j) a[j] = -y[3 * H - j];
+  for (int j = 0; j <= H; ++j) b[j] = -y[H - j];
+  for (int j = H + 1; j < N; ++j) b[j] = -y[j - H];
+  (void)S;
   const float (*taps)[32] = t.synthesisTaps[Shift];
 #if defined(__SSE2__)
   if (!scalar && N % 4 == 0) {
