@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/class_registry.h"
+#include "engine/compiler/class_registry.h"
 #include "engine/foundation/ref_string_array.h"
 
 namespace {

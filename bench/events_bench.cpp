@@ -14,11 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/class_factory.h"
-#include "engine/class_ids.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/compiler/class_ids.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "player/program_class.h"
+#include "player/player_classes.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ double g_wall = 0;
 class CEventPump final : public CIBaseClassImpl {
  public:
   CEventPump(CInterpretor& run, const ClassDescriptor* descriptor)
-      : CIBaseClassImpl(run.Services(), descriptor, true), m_run(run) {}
+      : CIBaseClassImpl(run.Services(), descriptor, true), run_(run) {}
   void Destroy() override { DestroyPlainObject(); }
   bool IsAlive() override { return true; }
   void CallMember(std::int32_t member_id) override {
@@ -56,17 +56,17 @@ class CEventPump final : public CIBaseClassImpl {
       g_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_wall_start).count();
       return;
     }
-    const BlockRecord* handler = m_run.GetArgument(0)->GetFunction();
-    CValue argument(m_run.Services(), 7);
+    const BlockRecord* handler = run_.GetArgument(0)->GetFunction();
+    CValue argument(run_.Services(), 7);
     for (auto _ : *g_state) {
-      m_run.QueueEvent(handler, &argument);
-      m_run.RunPendingEvent();
+      run_.QueueEvent(handler, &argument);
+      run_.RunPendingEvent();
     }
     g_state->SetItemsProcessed(g_state->iterations());
   }
 
  private:
-  CInterpretor& m_run;
+  CInterpretor& run_;
 };
 
 std::int32_t RunScript(const char* text) {
@@ -98,7 +98,7 @@ void CountPass(CInterpretor&) { ++g_passes; }
 void BM_WaitProcessorTime(benchmark::State& state) {
   auto* saved = GetNeighbourHooks().updateSurfaceVideos;
   GetNeighbourHooks().updateSurfaceVideos = &CountPass;
-  RegisterProgramClass();
+  RegisterPlayerClasses();
   RegisterProbe();
   for (auto _ : state) {
     if (RunScript("System.GetByteOrdering();\nWait(2000);\nSystem.GetOSRelease();\n") != 0)
@@ -113,7 +113,7 @@ void BM_WaitProcessorTime(benchmark::State& state) {
 BENCHMARK(BM_WaitProcessorTime)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_QueueAndRunEvent(benchmark::State& state) {
-  RegisterProgramClass();
+  RegisterPlayerClasses();
   RegisterProbe();
   g_state = &state;
   if (RunScript("total = 0;\nFunction H(n) { total = total + n; }\nSystem.GetOS(H);\n") != 0)

@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "engine/interpreter.h"
-#include "engine/script_thread.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "player/program_class.h"
+#include "player/player_classes.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string ReadScript(const std::string& name) {
 
 void RunScript(benchmark::State& state, const char* name) {
   std::string text = ReadScript(name);
-  RegisterProgramClass();
+  RegisterPlayerClasses();
   InitScriptThread();
   for (auto _ : state) {
     InterpreterThreadRecord record;

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/class_registry.h"
+#include "engine/compiler/class_registry.h"
 #include "engine/foundation/ref_string_array.h"
 
 using namespace token_record;

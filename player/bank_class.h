@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/object_base.h"
+#include "engine/values/object_base.h"
 
 class CBank;
 class CInterpretor;

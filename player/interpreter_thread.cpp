@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "engine/interpreter.h"
-#include "engine/script_thread.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/neighbour_services.h"
-#include "engine/token_infos.h"
+#include "engine/compiler/token_infos.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/mutex.h"
 #include "platform/base/semaphore.h"
@@ -17,8 +17,6 @@
 
 namespace {
 
-// Code of an error that ends the run without a message.
-constexpr std::int32_t kQuietErrorCode = 129;
 constexpr std::int32_t kErrorTextSize = 256;   // at most 255 characters
 constexpr std::int32_t kErrorTitleSize = 150;  // at most 149 characters
 constexpr win::LONG kStartSemaphoreMaximum = 5;
@@ -60,7 +58,7 @@ void RunApplication(InterpreterThreadRecord& record, CInterpretor& interpreter, 
   auto* compiler = new (std::nothrow) CTokenInfos();
   start.Release();
   if (compiler == nullptr) return;
-  if (!interpreter.CompileAndRun(*compiler, 0, runWindow, 1) && compiler->GetErrorCode() != kQuietErrorCode)
+  if (!interpreter.CompileAndRun(*compiler, 0, runWindow, 1) && compiler->GetErrorCode() != ScriptError::QUIET_END)
     ShowRunError(*compiler);
   delete compiler;
 }

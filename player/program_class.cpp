@@ -3,85 +3,21 @@
 #include <cstring>
 #include <new>
 
-#include "engine/class_factory.h"
+#include "engine/interpreter/class_factory.h"
 #include "engine/foundation/case_fold.h"
 #include "engine/foundation/command_line_words.h"
 #include "engine/foundation/error_message.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/string_class.h"
+#include "engine/classes/string_class.h"
+#include "engine/members/program_members.h"
 #include "platform/system/module_file.h"
 #include "player/program_class_values.h"
 #include "player/saver_host.h"
 
 namespace {
 
-enum ProgramMember : std::int32_t {
-  kRestart = 1,
-  kGetCommandLine = 2,
-  kGetArgument = 3,
-  kWait = 4,
-  kSysDebug = 5,
-  kIsDebug = 6,
-  kIsRelease = 7,
-  kIsScreenSaver = 8,
-  kIsApplication = 9,
-  kGetNArguments = 10,
-  kIsStandAlone = 11,
-  kEnd = 12,
-  kGetChar = 13,
-  kGetString = 14,
-  kFlush = 15,
-  kSetFlush = 16,
-  kGetRGB = 17,
-  kGetRed = 18,
-  kGetGreen = 19,
-  kGetBlue = 20,
-  kGetDefaultGameInput = 21,
-  kIsScreenSaverSetupDialog = 22,
-  kIsScreenSaverControlPanel = 23,
-  kIsEditorMode = 24,
-  kIsDirectSound3DUsed = 25,
-  kIsDirectSound3DEnabled = 26,
-  kEnableDirectSound3D = 27,
-  kDisableDirectSound3D = 28,
-  kLoadString = 29,
-  kDebugBreak = 30,
-  kFillArray = 31,
-  kIsArray = 32,
-  kIsDefaultValue = 33,
-  kIsString = 34,
-  kIsNumber = 35,
-  kIsInteger = 36,
-  kIsFloat = 37,
-  kIsObject = 38,
-  kIsFunction = 39,
-  kGetArrayDimensionCount = 40,
-  kGetArrayDimensionSize = 41,
-  kAddToDebugger = 42,
-  kRemoveFromDebugger = 43,
-  kDisableEvents = 44,
-  kEnableEvents = 45,
-  kEventsEnabled = 46,
-  kOnError = 47,
-  kGetLastError = 48,
-  kGetErrorMessage = 49,
-  kIsQuickTimeInstalled = 50,
-  kIsModPlugInstalled = 51,
-  kIsSpeechInstalled = 52,
-  kIsQuickTimeVRInstalled = 53,
-  kGetAscii = 54,
-  kGetApplicationDirectory = 55,
-  kIsActiveX = 56,
-  kGetParamList = 57,
-  kGetParamValue = 58,
-  kGetBankList = 59,
-  kGetObjectList = 60,
-};
-
-constexpr std::int32_t kNoStringElement = 79;
-constexpr std::int32_t kWaitInHandler = 84;
 constexpr std::int32_t kDefaultWaitMs = 20;
 constexpr int kMaxArgumentWord = 255;
 
@@ -100,19 +36,19 @@ bool KindIs(CInterpretor& run, ValueKind kind) { return run.GetArgument(0)->GetK
 CIProgram::CIProgram(CInterpretor& interpreter, const ClassDescriptor* descriptor)
     : CIBaseClassImpl(interpreter.Services(), descriptor, true),
       m_run(interpreter),
-      m_last_error(0, CIError::NO_ARGUMENT, nullptr, CIError::NO_ARGUMENT, CIError::NO_ARGUMENT) {}
+      m_lastError(0, CIError::NO_ARGUMENT, nullptr, CIError::NO_ARGUMENT, CIError::NO_ARGUMENT) {}
 
 void CIProgram::ClearLastError() {
-  m_last_error.Set(0, CIError::NO_ARGUMENT, nullptr, CIError::NO_ARGUMENT, CIError::NO_ARGUMENT);
+  m_lastError.Set(0, CIError::NO_ARGUMENT, nullptr, CIError::NO_ARGUMENT, CIError::NO_ARGUMENT);
 }
 
 void CIProgram::SetLastError(const CIError& error) {
-  m_last_error.Set(error.Code(), error.Argument(), error.HasSourceName() ? error.GetSourceName() : nullptr,
+  m_lastError.Set(error.Code(), error.Argument(), error.HasSourceName() ? error.GetSourceName() : nullptr,
                    error.Column(), error.Line());
 }
 
 void CIProgram::Wait() {
-  if (m_run.GetHandlerNesting() != 0) m_run.RaiseError(kWaitInHandler);
+  if (m_run.GetHandlerNesting() != 0) m_run.RaiseError(ScriptError::WAIT_IN_HANDLER);
   const std::int32_t ms = m_run.IsArgumentMissing(0) ? kDefaultWaitMs : m_run.GetIntArgument(0);
   // A WM_QUIT that ends the wait early is of no interest here.
   m_run.Wait(ms);
@@ -145,7 +81,7 @@ void CIProgram::GetArgumentWord() {
 
 void CIProgram::LoadString() {
   CRefString text;
-  if (!LoadStringElement(m_run, *m_run.GetArgument(0), text)) m_run.RaiseError(kNoStringElement);
+  if (!LoadStringElement(m_run, *m_run.GetArgument(0), text)) m_run.RaiseError(ScriptError::NO_STRING_ELEMENT);
   m_run.ResultCell()->SetString(text.CStr());
 }
 
@@ -179,149 +115,149 @@ void CIProgram::BankList() {
 
 void CIProgram::CallMember(std::int32_t member_id) {
   CValue* result = m_run.ResultCell();
-  switch (member_id) {
-    case kRestart:
-      m_run.RaiseError(ExecError::RESTART);
-    case kEnd:
-      m_run.RaiseError(ExecError::END_OF_RUN);
-    case kGetCommandLine:
+  switch (static_cast<ProgramMember>(member_id)) {
+    case ProgramMember::Restart:
+      m_run.RaiseError(ScriptError::RESTART);
+    case ProgramMember::End:
+      m_run.RaiseError(ScriptError::END_OF_RUN);
+    case ProgramMember::GetCommandLine:
       result->SetString(m_run.GetCommandLine());
       return;
-    case kGetArgument:
+    case ProgramMember::GetArgument:
       GetArgumentWord();
       return;
-    case kWait:
+    case ProgramMember::Wait:
       Wait();
       return;
-    case kIsDebug:
+    case ProgramMember::IsDebug:
       result->SetInt(m_run.GetReleaseFlag() == 0 ? 1 : 0);
       return;
-    case kIsRelease:
+    case ProgramMember::IsRelease:
       result->SetInt(m_run.GetReleaseFlag());
       return;
-    case kIsScreenSaver:
-    case kIsStandAlone:
+    case ProgramMember::IsScreenSaver:
+    case ProgramMember::IsStandAlone:
       result->SetInt(1);
       return;
-    case kIsApplication:
-    case kIsEditorMode:
-    case kIsActiveX:
+    case ProgramMember::IsApplication:
+    case ProgramMember::IsEditorMode:
+    case ProgramMember::IsActiveX:
       result->SetInt(0);
       return;
-    case kGetNArguments:
+    case ProgramMember::GetNArguments:
       result->SetInt(m_run.GetCommandLineWordCount());
       return;
-    case kGetChar: {
+    case ProgramMember::GetChar: {
       CRefString text;
       Fail(m_run, ProgramGetChar(m_run.GetIntArgument(0), text));
       result->SetString(text.CStr());
       return;
     }
-    case kGetString:
+    case ProgramMember::GetString:
       result->SetString(ProgramGetString(*m_run.GetArgument(0)).CStr());
       return;
-    case kGetAscii:
+    case ProgramMember::GetAscii:
       result->SetInt(ProgramGetAscii(m_run.GetStringArgument(0)));
       return;
-    case kFlush:
+    case ProgramMember::Flush:
       m_run.CollectObjects();
       return;
-    case kSetFlush: {
+    case ProgramMember::SetFlush: {
       const std::int32_t n = m_run.GetIntArgument(0);
-      if (n <= 0) m_run.RaiseError(PROGRAM_ERROR_BAD_ARGUMENT);
+      if (n <= 0) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       m_run.SetCollectionThreshold(n);
       return;
     }
-    case kGetRGB:
+    case ProgramMember::GetRGB:
       result->SetInt(ProgramGetRGB(m_run.GetIntArgument(0), m_run.GetIntArgument(1), m_run.GetIntArgument(2)));
       return;
-    case kGetRed:
+    case ProgramMember::GetRed:
       result->SetInt(ProgramGetRed(m_run.GetIntArgument(0)));
       return;
-    case kGetGreen:
+    case ProgramMember::GetGreen:
       result->SetInt(ProgramGetGreen(m_run.GetIntArgument(0)));
       return;
-    case kGetBlue:
+    case ProgramMember::GetBlue:
       result->SetInt(ProgramGetBlue(m_run.GetIntArgument(0)));
       return;
-    case kGetDefaultGameInput:
-      m_run.RaiseError(PROGRAM_ERROR_BAD_ARGUMENT);
-    case kIsScreenSaverSetupDialog: {
+    case ProgramMember::GetDefaultGameInput:
+      m_run.RaiseError(ScriptError::BAD_ARGUMENT);
+    case ProgramMember::IsScreenSaverSetupDialog: {
       const InterpreterThreadRecord* record = m_run.GetThreadRecord();
       result->SetInt(record != nullptr && record->setupMode != 0 ? 1 : 0);
       return;
     }
-    case kIsScreenSaverControlPanel:
+    case ProgramMember::IsScreenSaverControlPanel:
       // The host knows whether it runs the preview; the size of its window says nothing on a
       // desktop of several monitors.
       result->SetInt(IsPreviewHost(m_run.GetThreadRecord()) ? 1 : 0);
       return;
-    case kIsDirectSound3DUsed:
+    case ProgramMember::IsDirectSound3DUsed:
       result->SetInt(m_run.Get3DSoundUsed());
       return;
-    case kIsDirectSound3DEnabled:
+    case ProgramMember::IsDirectSound3DEnabled:
       result->SetInt(m_run.Get3DSoundEnabled());
       return;
-    case kLoadString:
+    case ProgramMember::LoadString:
       LoadString();
       return;
-    case kFillArray:
+    case ProgramMember::FillArray:
       Fail(m_run, ProgramFillArray(*m_run.GetArgument(0), *m_run.GetArgument(1)));
       return;
-    case kIsArray:
+    case ProgramMember::IsArray:
       result->SetInt(KindIs(m_run, ValueKind::Array) ? 1 : 0);
       return;
-    case kIsDefaultValue:
+    case ProgramMember::IsDefaultValue:
       result->SetInt(m_run.GetArgument(0)->IsDefault() ? 1 : 0);
       return;
-    case kIsString:
+    case ProgramMember::IsString:
       result->SetInt(KindIs(m_run, ValueKind::String) ? 1 : 0);
       return;
-    case kIsNumber:
+    case ProgramMember::IsNumber:
       result->SetInt(KindIs(m_run, ValueKind::Integer) || KindIs(m_run, ValueKind::Real) ? 1 : 0);
       return;
-    case kIsInteger:
+    case ProgramMember::IsInteger:
       result->SetInt(KindIs(m_run, ValueKind::Integer) ? 1 : 0);
       return;
-    case kIsFloat:
+    case ProgramMember::IsFloat:
       result->SetInt(KindIs(m_run, ValueKind::Real) ? 1 : 0);
       return;
-    case kIsObject:
+    case ProgramMember::IsObject:
       IsObject();
       return;
-    case kIsFunction:
+    case ProgramMember::IsFunction:
       result->SetInt(KindIs(m_run, ValueKind::Function) ? 1 : 0);
       return;
-    case kGetArrayDimensionCount: {
+    case ProgramMember::GetArrayDimensionCount: {
       std::int32_t count = 0;
       Fail(m_run, ProgramGetArrayDimensionCount(*m_run.GetArgument(0), count));
       result->SetInt(count);
       return;
     }
-    case kGetArrayDimensionSize: {
+    case ProgramMember::GetArrayDimensionSize: {
       std::int32_t size = 0;
       const bool missing = m_run.IsArgumentMissing(1) != 0;
       Fail(m_run, ProgramGetArrayDimensionSize(*m_run.GetArgument(0), missing, m_run.GetIntArgument(1), size));
       result->SetInt(size);
       return;
     }
-    case kDisableEvents:
+    case ProgramMember::DisableEvents:
       m_run.SetEventsEnabled(0);
       return;
-    case kEnableEvents:
+    case ProgramMember::EnableEvents:
       m_run.SetEventsEnabled(1);
       return;
-    case kEventsEnabled:
+    case ProgramMember::EventsEnabled:
       result->SetInt(m_run.GetEventsEnabled());
       return;
-    case kOnError:
-      m_on_error = m_run.ReadHandlerAssignment();
+    case ProgramMember::OnError:
+      m_onError = m_run.ReadHandlerAssignment();
       return;
-    case kGetLastError:
-      result->SetInt(m_last_error.Code());
+    case ProgramMember::GetLastError:
+      result->SetInt(m_lastError.Code());
       ClearLastError();
       return;
-    case kGetErrorMessage: {
+    case ProgramMember::GetErrorMessage: {
       if (m_run.IsArgumentMissing(0)) {
         result->SetString("");
         return;
@@ -331,14 +267,14 @@ void CIProgram::CallMember(std::int32_t member_id) {
       result->SetString(text);
       return;
     }
-    case kIsQuickTimeInstalled:
-    case kIsModPlugInstalled:
-    case kIsSpeechInstalled:
-    case kIsQuickTimeVRInstalled:
+    case ProgramMember::IsQuickTimeInstalled:
+    case ProgramMember::IsModPlugInstalled:
+    case ProgramMember::IsSpeechInstalled:
+    case ProgramMember::IsQuickTimeVRInstalled:
       // No movie library, tracker plug-in or speech engine can be started by this player yet.
       result->SetInt(0);
       return;
-    case kGetApplicationDirectory: {
+    case ProgramMember::GetApplicationDirectory: {
       // Drive and folder of the player's own file, with the final backslash.
       char path[1024];
       if (win::GetModuleFileNameA(nullptr, path, sizeof path) == 0) path[0] = '\0';
@@ -347,28 +283,28 @@ void CIProgram::CallMember(std::int32_t member_id) {
       result->SetString(slash != nullptr ? path : "");
       return;
     }
-    case kGetParamList: {
+    case ProgramMember::GetParamList: {
       CValue list(m_run.Services());
       list.MakeArray();
       list.SetArrayString(0, "");
       result->Assign(list);
       return;
     }
-    case kGetParamValue:
+    case ProgramMember::GetParamValue:
       result->SetString("");
       return;
-    case kGetBankList:
+    case ProgramMember::GetBankList:
       BankList();
       return;
-    case kGetObjectList:
+    case ProgramMember::GetObjectList:
       ModuleList();
       return;
-    case kSysDebug:
-    case kEnableDirectSound3D:
-    case kDisableDirectSound3D:
-    case kDebugBreak:
-    case kAddToDebugger:
-    case kRemoveFromDebugger:
+    case ProgramMember::SysDebug:
+    case ProgramMember::EnableDirectSound3D:
+    case ProgramMember::DisableDirectSound3D:
+    case ProgramMember::DebugBreak:
+    case ProgramMember::AddToDebugger:
+    case ProgramMember::RemoveFromDebugger:
     default:
       return;
   }

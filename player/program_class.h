@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "engine/foundation/script_error.h"
-#include "engine/object_base.h"
-#include "engine/program_hooks.h"
+#include "engine/values/object_base.h"
+#include "engine/interpreter/program_hooks.h"
 
 class CInterpretor;
 
@@ -25,8 +25,8 @@ class CIProgram final : public CIBaseClassImpl, public ProgramErrorHooks {
   bool IsAlive() override { return true; }
 
   void SetLastError(const CIError& error) override;
-  const BlockRecord* GetOnErrorHandler() const override { return m_on_error; }
-  const CIError& GetLastErrorRecord() const { return m_last_error; }
+  const BlockRecord* GetOnErrorHandler() const override { return m_onError; }
+  const CIError& GetLastErrorRecord() const { return m_lastError; }
 
  private:
   void ClearLastError();
@@ -38,8 +38,8 @@ class CIProgram final : public CIBaseClassImpl, public ProgramErrorHooks {
   void BankList();
 
   CInterpretor& m_run;
-  CIError m_last_error;
-  const BlockRecord* m_on_error = nullptr;
+  CIError m_lastError;
+  const BlockRecord* m_onError = nullptr;
 };
 
 // Makes Program the Program singleton of every run.

@@ -1,8 +1,8 @@
 #include "player/program_class_values.h"
 
 #include "engine/foundation/real_format.h"
-#include "engine/script_array.h"
-#include "engine/value.h"
+#include "engine/values/script_array.h"
+#include "engine/values/value.h"
 
 std::int32_t ProgramGetRGB(std::int32_t red, std::int32_t green, std::int32_t blue) {
   return static_cast<std::int32_t>(((static_cast<std::uint32_t>(red) & 0xFFu) << 16) |
@@ -15,7 +15,7 @@ std::int32_t ProgramGetGreen(std::int32_t colour) { return (colour >> 8) & 0xFF;
 std::int32_t ProgramGetBlue(std::int32_t colour) { return colour & 0xFF; }
 
 std::int32_t ProgramGetChar(std::int32_t code, CRefString& result) {
-  if (code < 0 || code > 255) return PROGRAM_ERROR_BAD_ARGUMENT;
+  if (code < 0 || code > 255) return ScriptError::BAD_ARGUMENT;
   if (code == 0) {
     result = CRefString();
   } else {
@@ -44,7 +44,7 @@ std::int32_t ProgramGetAscii(const char* text) {
 
 std::int32_t ProgramFillArray(const CValue& target, const CValue& value) {
   CScriptArray* array = target.GetArray();
-  if (array == nullptr) return PROGRAM_ERROR_BAD_ARGUMENT;
+  if (array == nullptr) return ScriptError::BAD_ARGUMENT;
   const std::int32_t count = array->GetDimensionCount();
   if (count < 1) return 0;
   std::int32_t sizes[MAX_ARRAY_DIMENSIONS];
@@ -70,7 +70,7 @@ std::int32_t ProgramFillArray(const CValue& target, const CValue& value) {
 
 std::int32_t ProgramGetArrayDimensionCount(const CValue& target, std::int32_t& count) {
   const CScriptArray* array = target.GetArray();
-  if (array == nullptr) return PROGRAM_ERROR_NOT_AN_ARRAY;
+  if (array == nullptr) return ScriptError::NOT_AN_ARRAY;
   count = array->GetDimensionCount();
   return 0;
 }
@@ -78,13 +78,13 @@ std::int32_t ProgramGetArrayDimensionCount(const CValue& target, std::int32_t& c
 std::int32_t ProgramGetArrayDimensionSize(const CValue& target, bool dimension_missing, std::int32_t dimension,
                                           std::int32_t& size) {
   const CScriptArray* array = target.GetArray();
-  if (array == nullptr) return PROGRAM_ERROR_NOT_AN_ARRAY;
+  if (array == nullptr) return ScriptError::NOT_AN_ARRAY;
   const std::int32_t count = array->GetDimensionCount();
   if (dimension_missing) {
-    if (count != 1) return PROGRAM_ERROR_DIMENSION_MISSING;
+    if (count != 1) return ScriptError::WRONG_ARGUMENT_COUNT;
     dimension = 0;
   }
-  if (dimension < 0 || dimension >= count) return PROGRAM_ERROR_DIMENSION_OUT_OF_RANGE;
+  if (dimension < 0 || dimension >= count) return ScriptError::INDEX_OUT_OF_RANGE;
   size = array->GetSize(dimension);
   return 0;
 }

@@ -6,13 +6,9 @@
 #include <cstdint>
 
 #include "engine/foundation/ref_string.h"
+#include "engine/foundation/script_errors.h"
 
 class CValue;
-
-inline constexpr std::int32_t PROGRAM_ERROR_BAD_ARGUMENT = 14;
-inline constexpr std::int32_t PROGRAM_ERROR_DIMENSION_MISSING = 21;
-inline constexpr std::int32_t PROGRAM_ERROR_DIMENSION_OUT_OF_RANGE = 45;
-inline constexpr std::int32_t PROGRAM_ERROR_NOT_AN_ARRAY = 46;
 
 // Red in bits 16 to 23, green in 8 to 15, blue in 0 to 7.
 std::int32_t ProgramGetRGB(std::int32_t red, std::int32_t green, std::int32_t blue);

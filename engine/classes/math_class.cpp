@@ -1,43 +1,15 @@
-#include "engine/math_class.h"
+#include "engine/classes/math_class.h"
 
 #include <cmath>
 #include <ctime>
 #include <new>
 
-#include "engine/class_factory.h"
-#include "engine/interpreter.h"
-#include "engine/math_functions.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/classes/math_functions.h"
+#include "engine/members/math_members.h"
 
 namespace {
-
-enum MathMember : std::int32_t {
-  kAbs = 1,
-  kAsin,
-  kAtan,
-  kCeil,
-  kCos,
-  kExp,
-  kFloor,
-  kLog,
-  kMax,
-  kMin,
-  kPow,
-  kRandom,
-  kRound,
-  kSin,
-  kSqrt,
-  kTan,
-  kPi,
-  kAcos,
-  kIsFloatFinite,
-  kIsNotAFloatNumber,
-  kSetRandom,
-  kGetRadian,
-  kGetDegree,
-  kAtan2,
-};
-
-constexpr std::int32_t kBadArgument = 14;
 
 CIBaseClassImpl* MakeMath(CInterpretor& interpreter, const ClassDescriptor* descriptor) {
   return new (std::nothrow) CIMath(interpreter, descriptor);
@@ -55,7 +27,7 @@ std::int32_t CIMath::Create() {
 
 double CIMath::RequiredFloat(std::int32_t index) {
   const double value = m_run.GetFloatArgument(index);
-  if (value == MISSING_FLOAT) m_run.RaiseError(kBadArgument);
+  if (value == MISSING_FLOAT) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   return value;
 }
 
@@ -87,7 +59,7 @@ void CIMath::MinMax(bool maximum) {
   for (std::int32_t i = 0; i < 2; ++i) {
     const ValueKind kind = m_run.GetArgument(i)->GetKind();
     if (m_run.IsArgumentMissing(i) || kind == ValueKind::Object || kind == ValueKind::Function)
-      m_run.RaiseError(kBadArgument);
+      m_run.RaiseError(ScriptError::BAD_ARGUMENT);
   }
   const CValue* a = m_run.GetArgument(0);
   const CValue* b = m_run.GetArgument(1);
@@ -100,84 +72,84 @@ void CIMath::MinMax(bool maximum) {
 
 void CIMath::CallMember(std::int32_t member_id) {
   CValue* result = m_run.ResultCell();
-  switch (member_id) {
-    case kAbs:
+  switch (static_cast<MathMember>(member_id)) {
+    case MathMember::Abs:
       Abs();
       return;
-    case kAsin:
+    case MathMember::Asin:
       result->SetFloat(MathAsin(m_run.GetFloatArgument(0)));
       return;
-    case kAtan:
+    case MathMember::Atan:
       result->SetFloat(std::atan(m_run.GetFloatArgument(0)));
       return;
-    case kCeil:
+    case MathMember::Ceil:
       result->SetFloat(std::ceil(m_run.GetFloatArgument(0)));
       return;
-    case kCos:
+    case MathMember::Cos:
       result->SetFloat(MathCos(m_run.GetFloatArgument(0)));
       return;
-    case kExp:
+    case MathMember::Exp:
       result->SetFloat(std::exp(m_run.GetFloatArgument(0)));
       return;
-    case kFloor:
+    case MathMember::Floor:
       result->SetFloat(std::floor(m_run.GetFloatArgument(0)));
       return;
-    case kLog:
+    case MathMember::Log:
       result->SetFloat(std::log(m_run.GetFloatArgument(0)));
       return;
-    case kMax:
+    case MathMember::Max:
       MinMax(true);
       return;
-    case kMin:
+    case MathMember::Min:
       MinMax(false);
       return;
-    case kPow: {
+    case MathMember::Pow: {
       const double x = RequiredFloat(0);
       const double y = RequiredFloat(1);
       result->SetFloat(std::pow(x, y));
       return;
     }
-    case kRandom:
+    case MathMember::Random:
       if (m_run.GetArgumentCount() == 0) {
         result->SetFloat(m_random.NextReal());
       } else {
         result->SetInt(m_random.NextInt(m_run.GetIntArgument(0)));
       }
       return;
-    case kRound:
+    case MathMember::Round:
       result->SetInt(MathRound(m_run.GetFloatArgument(0)));
       return;
-    case kSin:
+    case MathMember::Sin:
       result->SetFloat(MathSin(m_run.GetFloatArgument(0)));
       return;
-    case kSqrt:
+    case MathMember::Sqrt:
       result->SetFloat(std::sqrt(m_run.GetFloatArgument(0)));
       return;
-    case kTan:
+    case MathMember::Tan:
       result->SetFloat(MathTan(m_run.GetFloatArgument(0)));
       return;
-    case kPi:
+    case MathMember::Pi:
       result->SetFloat(MATH_PI);
       return;
-    case kAcos:
+    case MathMember::Acos:
       result->SetFloat(std::acos(m_run.GetFloatArgument(0)));
       return;
-    case kIsFloatFinite:
+    case MathMember::IsFloatFinite:
       result->SetInt(std::isfinite(RequiredFloat(0)) ? 1 : 0);
       return;
-    case kIsNotAFloatNumber:
+    case MathMember::IsNotAFloatNumber:
       result->SetInt(std::isnan(RequiredFloat(0)) ? 1 : 0);
       return;
-    case kSetRandom:
+    case MathMember::SetRandom:
       m_random.Seed(m_run.GetIntArgument(0));
       return;
-    case kGetRadian:
+    case MathMember::GetRadian:
       result->SetFloat(MathDegreesToRadians(RequiredFloat(0)));
       return;
-    case kGetDegree:
+    case MathMember::GetDegree:
       result->SetFloat(MathRadiansToDegrees(RequiredFloat(0)));
       return;
-    case kAtan2: {
+    case MathMember::Atan2: {
       const double y = RequiredFloat(0);
       const double x = RequiredFloat(1);
       result->SetFloat(std::atan2(y, x));
@@ -191,6 +163,6 @@ void CIMath::CallMember(std::int32_t member_id) {
 void RegisterMathClass() {
   ScriptClassEntry entry;
   entry.create = &MakeMath;
-  entry.firstStaticId = 25;
+  entry.firstStaticId = kMathFirstStaticId;
   RegisterScriptClass(kClassMath, entry);
 }

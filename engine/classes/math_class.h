@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/math_random.h"
-#include "engine/object_base.h"
+#include "engine/classes/math_random.h"
+#include "engine/values/object_base.h"
 
 class CInterpretor;
 

@@ -1,8 +1,8 @@
-#include "engine/math_functions.h"
+#include "engine/classes/math_functions.h"
 
 #include <cmath>
 
-#include "engine/value.h"
+#include "engine/values/value.h"
 
 namespace {
 

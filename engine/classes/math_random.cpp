@@ -1,4 +1,4 @@
-#include "engine/math_random.h"
+#include "engine/classes/math_random.h"
 
 #include <cmath>
 

@@ -1,39 +1,14 @@
-#include "engine/string_class.h"
+#include "engine/classes/string_class.h"
 
 #include <new>
 
-#include "engine/class_factory.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/app_container.h"
-#include "engine/string_class_text.h"
+#include "engine/classes/string_class_text.h"
+#include "engine/members/string_members.h"
 
 namespace {
-
-enum StringMember : std::int32_t {
-  kBig = 1,
-  kBold,
-  kFontColor,
-  kFontSize,
-  kItalics,
-  kSmall,
-  kStrike,
-  kSub,
-  kSup,
-  kToLowerCase,
-  kToUpperCase,
-  kCharAt,
-  kIndexOf,
-  kLastIndexOf,
-  kSubString,
-  kLength,
-  kGetFloat,
-  kGetInt,
-  kGetAscii,
-  kCompareNoCase,
-  kReplace,
-};
-
-constexpr std::int32_t kNoStringElement = 79;
 
 CIBaseClassImpl* MakeString(CInterpretor& interpreter, const ClassDescriptor* descriptor) {
   return new (std::nothrow) CIString(interpreter, descriptor, nullptr);
@@ -71,7 +46,7 @@ const char* CIString::GetText() const { return m_text.IsNullString() ? nullptr :
 void CIString::Construct() {
   if (m_run.GetArgumentCount() == 1) {
     CRefString text;
-    if (!LoadStringElement(m_run, *m_run.GetArgument(0), text)) m_run.RaiseError(kNoStringElement);
+    if (!LoadStringElement(m_run, *m_run.GetArgument(0), text)) m_run.RaiseError(ScriptError::NO_STRING_ELEMENT);
     m_text.SetString(text.CStr());
   }
   Create();
@@ -80,74 +55,74 @@ void CIString::Construct() {
 void CIString::CallMember(std::int32_t member_id) {
   const char* text = GetText();
   CValue* result = m_run.ResultCell();
-  switch (member_id) {
-    case kBig:
+  switch (static_cast<StringMember>(member_id)) {
+    case StringMember::Big:
       SetResult(m_run, StringWrapMarkup(text, StringMarkup::Big));
       return;
-    case kBold:
+    case StringMember::Bold:
       SetResult(m_run, StringWrapMarkup(text, StringMarkup::Bold));
       return;
-    case kFontColor:
+    case StringMember::FontColor:
       SetResult(m_run, StringFontColor(text, m_run.GetIntArgument(0)));
       return;
-    case kFontSize:
+    case StringMember::FontSize:
       SetResult(m_run, StringFontSize(text, m_run.GetIntArgument(0)));
       return;
-    case kItalics:
+    case StringMember::Italics:
       SetResult(m_run, StringWrapMarkup(text, StringMarkup::Italics));
       return;
-    case kSmall:
+    case StringMember::Small:
       SetResult(m_run, StringWrapMarkup(text, StringMarkup::Small));
       return;
-    case kStrike:
+    case StringMember::Strike:
       SetResult(m_run, StringWrapMarkup(text, StringMarkup::Strike));
       return;
-    case kSub:
+    case StringMember::Sub:
       SetResult(m_run, StringWrapMarkup(text, StringMarkup::Sub));
       return;
-    case kSup:
+    case StringMember::Sup:
       SetResult(m_run, StringWrapMarkup(text, StringMarkup::Sup));
       return;
-    case kToLowerCase:
+    case StringMember::ToLowerCase:
       SetResult(m_run, StringToLowerCase(text));
       return;
-    case kToUpperCase:
+    case StringMember::ToUpperCase:
       SetResult(m_run, StringToUpperCase(text));
       return;
-    case kCharAt:
+    case StringMember::CharAt:
       SetResult(m_run, StringCharAt(text, m_run.GetArgument(0)->GetInt()));
       return;
-    case kIndexOf:
+    case StringMember::IndexOf:
       result->SetInt(StringIndexOf(text, m_run.GetArgument(0)->GetStringOrEmpty(), m_run.GetIntArgument(1)));
       return;
-    case kLastIndexOf:
+    case StringMember::LastIndexOf:
       result->SetInt(StringLastIndexOf(text, m_run.GetArgument(0)->GetStringOrEmpty()));
       return;
-    case kSubString: {
+    case StringMember::SubString: {
       const std::int32_t start = m_run.GetIntArgument(0);
       const std::int32_t count = m_run.GetIntArgument(1);
       SetResult(m_run, StringSubString(text, start, count));
       return;
     }
-    case kLength:
+    case StringMember::Length:
       result->SetInt(StringLength(text));
       return;
-    case kGetFloat:
+    case StringMember::GetFloat:
       result->SetFloat(StringGetFloat(text));
       return;
-    case kGetInt:
+    case StringMember::GetInt:
       result->SetInt(StringGetInt(text));
       return;
-    case kGetAscii:
+    case StringMember::GetAscii:
       result->SetInt(StringGetAscii(text, m_run.GetIntArgument(0)));
       return;
-    case kCompareNoCase: {
+    case StringMember::CompareNoCase: {
       const char* other = m_run.GetStringArgument(0);
-      if (other == DEFAULT_STRING_TEXT) m_run.RaiseError(STRING_ERROR_BAD_ARGUMENT);
+      if (other == DEFAULT_STRING_TEXT) m_run.RaiseError(ScriptError::BAD_TEXT_ARGUMENT);
       result->SetInt(StringCompareNoCase(text, other));
       return;
     }
-    case kReplace: {
+    case StringMember::Replace: {
       std::int32_t mode = m_run.GetIntArgument(2);
       if (mode == MISSING_INT) mode = 1;
       CRefString replaced;
@@ -191,7 +166,7 @@ bool LoadStringElement(CInterpretor& interpreter, const CValue& value, CRefStrin
 void RegisterStringClass() {
   ScriptClassEntry entry;
   entry.create = &MakeString;
-  entry.firstStaticId = 22;
+  entry.firstStaticId = kStringFirstStaticId;
   entry.newValue = &NewStringValue;
   RegisterScriptClass(kClassString, entry);
   SetStringWrapperFactory(&MakeWrapper);

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "engine/foundation/ref_string.h"
-#include "engine/object_base.h"
-#include "engine/value.h"
+#include "engine/values/object_base.h"
+#include "engine/values/value.h"
 
 class CInterpretor;
 

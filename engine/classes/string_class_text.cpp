@@ -1,11 +1,11 @@
-#include "engine/string_class_text.h"
+#include "engine/classes/string_class_text.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "engine/foundation/case_fold.h"
 #include "engine/foundation/number_text.h"
-#include "engine/value.h"
+#include "engine/values/value.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ std::int32_t StringReplace(const char* text, const char* old_text, const char* n
   const auto is_missing = [](const char* argument) {
     return argument == nullptr || std::strcmp(argument, DEFAULT_STRING_TEXT) == 0;
   };
-  if (is_missing(old_text) || is_missing(new_text) || (mode != 0 && mode != 1)) return STRING_ERROR_BAD_ARGUMENT;
+  if (is_missing(old_text) || is_missing(new_text) || (mode != 0 && mode != 1)) return ScriptError::BAD_TEXT_ARGUMENT;
 
   CRefString work(OrEmpty(text));
   if (mode == 1) {

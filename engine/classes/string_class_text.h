@@ -7,10 +7,7 @@
 #include <cstdint>
 
 #include "engine/foundation/ref_string.h"
-
-// The error of a Replace with a missing text or a mode other than 0 or 1, and of CompareNoCase
-// without its argument.
-inline constexpr std::int32_t STRING_ERROR_BAD_ARGUMENT = 115;
+#include "engine/foundation/script_errors.h"
 
 // Markup for the text renderer.
 enum class StringMarkup { Big, Bold, Italics, Small, Strike, Sub, Sup };
@@ -47,7 +44,7 @@ std::int32_t StringCompareNoCase(const char* text, const char* other);
 
 // Replace every non-overlapping occurrence of old_text by new_text: mode 1 case-sensitive, mode 0
 // ignoring case (the unmatched parts keep their case). A missing text (the missing-argument
-// marker, recognised by its content) or another mode answers STRING_ERROR_BAD_ARGUMENT and leaves
-// result alone.
+// marker, recognised by its content) or another mode answers ScriptError::BAD_TEXT_ARGUMENT and
+// leaves result alone.
 std::int32_t StringReplace(const char* text, const char* old_text, const char* new_text, std::int32_t mode,
                            CRefString& result);

@@ -1,4 +1,4 @@
-#include "engine/block_table.h"
+#include "engine/compiler/block_table.h"
 
 #include <new>
 

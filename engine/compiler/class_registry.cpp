@@ -1,9 +1,9 @@
-#include "engine/class_registry.h"
+#include "engine/compiler/class_registry.h"
 
 #include <cstring>
 #include <new>
 
-#include "engine/compile_error.h"
+#include "engine/foundation/script_errors.h"
 #include "engine/members/member_tables.h"
 
 CClassRegistry::CClassRegistry(std::int32_t flag) : m_flag(flag) {}

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/class_ids.h"
+#include "engine/compiler/class_ids.h"
 #include "engine/foundation/ref_string_array.h"
-#include "engine/limits.h"
-#include "engine/member_lookup_table.h"
-#include "engine/token_infos.h"
-#include "engine/word_index.h"
+#include "engine/compiler/limits.h"
+#include "engine/compiler/member_lookup_table.h"
+#include "engine/compiler/token_infos.h"
+#include "engine/compiler/word_index.h"
 
 class CClassRegistry : public CTokenInfos {
  public:

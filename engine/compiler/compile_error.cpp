@@ -1,10 +1,10 @@
 // The text and the title of the error box for the last error of a program.
-#include "engine/compile_error.h"
+#include "engine/foundation/script_errors.h"
 
 #include <cstring>
 
 #include "engine/foundation/error_message.h"
-#include "engine/token_infos.h"
+#include "engine/compiler/token_infos.h"
 
 int CTokenInfos::GetErrorText(char* buffer, int size) const {
   if (m_lastError) return m_lastError->FormatText(buffer, size, true);

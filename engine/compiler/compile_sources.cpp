@@ -1,12 +1,12 @@
 // Compiling a whole program: every registered source onto one flat stream, then the parse.
 #include <cstring>
 
-#include "engine/class_registry.h"
-#include "engine/compile_error.h"
+#include "engine/compiler/class_registry.h"
+#include "engine/foundation/script_errors.h"
 
 int CClassRegistry::CompileSources(CTokenInfos& target) {
   if (!target.EnsurePool()) {
-    target.SetLastError(CIError(kErrNoMemory, 0, nullptr, -1, -1));
+    target.SetLastError(CIError(ScriptError::NO_MEMORY, 0, nullptr, -1, -1));
     return 0;
   }
   MoveFrom(target);
@@ -22,7 +22,7 @@ int CClassRegistry::CompileSources(CTokenInfos& target) {
     // A position holds the source index in 8 bits and the offset in 24: a source beyond either
     // limit is refused instead of being reported at the wrong place.
     if (index >= kMaxSources || static_cast<std::int64_t>(std::strlen(text)) > kMaxSourceTextLength) {
-      SetLastError(CIError(kErrNoMemory, 0, GetSourceName(index), -1, -1));
+      SetLastError(CIError(ScriptError::NO_MEMORY, 0, GetSourceName(index), -1, -1));
       ok = 0;
       break;
     }

@@ -1,10 +1,10 @@
-#include "engine/identifier_pool.h"
+#include "engine/compiler/identifier_pool.h"
 
 #include <cstring>
 #include <new>
 
 #include "engine/foundation/memory.h"
-#include "engine/name_hash.h"
+#include "engine/compiler/name_hash.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/limits.h"
+#include "engine/compiler/limits.h"
 
 struct IdentifierBucket {
   char** names;

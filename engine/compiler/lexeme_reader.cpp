@@ -1,7 +1,7 @@
 // Reading source text lexeme by lexeme: character classes, runs of one class, and the look-ahead
 // for a bracket or a dot behind a name.
-#include "engine/name_hash.h"
-#include "engine/token_infos.h"
+#include "engine/compiler/name_hash.h"
+#include "engine/compiler/token_infos.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "engine/member_lookup_table.h"
+#include "engine/compiler/member_lookup_table.h"
 
-#include "engine/name_hash.h"
+#include "engine/compiler/name_hash.h"
 
 int MemberLookupTable::Add(const MemberRecord* record) {
   void* item = const_cast<MemberRecord*>(record);  // the lists hold untyped pointers; never written

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/foundation/handle_list.h"
-#include "engine/limits.h"
-#include "engine/member_record.h"
+#include "engine/compiler/limits.h"
+#include "engine/compiler/member_record.h"
 
 class MemberLookupTable {
  public:

@@ -4,15 +4,15 @@
 // copied unchanged (positions included) unless a rule below writes a new one.
 #include <exception>
 
-#include "engine/class_registry.h"
-#include "engine/compile_error.h"
+#include "engine/compiler/class_registry.h"
+#include "engine/foundation/script_errors.h"
 
 using namespace token_record;
 
 // Counts one level of parser recursion for as long as it lives.
 struct ParseNesting {
   explicit ParseNesting(CClassRegistry& registry) : m_registry(registry) {
-    if (m_registry.m_nesting >= kMaxParseNesting) m_registry.ThrowError(kErrNoMemory, 0);
+    if (m_registry.m_nesting >= kMaxParseNesting) m_registry.ThrowError(ScriptError::NO_MEMORY, 0);
     ++m_registry.m_nesting;
   }
   ~ParseNesting() { --m_registry.m_nesting; }
@@ -42,7 +42,7 @@ int CClassRegistry::Parse() {
   m_parseBlocks.FreeItems();
   m_nesting = 0;
   if (m_flatStream == nullptr) {
-    SetLastError(CIError(kErrCompilerFailure, 0, nullptr, 0, 0));
+    SetLastError(CIError(ScriptError::OPERATION_FAILED, 0, nullptr, 0, 0));
     return 0;
   }
   try {
@@ -71,7 +71,7 @@ int CClassRegistry::Parse() {
     FreePool();
     m_parseBlocks.FreeItems();
     m_blockTable.FreeItems();
-    SetLastError(CIError(kErrCompilerFailure, 0, nullptr, 0, 0));
+    SetLastError(CIError(ScriptError::OPERATION_FAILED, 0, nullptr, 0, 0));
     return 0;
   }
 }
@@ -103,7 +103,7 @@ void CClassRegistry::PatchOperand(std::int32_t offset, int index, std::int32_t v
 
 std::int32_t CClassRegistry::NewBlock(std::int32_t kind) {
   std::int32_t index = m_parseBlocks.Add(kind);
-  if (index < 0) ThrowError(kErrNoMemory, 0);
+  if (index < 0) ThrowError(ScriptError::NO_MEMORY, 0);
   return index;
 }
 
@@ -126,7 +126,7 @@ void CClassRegistry::ParseStatement() {
       CopyCurrent();
       std::int32_t depth = 0;
       ParseExpression(depth, false);
-      CopyExpected(kTokSemicolon, kErrSemicolon);
+      CopyExpected(kTokSemicolon, ScriptError::SEMICOLON_EXPECTED);
       return;
     }
     case kTokReturn:
@@ -135,14 +135,14 @@ void CClassRegistry::ParseStatement() {
         std::int32_t depth = 0;
         ParseExpression(depth, false);
       }
-      CopyExpected(kTokSemicolon, kErrSemicolon);
+      CopyExpected(kTokSemicolon, ScriptError::SEMICOLON_EXPECTED);
       return;
     case kTokBreak:
     case kTokContinue:
     case kTokSourceStart:
     case kTokSourceEnd:
       CopyCurrent();
-      CopyExpected(kTokSemicolon, kErrSemicolon);
+      CopyExpected(kTokSemicolon, ScriptError::SEMICOLON_EXPECTED);
       return;
     case kTokSemicolon:
       Drop();  // the empty statement
@@ -174,20 +174,20 @@ void CClassRegistry::ParseStatement() {
           return;
         }
       }
-      ThrowError(kErrSyntax, 0);
+      ThrowError(ScriptError::SYNTAX, 0);
   }
 }
 
 void CClassRegistry::ParseExpressionStatement() {
   std::int32_t depth = 0;
   ParseExpression(depth, false);
-  CopyExpected(kTokSemicolon, kErrSemicolon);
+  CopyExpected(kTokSemicolon, ScriptError::SEMICOLON_EXPECTED);
 }
 
 // Statements until "}" between a "{" record already written at openOffset and its "}".
 void CClassRegistry::ParseBracedBody(std::int32_t blockIndex, std::int32_t openOffset) {
   while (CurrentToken() != kTokCloseBrace) {
-    if (CurrentToken() == kTokEnd) ThrowError(kErrEndInBlock, 0);
+    if (CurrentToken() == kTokEnd) ThrowError(ScriptError::END_IN_BLOCK, 0);
     ParseStatement();
   }
   const std::uint8_t* close = m_readCursor;
@@ -227,11 +227,11 @@ void CClassRegistry::ParseLoopBody(std::int32_t blockIndex) {
 
 void CClassRegistry::ParseIf() {
   std::int32_t ifOffset = CopyCurrent();
-  Expect(kTokOpenParen, kErrSyntax);
+  Expect(kTokOpenParen, ScriptError::SYNTAX);
   Drop();
   std::int32_t depth = 1;
   ParseExpression(depth, true);
-  if (depth != 0) ThrowError(kErrSyntax, 0);  // the ")" of the condition is missing
+  if (depth != 0) ThrowError(ScriptError::SYNTAX, 0);  // the ")" of the condition is missing
   ParseStatement();
   PatchOperand(ifOffset, 0, GetOutputOffset());
   while (CurrentToken() == kTokElse) {
@@ -245,12 +245,12 @@ void CClassRegistry::ParseWhile() {
   std::int32_t whileOffset = CopyCurrent();
   std::int32_t index = NewBlock(kBlockWhile);
   PatchOperand(whileOffset, 1, index);
-  Expect(kTokOpenParen, kErrSyntax);
+  Expect(kTokOpenParen, ScriptError::SYNTAX);
   Drop();
   ParseBlockAt(index)->firstExtra = GetOutputOffset();
   std::int32_t depth = 1;
   ParseExpression(depth, true);
-  if (depth != 0) ThrowError(kErrSyntax, 0);
+  if (depth != 0) ThrowError(ScriptError::SYNTAX, 0);
   ParseLoopBody(index);
   PatchOperand(whileOffset, 0, GetOutputOffset());
 }
@@ -259,14 +259,14 @@ void CClassRegistry::ParseFor() {
   std::int32_t forOffset = CopyCurrent();
   std::int32_t index = NewBlock(kBlockFor);
   PatchOperand(forOffset, 1, index);
-  Expect(kTokOpenParen, kErrSyntax);
+  Expect(kTokOpenParen, ScriptError::SYNTAX);
   Drop();
   // Initial expression.
   if (CurrentToken() != kTokSemicolon) {
     std::int32_t depth = 0;
     ParseExpression(depth, false);
   }
-  CopyExpected(kTokSemicolon, kErrSemicolon);
+  CopyExpected(kTokSemicolon, ScriptError::SEMICOLON_EXPECTED);
   // Condition.
   if (CurrentToken() == kTokSemicolon) {
     ParseBlockAt(index)->firstExtra = 0;
@@ -275,7 +275,7 @@ void CClassRegistry::ParseFor() {
     std::int32_t depth = 0;
     ParseExpression(depth, true);
   }
-  CopyExpected(kTokSemicolon, kErrSemicolon);
+  CopyExpected(kTokSemicolon, ScriptError::SEMICOLON_EXPECTED);
   // Step, which takes the closing ")" with it.
   if (CurrentToken() == kTokCloseParen) {
     ParseBlockAt(index)->secondExtra = 0;
@@ -284,7 +284,7 @@ void CClassRegistry::ParseFor() {
     ParseBlockAt(index)->secondExtra = GetOutputOffset();
     std::int32_t depth = 1;
     ParseExpression(depth, false);
-    if (depth != 0) ThrowError(kErrSyntax, 0);
+    if (depth != 0) ThrowError(ScriptError::SYNTAX, 0);
   }
   ParseLoopBody(index);
   PatchOperand(forOffset, 0, GetOutputOffset());
@@ -294,13 +294,13 @@ void CClassRegistry::ParseSwitch() {
   std::int32_t index = NewBlock(kBlockSwitch);
   Drop();
   std::int32_t switchOffset = EmitRecord(kTokSwitch, 0, index);
-  Expect(kTokOpenParen, kErrSyntax);
+  Expect(kTokOpenParen, ScriptError::SYNTAX);
   Drop();
   std::int32_t depth = 1;
   ParseExpression(depth, true);
-  if (depth != 0) ThrowError(kErrSyntax, 0);
+  if (depth != 0) ThrowError(ScriptError::SYNTAX, 0);
   ParseBlockAt(index)->open = GetOutputOffset();
-  Expect(kTokOpenBrace, kErrSyntax);
+  Expect(kTokOpenBrace, ScriptError::SYNTAX);
   std::int32_t openOffset = CopyCurrent();
 
   // Labels form a chain: each label's first operand is the offset of the next one.
@@ -308,7 +308,7 @@ void CClassRegistry::ParseSwitch() {
   for (;;) {
     const std::uint16_t token = CurrentToken();
     if (token == kTokCloseBrace) break;
-    if (token == kTokEnd) ThrowError(kErrSyntax, 0);
+    if (token == kTokEnd) ThrowError(ScriptError::SYNTAX, 0);
     if (token == kTokCase) {
       std::int32_t caseOffset = GetOutputOffset();
       PatchOperand(chain, 0, caseOffset);
@@ -316,7 +316,7 @@ void CClassRegistry::ParseSwitch() {
       CopyCurrent();
       std::int32_t caseDepth = 0;
       ParseExpression(caseDepth, false);
-      Expect(kTokColon, kErrSyntax);
+      Expect(kTokColon, ScriptError::SYNTAX);
       Drop();
       EmitPlain(kTokSemicolon);
     } else if (token == kTokDefault) {
@@ -324,15 +324,15 @@ void CClassRegistry::ParseSwitch() {
       PatchOperand(chain, 0, defaultOffset);
       chain = defaultOffset;
       CopyCurrent();
-      Expect(kTokColon, kErrSyntax);
+      Expect(kTokColon, ScriptError::SYNTAX);
       Drop();
       ParseBlockAt(index)->secondExtra = GetOutputOffset();
     } else if (token == kTokBreak) {
       CopyCurrent();
-      Expect(kTokSemicolon, kErrSyntax);
+      Expect(kTokSemicolon, ScriptError::SYNTAX);
       Drop();
       const std::uint16_t next = CurrentToken();
-      if (next != kTokCase && next != kTokDefault && next != kTokCloseBrace) ThrowError(kErrSyntax, 0);
+      if (next != kTokCase && next != kTokDefault && next != kTokCloseBrace) ThrowError(ScriptError::SYNTAX, 0);
     } else {
       ParseStatement();
     }
@@ -356,7 +356,7 @@ void CClassRegistry::ParseFunction() {
   AppendPositionOf(header);
   Drop();
   if (CurrentToken() == kTokOpenParen) ParseParameterList();
-  Expect(kTokOpenBrace, kErrFunctionBrace);
+  Expect(kTokOpenBrace, ScriptError::FUNCTION_WITHOUT_BRACE);
   Drop();
   std::int32_t openOffset = EmitRecord(kTokOpenBrace, 0, index);
   ParseBracedBody(index, openOffset);
@@ -370,11 +370,11 @@ void CClassRegistry::ParseParameterList() {
   }
   CopyCurrent();
   for (std::int32_t count = 0;; ++count) {
-    if (count == kMaxArguments) ThrowError(kErrTooMany, 0);
+    if (count == kMaxArguments) ThrowError(ScriptError::TOO_MANY_ARGUMENTS, 0);
     std::int32_t depth = 1;
     ParseExpression(depth, false);
     if (depth == 0) return;  // the ")" came with the last parameter
-    CopyExpected(kTokComma, kErrSyntax);
+    CopyExpected(kTokComma, ScriptError::SYNTAX);
   }
 }
 
@@ -406,7 +406,7 @@ void CClassRegistry::ParseExpression(std::int32_t& depth, bool lenient) {
       case kTokQuestion:
         CopyCurrent();
         ParseExpression(depth, lenient);
-        CopyExpected(kTokColon, kErrSyntax);
+        CopyExpected(kTokColon, ScriptError::SYNTAX);
         ParseOperand(false, lenient);
         continue;
       case kTokIncrement:
@@ -420,7 +420,7 @@ void CClassRegistry::ParseExpression(std::int32_t& depth, bool lenient) {
           continue;
         }
         if (lenient) return;
-        ThrowError(kErrSyntax, 0);
+        ThrowError(ScriptError::SYNTAX, 0);
     }
   }
 }
@@ -455,7 +455,7 @@ void CClassRegistry::ParseOperand(bool newTarget, bool lenient) {
         CopyCurrent();
         ParseArgumentList();
       } else if (CurrentToken() == kTokMember) {
-        ThrowError(kErrSyntax, 0);  // a String member without "()" would be dropped unseen
+        ThrowError(ScriptError::SYNTAX, 0);  // a String member without "()" would be dropped unseen
       }
       return;
     case kTokNameCall:
@@ -487,7 +487,7 @@ void CClassRegistry::ParseOperand(bool newTarget, bool lenient) {
     case kTokNew: {
       CopyCurrent();
       const std::uint16_t target = CurrentToken();
-      if (!IsClassNameToken(target) && target != kTokNameCall) ThrowError(kErrBadNew, 0);
+      if (!IsClassNameToken(target) && target != kTokNameCall) ThrowError(ScriptError::BAD_NEW, 0);
       ParseOperand(true, lenient);
       return;
     }
@@ -495,14 +495,14 @@ void CClassRegistry::ParseOperand(bool newTarget, bool lenient) {
       CopyCurrent();
       std::int32_t depth = 1;
       ParseExpression(depth, lenient);
-      if (depth != 0) ThrowError(kErrSyntax, 0);
+      if (depth != 0) ThrowError(ScriptError::SYNTAX, 0);
       return;
     }
     default:
       if (IsClassNameToken(token)) {
         CopyCurrent();
         if (newTarget) {
-          Expect(kTokOpenParen, kErrSyntax);
+          Expect(kTokOpenParen, ScriptError::SYNTAX);
           Drop();
           ParseArgumentList();
           return;
@@ -517,7 +517,7 @@ void CClassRegistry::ParseOperand(bool newTarget, bool lenient) {
           return;
         }
       }
-      ThrowError(kErrSyntax, 0);
+      ThrowError(ScriptError::SYNTAX, 0);
   }
 }
 
@@ -543,7 +543,7 @@ void CClassRegistry::ParseMemberChain() {
 // After "name[": up to 10 indices separated by ",", then "]".
 void CClassRegistry::ParseIndexList() {
   for (std::int32_t count = 0;; ++count) {
-    if (count == kMaxIndices) ThrowError(kErrTooMany, 0);
+    if (count == kMaxIndices) ThrowError(ScriptError::TOO_MANY_ARGUMENTS, 0);
     std::int32_t depth = 0;
     ParseExpression(depth, false);
     const std::uint16_t token = CurrentToken();
@@ -555,7 +555,7 @@ void CClassRegistry::ParseIndexList() {
       CopyCurrent();
       return;
     }
-    ThrowError(kErrSyntax, 0);
+    ThrowError(ScriptError::SYNTAX, 0);
   }
 }
 
@@ -571,10 +571,10 @@ void CClassRegistry::ParseArgumentList() {
       CopyCurrent();  // a trailing comma
       return;
     }
-    if (count == kMaxArguments) ThrowError(kErrTooMany, 0);
+    if (count == kMaxArguments) ThrowError(ScriptError::TOO_MANY_ARGUMENTS, 0);
     std::int32_t depth = 1;
     ParseExpression(depth, false);
     if (depth == 0) return;
-    CopyExpected(kTokComma, kErrSyntax);
+    CopyExpected(kTokComma, ScriptError::SYNTAX);
   }
 }

@@ -1,4 +1,4 @@
-#include "engine/source_list.h"
+#include "engine/compiler/source_list.h"
 
 #include "engine/foundation/heap_string.h"
 #include "engine/foundation/memory.h"

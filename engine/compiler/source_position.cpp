@@ -1,6 +1,6 @@
 // Positioning of errors: where in which source an error lies, by the phase of the program state.
-#include "engine/compile_error.h"
-#include "engine/token_infos.h"
+#include "engine/foundation/script_errors.h"
+#include "engine/compiler/token_infos.h"
 
 using namespace token_record;
 
@@ -24,7 +24,7 @@ bool LastPositionUpTo(const std::uint8_t* start, const std::uint8_t* cursor, std
 }  // namespace
 
 void CTokenInfos::ThrowError(std::int32_t code, std::int32_t argument) {
-  if (code == 0) throw CIError(0, argument, nullptr, 0, 0);
+  if (code == ScriptError::END_OF_RUN) throw CIError(ScriptError::END_OF_RUN, argument, nullptr, 0, 0);
 
   std::int32_t source = m_currentSource;
   std::int32_t offset = -1;  // none
@@ -66,7 +66,7 @@ void CTokenInfos::ThrowError(std::int32_t code, std::int32_t argument) {
 }
 
 void CTokenInfos::RaiseExpected(std::uint16_t token) {
-  ThrowError(token == kTokSemicolon ? kErrSemicolon : kErrSyntax, 0);
+  ThrowError(token == kTokSemicolon ? ScriptError::SEMICOLON_EXPECTED : ScriptError::SYNTAX, 0);
 }
 
 void CTokenInfos::OffsetToLineColumn(std::int32_t* column, std::int32_t* line, std::int32_t offset) const {

@@ -2,11 +2,11 @@
 #include <cstring>
 #include <new>
 
-#include "engine/compile_error.h"
+#include "engine/foundation/script_errors.h"
 #include "engine/foundation/file_handles.h"
 #include "engine/foundation/memory.h"
-#include "engine/limits.h"
-#include "engine/token_infos.h"
+#include "engine/compiler/limits.h"
+#include "engine/compiler/token_infos.h"
 
 std::int32_t CTokenInfos::AddSourceText(const char* text, std::int32_t length, std::int32_t flags, const char* name,
                                         std::int32_t extra) {
@@ -16,7 +16,7 @@ std::int32_t CTokenInfos::AddSourceText(const char* text, std::int32_t length, s
   if (length < 0) length = 0;
   char* copy = nullptr;
   if (!AllocMemory(static_cast<std::size_t>(length) + 1, &copy)) {
-    SetLastError(CIError(kErrNoMemory, 0, nullptr, -1, -1));
+    SetLastError(CIError(ScriptError::NO_MEMORY, 0, nullptr, -1, -1));
     return -1;
   }
   std::memcpy(copy, text, static_cast<std::size_t>(length));
@@ -34,7 +34,7 @@ std::int32_t CTokenInfos::AddSource(const char* text, std::int32_t flags, const 
   std::int32_t index = -1;
   if (!m_sources) m_sources.reset(new (std::nothrow) CSourceList());
   if (m_sources) index = m_sources->Add(text, flags, name, extra);
-  if (index < 0) SetLastError(CIError(kErrNoMemory, 0, nullptr, -1, -1));
+  if (index < 0) SetLastError(CIError(ScriptError::NO_MEMORY, 0, nullptr, -1, -1));
   return index;
 }
 
@@ -42,19 +42,19 @@ int CTokenInfos::AddSourceFile(const char* path) {
   m_phase = kPhaseReadingFile;
   FileHandle file = OpenFileHandle(path, FILE_OPEN_READ);
   if (file == win::INVALID_HANDLE_VALUE) {
-    SetLastError(CIError(kErrSourceFile, 0, nullptr, -1, -1));
+    SetLastError(CIError(ScriptError::SOURCE_NOT_OPENED, 0, nullptr, -1, -1));
     return 0;
   }
   std::int32_t code = 0;
   char* text = nullptr;
   std::uint32_t length = SeekFileFromEnd(file, 0);
   if (length == FILE_POSITION_ERROR) {
-    code = kErrSourceFile;
+    code = ScriptError::SOURCE_NOT_OPENED;
   } else if (static_cast<std::int64_t>(length) > kMaxSourceTextLength ||
              !AllocMemory(static_cast<std::size_t>(length) + 1, &text)) {
-    code = kErrNoMemory;  // a text this long could not be compiled anyway
+    code = ScriptError::NO_MEMORY;  // a text this long could not be compiled anyway
   } else if (SeekFileFromStart(file, 0) != 0 || ReadFileBlock(file, text, length) != 0) {
-    code = kErrSourceFile;
+    code = ScriptError::SOURCE_NOT_OPENED;
   }
   CloseFileHandle(file);
   if (code != 0) {

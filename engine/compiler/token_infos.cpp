@@ -1,10 +1,10 @@
-#include "engine/token_infos.h"
+#include "engine/compiler/token_infos.h"
 
 #include <cstring>
 
-#include "engine/compile_error.h"
+#include "engine/foundation/script_errors.h"
 #include "engine/foundation/memory.h"
-#include "engine/limits.h"
+#include "engine/compiler/limits.h"
 
 using namespace token_record;
 
@@ -108,7 +108,7 @@ void CTokenInfos::GrowCode() {
   std::int32_t used = m_bufferStart != nullptr ? GetOutputOffset() : 0;
   std::int32_t capacity = m_bufferCapacity + kCodeGrowStep;
   if (capacity <= m_bufferCapacity || !ReallocMemory(static_cast<std::size_t>(capacity), &m_bufferStart)) {
-    throw CIError(kErrNoMemory, 0, nullptr, -1, -1);
+    throw CIError(ScriptError::NO_MEMORY, 0, nullptr, -1, -1);
   }
   m_bufferCapacity = capacity;
   m_writePos = m_bufferStart + used;
@@ -172,7 +172,7 @@ std::int32_t CTokenInfos::InternOrThrow(const char* name, std::int32_t length) {
   if (id < 0) {
     // The error names the token whose name did not fit.
     if (m_phase == kPhaseTokenizing && m_lexemeStart != nullptr) m_textCursor = m_lexemeStart;
-    ThrowError(kErrNoMemory, 0);
+    ThrowError(ScriptError::NO_MEMORY, 0);
   }
   return id;
 }

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/block_table.h"
+#include "engine/compiler/block_table.h"
 #include "engine/foundation/script_error.h"
-#include "engine/identifier_pool.h"
-#include "engine/source_list.h"
-#include "engine/token_record.h"
+#include "engine/compiler/identifier_pool.h"
+#include "engine/compiler/source_list.h"
+#include "engine/compiler/token_record.h"
 
 // What the program state is doing; errors take their position according to it.
 enum CompilePhase : std::int32_t {

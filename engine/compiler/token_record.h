@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/token_numbers.h"
+#include "engine/compiler/token_numbers.h"
 
 namespace token_record {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <exception>
 
-#include "engine/class_registry.h"
-#include "engine/compile_error.h"
+#include "engine/compiler/class_registry.h"
+#include "engine/foundation/script_errors.h"
 #include "engine/foundation/number_text.h"
 
 using namespace token_record;
@@ -57,7 +57,7 @@ int CClassRegistry::Tokenize(const char* text, std::int32_t flags, std::int32_t 
     FreeOutput();
     FreeFlatStream();
     FreePool();
-    SetLastError(CIError(kErrCompilerFailure, 0, nullptr, 0, 0));
+    SetLastError(CIError(ScriptError::OPERATION_FAILED, 0, nullptr, 0, 0));
     return 0;
   }
 }
@@ -89,7 +89,8 @@ void CClassRegistry::TokenizeWord(std::int32_t extra) {
         break;
       case kTokFunction:
         // The name must follow on the same line.
-        if (ReadLexeme(m_lexeme, kLexemeBufferSize) != kCharLetter) TokenizerError(kErrFunctionName, m_lexemeStart);
+        if (ReadLexeme(m_lexeme, kLexemeBufferSize) != kCharLetter)
+          TokenizerError(ScriptError::FUNCTION_EXPECTED, m_lexemeStart);
         EmitFunctionRecord(kTokFunction, 0, 0, extra, m_lexeme, m_lexemeLength);
         break;
       default:
@@ -131,12 +132,12 @@ void CClassRegistry::TokenizeNumber() {
     char c = *p;
     if (c >= '0' && c <= '9') continue;
     if (c == '.') {
-      if (dot || exponent) TokenizerError(kErrSyntax, p);
+      if (dot || exponent) TokenizerError(ScriptError::SYNTAX, p);
       dot = true;
       continue;
     }
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-      if (exponent) TokenizerError(kErrSyntax, p);
+      if (exponent) TokenizerError(ScriptError::SYNTAX, p);
       exponent = true;
       continue;
     }
@@ -162,7 +163,7 @@ void CClassRegistry::TokenizeString() {
   while (*end != 0 && *end != quote && *end != '\r' && *end != '\n') ++end;
   std::int32_t length = static_cast<std::int32_t>(end - text);
   // Longer texts would not fit in one record with its position.
-  if (length > kMaxStringLiteralLength) TokenizerError(kErrSyntax, start);
+  if (length > kMaxStringLiteralLength) TokenizerError(ScriptError::SYNTAX, start);
   m_textCursor = *end == quote ? end + 1 : end;
   const std::uint32_t position = LexemePosition();
   EmitString(text, length);
@@ -171,7 +172,8 @@ void CClassRegistry::TokenizeString() {
   // "text".Member(...) calls a String member on the literal; nothing else may follow the dot.
   if (!MatchText(".")) return;
   const char* dot = m_textCursor - 1;
-  if (ReadLexeme(m_lexeme, kLexemeBufferSize) != kCharLetter || !MatchText("(")) TokenizerError(kErrSyntax, dot);
+  if (ReadLexeme(m_lexeme, kLexemeBufferSize) != kCharLetter || !MatchText("("))
+    TokenizerError(ScriptError::SYNTAX, dot);
   EmitNameRecord(kTokMemberCall, 0, 0, m_lexeme, m_lexemeLength);
   AppendPosition(position);
 }
@@ -208,7 +210,7 @@ void CClassRegistry::TokenizePunctuation() {
     found = word != nullptr ? word->keyword : nullptr;
     if (found != nullptr) break;
   }
-  if (found == nullptr) TokenizerError(kErrSyntax, m_lexemeStart);
+  if (found == nullptr) TokenizerError(ScriptError::SYNTAX, m_lexemeStart);
   m_textCursor = m_lexemeStart + length;
 
   const std::uint16_t token = static_cast<std::uint16_t>(found->number);

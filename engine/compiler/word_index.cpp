@@ -1,9 +1,9 @@
-#include "engine/word_index.h"
+#include "engine/compiler/word_index.h"
 
 #include <cstring>
 #include <new>
 
-#include "engine/name_hash.h"
+#include "engine/compiler/name_hash.h"
 
 void CWordIndex::Clear() {
   m_slots.clear();

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/member_record.h"
+#include "engine/compiler/member_record.h"
 
 class CWordIndex {
  public:

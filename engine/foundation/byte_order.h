@@ -3,10 +3,8 @@
 //   two 16-bit halves, the high half first, each half with its low byte first; an 8-byte value as
 //   four 16-bit units from the most significant, each with its low byte first).
 //
-// The Try forms answer false for an order outside 1 to 3 and leave *out alone. The value forms
-// are for callers whose orders are known to be valid: equal orders answer the value unchanged,
-// and another pair with an invalid order answers 0 (16-bit: the value unchanged), which cannot
-// be told from a converted 0.
+// Each conversion answers false for an order outside 1 to 3 and leaves *out alone, so that a
+// converted 0 is never mistaken for a refused order.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +20,3 @@ bool TryConvertByteOrder16(std::uint16_t value, int from, int to, std::uint16_t*
 bool TryConvertByteOrder32(std::uint32_t value, int from, int to, std::uint32_t* out);
 bool TryConvertByteOrderFloat(float value, int from, int to, float* out);
 bool TryConvertByteOrderDouble(double value, int from, int to, double* out);
-
-std::uint16_t ConvertByteOrder16(std::uint16_t value, int from, int to);
-std::uint32_t ConvertByteOrder32(std::uint32_t value, int from, int to);
-float ConvertByteOrderFloat(float value, int from, int to);
-double ConvertByteOrderDouble(double value, int from, int to);

@@ -3,6 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+// The longest text the player holds: with its terminating NUL a text takes at most 1 GiB. Longer
+// texts are refused as if memory had run out.
+inline constexpr std::size_t MAX_TEXT_LENGTH = (std::size_t{1} << 30) - 1;
 
 // Allocates size bytes into *out. Answers 1, or 0 with *out null.
 int AllocMemory(std::size_t size, void** out);
@@ -17,6 +22,20 @@ void FreeMemory(void** slot);
 // A zero-filled block standing for a locked global-memory block; freed with FreeGlobalMemory.
 int AllocGlobalMemory(std::size_t size, void** out);
 void FreeGlobalMemory(void** slot);
+
+// For tests of what a failed allocation does: the next successes calls of the allocating
+// functions above succeed as usual and every call after them fails, until the limit is lifted
+// with a negative count (the start-up state).
+void FailAllocationsAfter(std::int64_t successes);
+
+// FailAllocationsAfter for the life of a scope.
+class AllocationFailureScope {
+ public:
+  explicit AllocationFailureScope(std::int64_t successes) { FailAllocationsAfter(successes); }
+  ~AllocationFailureScope() { FailAllocationsAfter(-1); }
+  AllocationFailureScope(const AllocationFailureScope&) = delete;
+  AllocationFailureScope& operator=(const AllocationFailureScope&) = delete;
+};
 
 // Typed forms, so that callers need no casts for their own pointer slots.
 template <class T>

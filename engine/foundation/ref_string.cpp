@@ -32,8 +32,8 @@ int LoadFromStringTable(std::uint32_t id, char* buffer, int size) {
 CRefString::ResourceLoader g_resource_loader = LoadFromStringTable;
 
 constexpr std::int64_t kHeaderAndTerminator = static_cast<std::int64_t>(sizeof(CRefStringHeader)) + 1;
-// The largest text whose block size still fits the header's 32-bit fields.
-constexpr std::int64_t kMaxLength = INT32_MAX - kHeaderAndTerminator;
+// The longest text (its block size also fits the header's 32-bit fields).
+constexpr std::int64_t kMaxLength = static_cast<std::int64_t>(MAX_TEXT_LENGTH);
 
 char* TextOf(CRefStringHeader* header) { return reinterpret_cast<char*>(header) + sizeof(CRefStringHeader); }
 

@@ -1,6 +1,6 @@
 // The argument accessors through which built-in members read their arguments from the current
 // argument frame. A missing argument, and an empty one, read as the fixed markers.
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 
 CValue* CInterpretor::GetArgument(std::int32_t index) {
   if (index < 0 || index >= m_argumentCounts[m_frameIndex] || index >= ARGUMENT_FRAME_CELLS) return &m_absentValue;
@@ -46,13 +46,13 @@ const char* CInterpretor::GetStringArgument(std::int32_t index) {
 }
 
 CIBaseClassImpl* CInterpretor::GetObjectArgument(std::int32_t index) {
-  if (index < 0 || index >= m_argumentCounts[m_frameIndex]) RaiseError(ExecError::OBJECT_ARGUMENT_MISSING);
+  if (index < 0 || index >= m_argumentCounts[m_frameIndex]) RaiseError(ScriptError::OBJECT_ARGUMENT_MISSING);
   return GetArgument(index)->GetObject();
 }
 
 CIBaseClassImpl* CInterpretor::GetClassArgument(std::int32_t index, std::int32_t classId) {
-  if (index < 0 || index >= m_argumentCounts[m_frameIndex]) RaiseError(ExecError::WRONG_CLASS);
+  if (index < 0 || index >= m_argumentCounts[m_frameIndex]) RaiseError(ScriptError::WRONG_CLASS);
   CValue* value = GetArgument(index);
-  if (!value->IsObjectOfClass(classId)) RaiseError(ExecError::WRONG_CLASS);
+  if (!value->IsObjectOfClass(classId)) RaiseError(ScriptError::WRONG_CLASS);
   return value->GetObject();
 }

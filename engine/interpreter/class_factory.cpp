@@ -1,4 +1,4 @@
-#include "engine/class_factory.h"
+#include "engine/interpreter/class_factory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/interpreter_seam.h"
+#include "engine/interpreter/interpreter_seam.h"
 
 class CValue;
 

@@ -1,7 +1,7 @@
 // Control-flow statements and the block stack. Every jump moves the read cursor to the code
 // start plus an offset taken from a record or a block record.
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void CInterpretor::PushBlock(const BlockRecord* block) {
   }
   if (!m_blockStack.SetAtGrow(m_blockDepth, const_cast<BlockRecord*>(block))) {
     --m_blockDepth;
-    RaiseError(ExecError::NO_MEMORY);
+    RaiseError(ScriptError::NO_MEMORY);
   }
 }
 
@@ -32,7 +32,7 @@ void CInterpretor::PopBlock() {
 
 void CInterpretor::ExecFor() {
   const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
-  if (block == nullptr) RaiseError(ExecError::SYNTAX);
+  if (block == nullptr) RaiseError(ScriptError::SYNTAX);
   StepRecord();
   Evaluate();  // the initial expression; an empty one gives the absent value
   PushBlock(block);
@@ -49,7 +49,7 @@ void CInterpretor::ExecFor() {
 
 void CInterpretor::ExecWhile() {
   const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
-  if (block == nullptr) RaiseError(ExecError::SYNTAX);
+  if (block == nullptr) RaiseError(ScriptError::SYNTAX);
   StepRecord();
   if (Evaluate()->GetInt() != 0) {
     PushBlock(block);
@@ -60,9 +60,9 @@ void CInterpretor::ExecWhile() {
 }
 
 void CInterpretor::ExecBlockEnd() {
-  if (m_blockDepth <= 0) RaiseError(ExecError::BLOCK_END_WITHOUT_BLOCK);
+  if (m_blockDepth <= 0) RaiseError(ScriptError::BLOCK_END_WITHOUT_BLOCK);
   const auto* block = static_cast<const BlockRecord*>(m_blockStack.GetAt(m_blockDepth));
-  if (block == nullptr) RaiseError(ExecError::BAD_BLOCK_KIND);
+  if (block == nullptr) RaiseError(ScriptError::BAD_BLOCK_KIND);
   switch (block->kind) {
     case kBlockFor: {
       if (block->secondExtra != 0) {
@@ -101,13 +101,13 @@ void CInterpretor::ExecBlockEnd() {
       if (m_returnCell != nullptr) m_returnCell->SetInt(0);
       return;
     default:
-      RaiseError(ExecError::BAD_BLOCK_KIND);
+      RaiseError(ScriptError::BAD_BLOCK_KIND);
   }
 }
 
 void CInterpretor::ExecBlockBegin() {
   const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
-  if (block == nullptr) RaiseError(ExecError::SYNTAX);
+  if (block == nullptr) RaiseError(ScriptError::SYNTAX);
   PushBlock(block);
   StepRecord();
 }
@@ -130,7 +130,7 @@ void CInterpretor::ExecElse() {
 void CInterpretor::ExecSwitch() {
   std::int32_t label = token_record::Operand(m_readCursor, 0);
   const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
-  if (block == nullptr) RaiseError(ExecError::SYNTAX);
+  if (block == nullptr) RaiseError(ScriptError::SYNTAX);
   PushBlock(block);
   StepRecord();
   CValue selector(Services());
@@ -160,7 +160,7 @@ void CInterpretor::ExecCase() {
   // A label reached by falling through: its expression is passed over.
   for (;;) {
     std::uint16_t token = token_record::Token(m_readCursor);
-    if (token == kTokEnd) RaiseError(ExecError::END_WHILE_SKIPPING);
+    if (token == kTokEnd) RaiseError(ScriptError::END_WHILE_SKIPPING);
     StepRecord();
     if (token == kTokSemicolon) return;
   }
@@ -178,7 +178,7 @@ void CInterpretor::ExecBreak() {
     if (block->kind != kBlockPlain) break;
     PopBlock();
   }
-  RaiseError(ExecError::BREAK_OUTSIDE);
+  RaiseError(ScriptError::BREAK_OUTSIDE);
 }
 
 void CInterpretor::ExecContinue() {
@@ -192,11 +192,11 @@ void CInterpretor::ExecContinue() {
     if (block->kind != kBlockPlain) break;
     PopBlock();
   }
-  RaiseError(ExecError::CONTINUE_OUTSIDE);
+  RaiseError(ScriptError::CONTINUE_OUTSIDE);
 }
 
 void CInterpretor::ExecReturn() {
-  if (m_blockDepth <= 0) RaiseError(ExecError::RETURN_OUTSIDE);
+  if (m_blockDepth <= 0) RaiseError(ScriptError::RETURN_OUTSIDE);
   StepRecord();
   m_leaveBlock = 1;
   if (m_returnCell == nullptr) return;
@@ -206,7 +206,7 @@ void CInterpretor::ExecReturn() {
     // The evaluation's cell is dead once read: the return cell takes its value over.
     CValue* value = Evaluate();
     ValueKind kind = value->GetKind();
-    if (kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+    if (kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt) RaiseError(ScriptError::NOT_ASSIGNED);
     m_returnCell->TakeOver(*value);
   }
 }

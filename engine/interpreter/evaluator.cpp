@@ -4,22 +4,22 @@
 // of one level group from the left. Nothing short-circuits.
 #include <new>
 
-#include "engine/execution_state.h"
+#include "engine/interpreter/execution_state.h"
 #include "engine/foundation/memory.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 
 void CInterpretor::GrowValueStack(std::int32_t needed) {
   std::int32_t capacity = ((needed + 1) / 100) * 100 + 100;
   if (capacity <= m_stackCapacity) return;
   if (!ReallocMemory(sizeof(CValue*) * static_cast<std::size_t>(capacity), &m_valueStack) ||
       !ReallocMemory(sizeof(std::int32_t) * static_cast<std::size_t>(capacity), &m_operatorStack)) {
-    RaiseError(ExecError::NO_MEMORY);
+    RaiseError(ScriptError::NO_MEMORY);
   }
   for (std::int32_t i = m_stackCapacity; i < capacity; ++i) {
     m_valueStack[i] = new (std::nothrow) CValue(Services());
     if (m_valueStack[i] == nullptr) {
       m_stackCapacity = i;
-      RaiseError(ExecError::NO_MEMORY);
+      RaiseError(ScriptError::NO_MEMORY);
     }
     m_operatorStack[i] = 0;
   }
@@ -285,7 +285,7 @@ void CInterpretor::EvalParenthesis() {
   std::uint16_t next = token_record::Token(m_readCursor);
   if ((next == kTokMemberCall || next == kTokMember) && inner->GetKind() == ValueKind::Object) {
     CIBaseClassImpl* object = inner->GetObject();
-    if (object == nullptr) RaiseError(ExecError::NULL_OBJECT);
+    if (object == nullptr) RaiseError(ScriptError::NULL_OBJECT);
     if (object->GetClassId() != kClassInterpretor)
       CallBuiltinMember(object);
     else

@@ -3,10 +3,10 @@
 // and locals live in the global table at the handler's block depth, and This is the interpreter.
 #include <new>
 
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
-#include "engine/message_hook.h"
-#include "engine/script_event.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/message_hook.h"
+#include "engine/interpreter/script_event.h"
 
 void CScriptEvent::SetArguments(const CValue* const* values, std::int32_t count) {
   argumentCount = 0;
@@ -17,9 +17,9 @@ void CScriptEvent::SetArguments(const CValue* const* values, std::int32_t count)
 }
 
 CScriptEvent* CInterpretor::MakeEvent(const BlockRecord* handler, const void* sender, const CValue* const* values) {
-  if (m_queuedEventCount > m_eventLimit) RaiseError(ExecError::EVENT_QUEUE_FULL);
+  if (m_queuedEventCount > m_eventLimit) RaiseError(ScriptError::EVENT_QUEUE_FULL);
   auto* event = new (std::nothrow) CScriptEvent(Services());
-  if (event == nullptr) RaiseError(ExecError::NO_MEMORY);
+  if (event == nullptr) RaiseError(ScriptError::NO_MEMORY);
   try {
     event->handler = handler;
     event->sender = sender;
@@ -31,7 +31,7 @@ CScriptEvent* CInterpretor::MakeEvent(const BlockRecord* handler, const void* se
   std::int32_t id = m_eventQueue.AddTail(event);
   if (id == 0) {
     delete event;
-    RaiseError(ExecError::NO_MEMORY);
+    RaiseError(ScriptError::NO_MEMORY);
   }
   event->queueId = id;
   ++m_queuedEventCount;
@@ -98,7 +98,7 @@ void CInterpretor::BindParameters(const CValue* arguments, std::int32_t count, C
   if (token_record::Token(m_readCursor) != kTokOpenParen) return;
   StepRecord();
   for (std::int32_t i = 0;; ++i) {
-    if (token_record::Token(m_readCursor) != kTokName) RaiseError(ExecError::SYNTAX);
+    if (token_record::Token(m_readCursor) != kTokName) RaiseError(ScriptError::SYNTAX);
     target->AddVariable(token_record::NameId(m_readCursor), i < count ? &arguments[i] : &m_absentValue, m_blockDepth);
     StepRecord();
     if (token_record::Token(m_readCursor) != kTokComma) return;
@@ -117,7 +117,7 @@ void CInterpretor::RunPendingEvent() {
   // A handler started inside a waiting member call must not overwrite that call's arguments.
   FrameRaise frame(*this);
   const std::int32_t f = m_frameIndex;
-  if (f >= ARGUMENT_FRAME_COUNT) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
+  if (f >= ARGUMENT_FRAME_COUNT) RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
   CValue* cells = &m_argumentCells[f * ARGUMENT_FRAME_CELLS];
   for (std::int32_t i = 0; i < event->argumentCount; ++i) cells[i].Assign(event->arguments[i]);
   m_argumentCounts[f] = event->argumentCount;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 
 // The handler tables (executor.cpp), indexed by token number.
 extern const CInterpretor::Handler* const kStatementHandlers;

@@ -2,9 +2,10 @@
 // ExecuteBlock, which runs statements one after another and between them runs queued events,
 // the housekeeping pass and the stop checks.
 #include <array>
+#include <new>
 
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/interpreter_thread_record.h"
 
 namespace {
@@ -152,25 +153,31 @@ void CInterpretor::ExecuteBlock(const std::uint8_t* first, CValue* returnCell) {
   m_readCursor = const_cast<std::uint8_t*>(first);
   const Handler* statements = kStatementTable.data();
   std::atomic<std::int32_t>* stopRequest = m_threadRecord != nullptr ? &m_threadRecord->stopRequest : nullptr;
-  do {
-    if (token_record::Token(m_readCursor) == kTokSemicolon) StepRecord();
-    statements[TokenAt(m_readCursor)](*this);
-    // Texts converted for this statement go now, also while events are disabled; blocks of an
-    // outer statement (one that is waiting in a call) stay.
-    if (m_statementBlockCount != 0) FreeStatementBlocksFrom(level);
-    if (m_leaveBlock) return;
-    if (m_oldestEvent != 0 && m_eventsEnabled && m_handlerNesting == 0) RunPendingEvent();
-    if (m_housekeepingCountdown >= 0) --m_housekeepingCountdown;
-    if (m_housekeepingCountdown < 0 && m_eventsEnabled) HousekeepingPass();
-    if (stopRequest != nullptr && stopRequest->load(std::memory_order_relaxed) != 0) {
-      m_stopCode = 0;
-      break;
-    }
-  } while (m_stopCode < 0);
+  try {
+    do {
+      if (token_record::Token(m_readCursor) == kTokSemicolon) StepRecord();
+      statements[TokenAt(m_readCursor)](*this);
+      // Texts converted for this statement go now, also while events are disabled; blocks of an
+      // outer statement (one that is waiting in a call) stay.
+      if (m_statementBlockCount != 0) FreeStatementBlocksFrom(level);
+      if (m_leaveBlock) return;
+      if (m_oldestEvent != 0 && m_eventsEnabled && m_handlerNesting == 0) RunPendingEvent();
+      if (m_housekeepingCountdown >= 0) --m_housekeepingCountdown;
+      if (m_housekeepingCountdown < 0 && m_eventsEnabled) HousekeepingPass();
+      if (stopRequest != nullptr && stopRequest->load(std::memory_order_relaxed) != 0) {
+        m_stopCode = ScriptError::END_OF_RUN;
+        break;
+      }
+    } while (m_stopCode < 0);
+  } catch (const std::bad_alloc&) {
+    // Memory that the run's own containers and strings cannot have is error 15 of the statement
+    // that asked for it (a block nested in a call has caught it already, at its own statement).
+    RaiseError(ScriptError::NO_MEMORY);
+  }
   RaiseError(m_stopCode);
 }
 
-void CInterpretor::ExecEnd() { RaiseError(ExecError::END_OF_RUN); }
+void CInterpretor::ExecEnd() { RaiseError(ScriptError::END_OF_RUN); }
 
 void CInterpretor::ExecEmpty() { StepRecord(); }
 
@@ -182,13 +189,13 @@ void CInterpretor::ExecSourceMarker() {
 void CInterpretor::ExecFunction() {
   // A definition met in the flow of statements is skipped whole.
   const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
-  if (block == nullptr) RaiseError(ExecError::SYNTAX);
+  if (block == nullptr) RaiseError(ScriptError::SYNTAX);
   m_readCursor = token_record::Next(m_code + block->close);
 }
 
-void CInterpretor::ExecSyntaxError() { RaiseError(ExecError::SYNTAX); }
+void CInterpretor::ExecSyntaxError() { RaiseError(ScriptError::SYNTAX); }
 
-void CInterpretor::ExecMisplacedMemberCall() { RaiseError(ExecError::NEEDS_ASSIGNMENT); }
+void CInterpretor::ExecMisplacedMemberCall() { RaiseError(ScriptError::NOT_ASSIGNED); }
 
 void CInterpretor::ExecIn() { StepRecord(); }
 

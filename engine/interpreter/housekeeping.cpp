@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/foundation/memory.h"
-#include "engine/interpreter.h"
-#include "engine/message_hook.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/message_hook.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/value_errors.h"
+#include "engine/foundation/script_errors.h"
 #include "platform/base/clock.h"
 #include "platform/window/dispatch.h"
 #include "platform/window/message_queue.h"
@@ -24,9 +24,9 @@ void* CInterpretor::AllocStatementTemp(std::int32_t size) {
 }
 
 char* CInterpretor::AllocStatementText(std::size_t size) {
-  if (m_statementBlockCount >= STATEMENT_BLOCK_COUNT) RaiseError(RunTimeError::NOT_CONVERTIBLE);
+  if (m_statementBlockCount >= STATEMENT_BLOCK_COUNT) RaiseError(ScriptError::OPERATION_FAILED);
   void* block = AllocStatementTemp(static_cast<std::int32_t>(size));
-  if (block == nullptr) RaiseError(RunTimeError::NO_MEMORY);
+  if (block == nullptr) RaiseError(ScriptError::NO_MEMORY);
   return static_cast<char*>(block);
 }
 
@@ -166,7 +166,7 @@ bool CInterpretor::WaitUntilDue(std::uint32_t start, std::uint32_t span) {
 void CInterpretor::RunHousekeeping() {
   // A long wait must not keep the host waiting for its stop request.
   if (m_stopCode == -1 && m_threadRecord != nullptr && m_threadRecord->stopRequest.load(std::memory_order_relaxed) != 0)
-    m_stopCode = 0;
+    m_stopCode = ScriptError::END_OF_RUN;
   if (m_stopCode != -1) RaiseError(m_stopCode);
   std::uint32_t now = win::timeGetTime();
   RunAnimation(now);

@@ -1,17 +1,17 @@
 // The interpreter's life cycle: construction, initialisation, run preparation, the reset between
 // runs, shutdown, and the small services that classes ask of it.
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/class_factory.h"
+#include "engine/interpreter/class_factory.h"
 #include "engine/foundation/case_fold.h"
 #include "engine/foundation/command_line_words.h"
 #include "engine/foundation/memory.h"
-#include "engine/message_hook.h"
-#include "engine/refresh.h"
-#include "engine/script_event.h"
+#include "engine/interpreter/message_hook.h"
+#include "engine/interpreter/refresh.h"
+#include "engine/interpreter/script_event.h"
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "platform/base/clock.h"

@@ -18,18 +18,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/block_table.h"
-#include "engine/class_ids.h"
-#include "engine/class_registry.h"
+#include "engine/compiler/block_table.h"
+#include "engine/compiler/class_ids.h"
+#include "engine/compiler/class_registry.h"
 #include "engine/foundation/handle_list.h"
 #include "engine/foundation/pointer_array.h"
 #include "engine/foundation/ref_string.h"
-#include "engine/interpreter_seam.h"
-#include "engine/object_var.h"
-#include "engine/script_array.h"
+#include "engine/foundation/script_errors.h"
+#include "engine/interpreter/interpreter_seam.h"
+#include "engine/values/object_var.h"
+#include "engine/values/script_array.h"
 #include "engine/services/neighbour_services.h"
-#include "engine/token_infos.h"
-#include "engine/value.h"
+#include "engine/compiler/token_infos.h"
+#include "engine/values/value.h"
 
 namespace win {
 struct MSG;
@@ -56,40 +57,6 @@ inline constexpr std::int32_t DEFAULT_EVENT_LIMIT = 10000;
 // and of the host's stop request.
 inline constexpr std::uint32_t WAIT_POLL_INTERVAL_MS = 10;
 inline constexpr std::int32_t HANDLER_TABLE_SIZE = 160;  // token numbers 0 to 159
-
-// Run-time error numbers the interpreter raises (values and arrays add theirs, value_errors.h).
-struct ExecError {
-  static constexpr std::int32_t END_OF_RUN = 0;
-  static constexpr std::int32_t RESTART = 1;
-  static constexpr std::int32_t END_WHILE_SKIPPING = 5;
-  static constexpr std::int32_t MEMBER_NOT_FOUND = 11;
-  static constexpr std::int32_t STRING_NOT_NUMBER = 12;
-  static constexpr std::int32_t TOO_MANY_ARGUMENTS = 13;
-  static constexpr std::int32_t NO_MEMORY = 15;
-  static constexpr std::int32_t SYNTAX = 16;
-  static constexpr std::int32_t NOT_NUMBER = 18;
-  static constexpr std::int32_t OBJECT_ARGUMENT_MISSING = 19;
-  static constexpr std::int32_t BAD_BLOCK_KIND = 20;
-  static constexpr std::int32_t BREAK_OUTSIDE = 25;
-  static constexpr std::int32_t CONTINUE_OUTSIDE = 26;
-  static constexpr std::int32_t BLOCK_END_WITHOUT_BLOCK = 27;
-  static constexpr std::int32_t NO_CURRENT_WINDOW = 31;
-  static constexpr std::int32_t NULL_OBJECT = 32;
-  static constexpr std::int32_t NOT_STRING_OR_OBJECT = 35;
-  static constexpr std::int32_t OBJECT_NOT_CREATED = 38;
-  static constexpr std::int32_t BAD_HANDLER = 40;
-  static constexpr std::int32_t NEEDS_ASSIGNMENT = 41;
-  static constexpr std::int32_t FUNCTION_NOT_FOUND = 42;
-  static constexpr std::int32_t RETURN_OUTSIDE = 43;
-  static constexpr std::int32_t NO_BUFFER = 44;
-  static constexpr std::int32_t WRONG_CLASS = 47;
-  static constexpr std::int32_t EVENT_QUEUE_FULL = 61;
-  static constexpr std::int32_t SINGLETON_NEW = 65;
-  static constexpr std::int32_t TOO_MANY_INDICES = 66;
-  static constexpr std::int32_t WAIT_IN_HANDLER = 84;
-  static constexpr std::int32_t NOT_A_FUNCTION_CALL = 128;
-  static constexpr std::int32_t DELETE_INTERPRETER = 133;
-};
 
 // The singletons of a run, in the order the run preparation creates them.
 enum class Singleton : std::int32_t { Math = 0, Keyboard, Disk, Program, System, Display, Count };

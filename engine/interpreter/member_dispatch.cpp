@@ -1,10 +1,10 @@
 // Calls on built-in objects: the member name is resolved once and cached in the token, the
 // arguments go into the current argument frame, and the call goes to the object's CallMember
 // (through the error guard) or to the class's table of static functions.
-#include "engine/class_factory.h"
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
-#include "engine/member_lookup_table.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/compiler/member_lookup_table.h"
 
 std::int32_t CInterpretor::ResolveMember(std::uint8_t* record, std::int32_t classId) {
   // Cache words: the member id, and the class id + 1 it was resolved for (0: not resolved).
@@ -15,7 +15,7 @@ std::int32_t CInterpretor::ResolveMember(std::uint8_t* record, std::int32_t clas
   const char* name = GetIdentifierName(token_record::NameId(record));
   const MemberRecord* member =
       descriptor != nullptr && name != nullptr ? FindMemberByName(descriptor->lookup_table, name) : nullptr;
-  if (member == nullptr) RaiseError(ExecError::MEMBER_NOT_FOUND);
+  if (member == nullptr) RaiseError(ScriptError::MEMBER_NOT_FOUND);
   token_record::SetCacheWord(record, 0, static_cast<std::uint32_t>(member->number));
   token_record::SetCacheWord(record, 1, static_cast<std::uint32_t>(classId + 1));
   return member->number;
@@ -40,7 +40,7 @@ void CInterpretor::CallStaticFunction(std::int32_t classId, std::int32_t memberI
   const ScriptClassEntry* entry = FindScriptClass(classId);
   std::int32_t k = entry != nullptr ? memberId - entry->firstStaticId - 1 : -1;
   if (entry == nullptr || k < 0 || k >= entry->staticCount || entry->statics[k] == nullptr)
-    RaiseError(ExecError::MEMBER_NOT_FOUND);
+    RaiseError(ScriptError::MEMBER_NOT_FOUND);
   entry->statics[k](*this);
 }
 
@@ -56,7 +56,7 @@ void CInterpretor::CallBuiltinMember(CIBaseClassImpl* object) {
     return;
   }
   StepRecord();
-  if (m_frameIndex >= ARGUMENT_FRAME_COUNT) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
+  if (m_frameIndex >= ARGUMENT_FRAME_COUNT) RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
   m_argumentCounts[m_frameIndex] = 0;
   m_currentMemberId = static_cast<std::uint16_t>(memberId);
   const ScriptClassEntry* entry = FindScriptClass(classId);
@@ -73,7 +73,7 @@ void CInterpretor::CallBuiltinMember(CIBaseClassImpl* object) {
 void CInterpretor::CallStaticMember() {
   std::int32_t classId = token_record::Token(m_readCursor);
   StepRecord();
-  if (token_record::Token(m_readCursor) != kTokMember) RaiseError(ExecError::SYNTAX);
+  if (token_record::Token(m_readCursor) != kTokMember) RaiseError(ScriptError::SYNTAX);
   std::int32_t memberId = ResolveMember(m_readCursor, classId);
   m_currentMemberId = static_cast<std::uint16_t>(memberId);
   StepRecord();
@@ -85,7 +85,7 @@ void CInterpretor::CallSingleton(Singleton which) {
   StepRecord();
   CIBaseClassImpl* object = m_singletons[static_cast<int>(which)];
   // A singleton this player does not build answers like the Editor, which never exists.
-  if (object == nullptr) RaiseError(ExecError::NULL_OBJECT);
+  if (object == nullptr) RaiseError(ScriptError::NULL_OBJECT);
   CallBuiltinMember(object);
 }
 
@@ -95,10 +95,10 @@ void CInterpretor::EvalKeyboard() { CallSingleton(Singleton::Keyboard); }
 void CInterpretor::EvalSystem() { CallSingleton(Singleton::System); }
 void CInterpretor::EvalProgram() { CallSingleton(Singleton::Program); }
 void CInterpretor::EvalDisplay() { CallSingleton(Singleton::Display); }
-void CInterpretor::EvalEditor() { RaiseError(ExecError::NULL_OBJECT); }
+void CInterpretor::EvalEditor() { RaiseError(ScriptError::NULL_OBJECT); }
 
 void CInterpretor::EvalCurWindow() {
-  if (m_currentWindow == nullptr) RaiseError(ExecError::NO_CURRENT_WINDOW);
+  if (m_currentWindow == nullptr) RaiseError(ScriptError::NO_CURRENT_WINDOW);
   StepRecord();
   std::uint16_t next = token_record::Token(m_readCursor);
   if (next == kTokMemberCall || next == kTokMember) {
@@ -111,7 +111,7 @@ void CInterpretor::EvalCurWindow() {
 }
 
 const BlockRecord* CInterpretor::ReadHandlerAssignment() {
-  if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::BAD_HANDLER);
+  if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ScriptError::FUNCTION_EXPECTED);
   StepRecord();
   CValue* value = Evaluate();
   ValueKind kind = value->GetKind();
@@ -121,5 +121,5 @@ const BlockRecord* CInterpretor::ReadHandlerAssignment() {
 }
 
 void CInterpretor::StopIfNoWindows() {
-  if (m_instanceLists[kClassWindow].UsedHead() == 0) m_stopCode = 0;
+  if (m_instanceLists[kClassWindow].UsedHead() == 0) m_stopCode = ScriptError::END_OF_RUN;
 }

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/class_factory.h"
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/app_container.h"
 
 namespace {
@@ -156,27 +156,27 @@ void CInterpretor::EvalNew() {
   if (token == kTokNameCall) {
     MemberVariable* constructor = FindVariable(token_record::NameId(m_readCursor));
     if (constructor == nullptr || constructor->value.GetKind() != ValueKind::Function)
-      RaiseError(ExecError::FUNCTION_NOT_FOUND);
+      RaiseError(ScriptError::FUNCTION_NOT_FOUND);
     auto* object = new (std::nothrow) CIBaseObjectVar(this, nullptr, true);
-    if (object == nullptr) RaiseError(ExecError::NO_MEMORY);
+    if (object == nullptr) RaiseError(ScriptError::NO_MEMORY);
     // The temporary reference goes however the construction ends; an object left without
     // references is collected.
     CValue holding(static_cast<CIBaseClassImpl*>(object));
     CallWithActivation(object, constructor->value);
     object->Construct();
-    if (!object->IsValid()) RaiseError(ExecError::OBJECT_NOT_CREATED);
+    if (!object->IsValid()) RaiseError(ScriptError::OBJECT_NOT_CREATED);
     CValue* cell = ResultCell();
     cell->SetObject(object);
     cell->SetLink(nullptr);
     ++m_creations;
     return;
   }
-  if (!IsClassNameToken(token)) RaiseError(ExecError::SYNTAX);
+  if (!IsClassNameToken(token)) RaiseError(ScriptError::SYNTAX);
   std::int32_t classId = token;
   EvaluateArguments(m_frameIndex);
-  if (IsSingletonClass(classId)) RaiseError(ExecError::SINGLETON_NEW);
+  if (IsSingletonClass(classId)) RaiseError(ScriptError::SINGLETON_NEW);
   CIBaseClassImpl* object = CreateBuiltinObject(classId);
-  if (object == nullptr) RaiseError(ExecError::MEMBER_NOT_FOUND);
+  if (object == nullptr) RaiseError(ScriptError::MEMBER_NOT_FOUND);
   CValue holding(object);
   {
     RunningObjectScope running(*this, object);
@@ -199,7 +199,7 @@ void CInterpretor::EvalNew() {
   if ((object->GetAllowedModes() & mode) == 0) {
     holding.SetInt(0);
     object->Destroy();
-    RaiseError(ExecError::MEMBER_NOT_FOUND);
+    RaiseError(ScriptError::MEMBER_NOT_FOUND);
   }
   CValue* cell = ResultCell();
   cell->SetObject(object);
@@ -210,6 +210,6 @@ void CInterpretor::EvalNew() {
 void CInterpretor::ExecDelete() {
   StepRecord();
   CIBaseClassImpl* object = Evaluate()->GetNonNullObject();
-  if (object == static_cast<CIBaseClassImpl*>(this)) RaiseError(ExecError::DELETE_INTERPRETER);
+  if (object == static_cast<CIBaseClassImpl*>(this)) RaiseError(ScriptError::DELETE_INTERPRETER);
   DeleteObject(object);
 }

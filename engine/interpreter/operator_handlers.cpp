@@ -1,6 +1,6 @@
 // The operator handlers: each combines the cell at the stack top (the left operand, which takes
 // the result) with the cell above it (the right operand).
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ MARQUEE_BINARY(EvalLogicalOr, LogicalOr)
 void CInterpretor::CompoundAssign(void (CValue::*operation)(CValue&)) {
   CValue* left = m_valueStack[m_stackTop];
   auto* variable = static_cast<CValue*>(left->GetLink());
-  if (variable == nullptr || IsPlaceholderKind(left->GetKind())) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+  if (variable == nullptr || IsPlaceholderKind(left->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
   (variable->*operation)(*m_valueStack[m_stackTop + 1]);
   left->Assign(*variable);
 }
@@ -72,7 +72,7 @@ void CInterpretor::EvalComplementOperator() { m_valueStack[m_stackTop]->BitNot()
 void CInterpretor::StepIncrement(std::int32_t delta) {
   CValue* left = m_valueStack[m_stackTop];
   auto* variable = static_cast<CValue*>(left->GetLink());
-  if (variable == nullptr || IsPlaceholderKind(left->GetKind())) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+  if (variable == nullptr || IsPlaceholderKind(left->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
   switch (variable->GetKind()) {
     case ValueKind::Integer:
       variable->SetInt(static_cast<std::int32_t>(static_cast<std::uint32_t>(variable->GetInt()) +

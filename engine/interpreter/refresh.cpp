@@ -2,8 +2,8 @@
 // surfaces (again while refreshing one dirties another), then the objects with a window.
 #include <vector>
 
-#include "engine/interpreter.h"
-#include "engine/refresh.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/refresh.h"
 #include "platform/base/clock.h"
 
 CIRefresh::CIRefresh(CInterpretor* interpreter, bool atFront) : m_refreshInterpreter(interpreter) {

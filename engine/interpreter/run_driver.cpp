@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine/foundation/case_fold.h"
 #include "engine/foundation/memory.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "platform/base/clock.h"
@@ -43,7 +44,7 @@ int CInterpretor::RegisterHostSources(CTokenInfos& receiver) {
     std::int32_t flags = kSourceOwnsText | (main ? kSourceMain : 0);
     if (receiver.AddSourceText(source.text.c_str(), static_cast<std::int32_t>(source.text.size()), flags,
                                BaseName(source.name.c_str()), 0) < 0) {
-      if (receiver.GetErrorCode() == 0) FailCompileStep(receiver, ExecError::NO_MEMORY, source.name.c_str());
+      if (receiver.GetErrorCode() == 0) FailCompileStep(receiver, ScriptError::NO_MEMORY, source.name.c_str());
       return 0;
     }
   }
@@ -82,7 +83,7 @@ void CInterpretor::CompileSetupSource(CTokenInfos& compiler, CRefString& pathOut
 int CInterpretor::RegisterContainerSources(CTokenInfos& receiver, void* hostWindow, int compileInitialText) {
   char* nameBuffer = nullptr;
   if (!AllocMemory(kNameBufferSize, &nameBuffer)) {
-    FailCompileStep(receiver, ExecError::NO_MEMORY, nullptr);
+    FailCompileStep(receiver, ScriptError::NO_MEMORY, nullptr);
     return 0;
   }
   bool nextIsMain = true;
@@ -130,7 +131,7 @@ int CInterpretor::RegisterContainerSources(CTokenInfos& receiver, void* hostWind
         nextIsMain = false;
       }
       if (receiver.AddSourceText(element->GetData(), element->GetDataLength(), flags, nameBuffer, m + 1) < 0) {
-        if (receiver.GetErrorCode() == 0) FailCompileStep(receiver, ExecError::NO_MEMORY, nameBuffer);
+        if (receiver.GetErrorCode() == 0) FailCompileStep(receiver, ScriptError::NO_MEMORY, nameBuffer);
         bank->UnloadElement(i);
         ok = 0;
         break;
@@ -165,6 +166,11 @@ int CInterpretor::CompileAndRunOnce(CTokenInfos& receiver, int restart, void* ho
     // An error that escapes preparation or the run's own handling.
     m_running = 3;
     receiver.SetLastError(error);
+    if (m_runOutcome == RunOutcome::None) m_runOutcome = RunOutcome::RunFailed;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    m_running = 3;
+    receiver.SetLastError(CIError(ScriptError::NO_MEMORY, CIError::NO_ARGUMENT, nullptr, -1, -1));
     if (m_runOutcome == RunOutcome::None) m_runOutcome = RunOutcome::RunFailed;
     return 0;
   }
@@ -228,9 +234,9 @@ int CInterpretor::RunProgram(CTokenInfos& program, const std::uint8_t* entry) {
   try {
     ExecuteBlock(entry != nullptr ? entry : GetCode(), nullptr);
   } catch (const CIError& error) {
-    if (error.Code() == ExecError::RESTART) {
+    if (error.Code() == ScriptError::RESTART) {
       m_restartRequested = true;
-    } else if (error.Code() != ExecError::END_OF_RUN) {
+    } else if (error.Code() != ScriptError::END_OF_RUN) {
       answer = 0;
       SetLastError(error);
     }

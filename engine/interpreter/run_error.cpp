@@ -1,9 +1,11 @@
 // Raising run-time errors, turning errors of built-in member calls into Program.OnError
 // events, and the temporary buffers of member calls.
+#include <new>
+
 #include "engine/foundation/memory.h"
-#include "engine/interpreter.h"
-#include "engine/program_hooks.h"
-#include "engine/value_errors.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/program_hooks.h"
+#include "engine/foundation/script_errors.h"
 #include "platform/base/last_error.h"
 
 void CInterpretor::RaiseError(std::int32_t code, std::int32_t argument) {
@@ -14,6 +16,7 @@ void CInterpretor::RaiseError(std::int32_t code, std::int32_t argument) {
       try {
         RefreshAll();
       } catch (const CIError&) {
+      } catch (const std::bad_alloc&) {
       }
     }
     // Only the buffers of the innermost member call: an outer call that waits may still use its own.
@@ -25,14 +28,14 @@ void CInterpretor::RaiseError(std::int32_t code, std::int32_t argument) {
 void CInterpretor::RaiseNotANumber(ValueKind kind) {
   switch (kind) {
     case ValueKind::String:
-      RaiseError(ExecError::STRING_NOT_NUMBER);
+      RaiseError(ScriptError::STRING_NOT_NUMBER);
     case ValueKind::Object:
     case ValueKind::Function:
-      RaiseError(ExecError::NOT_NUMBER);
+      RaiseError(ScriptError::NOT_NUMBER_OR_TEXT);
     case ValueKind::Array:
-      RaiseError(RunTimeError::ARRAY_OPERAND);
+      RaiseError(ScriptError::ARRAY_OPERAND);
     default:
-      RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      RaiseError(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -42,7 +45,7 @@ void CInterpretor::RaiseSystemError(std::int32_t argument) {
 
 void CInterpretor::ConvertErrorToEvent(const CIError& error) {
   FreeTempBuffersFrom(m_guardDepth);
-  if (error.Code() == ExecError::END_OF_RUN || error.Code() == ExecError::RESTART) throw;
+  if (error.Code() == ScriptError::END_OF_RUN || error.Code() == ScriptError::RESTART) throw;
   CIBaseClassImpl* program = m_singletons[static_cast<int>(Singleton::Program)];
   auto* hooks = program != nullptr ? dynamic_cast<ProgramErrorHooks*>(program) : nullptr;
   if (hooks == nullptr) throw;
@@ -62,7 +65,7 @@ void CInterpretor::ConvertErrorToEvent(const CIError& error) {
 
 std::int32_t CInterpretor::AllocTempBuffer(std::int32_t size, void** out) {
   void* block = nullptr;
-  if (size < 0 || !AllocMemory(static_cast<std::size_t>(size), &block)) RaiseError(RunTimeError::NO_MEMORY);
+  if (size < 0 || !AllocMemory(static_cast<std::size_t>(size), &block)) RaiseError(ScriptError::NO_MEMORY);
   for (std::int32_t i = 0; i < TEMP_BUFFER_COUNT; ++i) {
     if (m_tempBuffers[i] != nullptr) continue;
     m_tempBuffers[i] = block;
@@ -71,7 +74,7 @@ std::int32_t CInterpretor::AllocTempBuffer(std::int32_t size, void** out) {
     return i + 1;
   }
   FreeMemory(&block);
-  RaiseError(RunTimeError::NOT_CONVERTIBLE);
+  RaiseError(ScriptError::OPERATION_FAILED);
 }
 
 void CInterpretor::FreeTempBuffer(std::int32_t slot) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/value.h"
+#include "engine/values/value.h"
 
 struct BlockRecord;
 

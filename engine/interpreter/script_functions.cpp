@@ -1,9 +1,9 @@
 // Names at run time: how a name finds its variable (current locals, then This, then the
 // globals), how script functions are called with their parameters bound in a fresh activation,
 // how members and array elements of script objects are read and created, "=" and Var.
-#include "engine/class_factory.h"
-#include "engine/execution_state.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void CInterpretor::ContinueWithVariable(CValue* variable) {
   switch (variable->GetKind()) {
     case ValueKind::Object: {
       CIBaseClassImpl* object = variable->GetObject();
-      if (object == nullptr) RaiseError(ExecError::NULL_OBJECT);
+      if (object == nullptr) RaiseError(ScriptError::NULL_OBJECT);
       if (IsScriptObject(object)) {
         AccessObjectMember(static_cast<CIBaseObjectVar*>(object), variable);
         return;
@@ -70,16 +70,16 @@ void CInterpretor::AccessStringMember(CValue* value) {
   cell->SetLink(value);
   std::uint16_t next = token_record::Token(m_readCursor);
   if (next == kTokMemberCall || next == kTokMember) {
-    if (value->GetKind() != ValueKind::String) RaiseError(ExecError::NOT_STRING_OR_OBJECT);
+    if (value->GetKind() != ValueKind::String) RaiseError(ScriptError::NOT_STRING_OR_OBJECT);
     CallStringMember(value->GetStringOrEmpty(), false);
   }
 }
 
 void CInterpretor::CallStringMember(const char* text, bool borrow) {
   StringWrapperFactory factory = GetStringWrapperFactory();
-  if (factory == nullptr) RaiseError(ExecError::MEMBER_NOT_FOUND);
+  if (factory == nullptr) RaiseError(ScriptError::MEMBER_NOT_FOUND);
   CIBaseClassImpl* wrapper = factory(*this, text, borrow);
-  if (wrapper == nullptr) RaiseError(ExecError::NO_MEMORY);
+  if (wrapper == nullptr) RaiseError(ScriptError::NO_MEMORY);
   struct DestroyAtEnd {
     CIBaseClassImpl* object;
     ~DestroyAtEnd() { object->Destroy(); }
@@ -116,13 +116,13 @@ void CInterpretor::ReadFoundVariable(std::uint8_t* record, MemberVariable* varia
 std::int32_t CInterpretor::EvaluateIndices(std::int32_t* indices) {
   std::int32_t count = 0;
   for (;;) {
-    if (count >= MAX_INDEX_COUNT) RaiseError(ExecError::TOO_MANY_INDICES);
+    if (count >= MAX_INDEX_COUNT) RaiseError(ScriptError::WRONG_INDEX_COUNT);
     indices[count++] = Evaluate()->GetInt();
     std::uint16_t token = token_record::Token(m_readCursor);
     StepRecord();
     if (token == kTokComma) continue;
     if (token == kTokCloseBracket) return count;
-    RaiseError(ExecError::SYNTAX);
+    RaiseError(ScriptError::SYNTAX);
   }
 }
 
@@ -151,7 +151,7 @@ void CInterpretor::EvalArrayElement() {
     cell->SetElementReference(record);
     cell->SetLink(nullptr);
     m_readCursor = SkipIndexList(token_record::Next(record));
-    if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+    if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ScriptError::NOT_ASSIGNED);
     return;
   }
   StepRecord();
@@ -161,6 +161,14 @@ void CInterpretor::EvalArrayElement() {
 void CInterpretor::ContinueWithElement(CValue* holder) {
   std::int32_t indices[MAX_INDEX_COUNT];
   std::int32_t count = EvaluateIndices(indices);
+  if (token_record::Token(m_readCursor) != kTokAssign) {
+    // A read looks the element up and changes nothing: neither the holder nor the array's shape.
+    CValue* element = holder->FindArrayElement(indices, count);
+    if (element == nullptr) RaiseError(ScriptError::NOT_ASSIGNED);
+    ContinueWithVariable(element);
+    return;
+  }
+  // Only an assignment makes the holder an array and gives the array room for the element.
   if (CValue* element = holder->ArrayElement(indices, count)) {
     ContinueWithVariable(element);
     return;
@@ -168,7 +176,6 @@ void CInterpretor::ContinueWithElement(CValue* holder) {
   CValue* cell = ResultCell();
   cell->SetInternalInt(holder->ArrayElementIndex(indices, count));
   cell->SetLink(holder);
-  if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::NEEDS_ASSIGNMENT);
 }
 
 void CInterpretor::EvalThis() {
@@ -182,7 +189,8 @@ void CInterpretor::AccessObjectMember(CIBaseObjectVar* object, CValue* holder) {
   switch (token_record::Token(record)) {
     case kTokMemberCall: {
       MemberVariable* member = FindMember(object, token_record::NameId(record));
-      if (member == nullptr || member->value.GetKind() == ValueKind::Nothing) RaiseError(ExecError::FUNCTION_NOT_FOUND);
+      if (member == nullptr || member->value.GetKind() == ValueKind::Nothing)
+        RaiseError(ScriptError::FUNCTION_NOT_FOUND);
       CallWithActivation(object, member->value);
       return;
     }
@@ -195,7 +203,7 @@ void CInterpretor::AccessObjectMember(CIBaseObjectVar* object, CValue* holder) {
       }
       cell->SetMemberPlaceholder(record);
       cell->SetLink(object);
-      if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ScriptError::NOT_ASSIGNED);
       return;
     }
     case kTokMemberIndex: {
@@ -204,7 +212,7 @@ void CInterpretor::AccessObjectMember(CIBaseObjectVar* object, CValue* holder) {
         cell->SetMemberElementReference(record);
         cell->SetLink(object);
         m_readCursor = SkipIndexList(token_record::Next(record));
-        if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+        if (token_record::Token(m_readCursor) != kTokAssign) RaiseError(ScriptError::NOT_ASSIGNED);
         return;
       }
       StepRecord();
@@ -235,7 +243,7 @@ std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
   std::uint8_t* cursor = token_record::Next(m_readCursor);  // past the record that opened the list
   if (frame >= ARGUMENT_FRAME_COUNT) {
     m_readCursor = cursor;
-    RaiseError(ExecError::TOO_MANY_ARGUMENTS);
+    RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
   }
   std::int32_t count = 0;
   if (token_record::Token(cursor) == kTokCloseParen) {
@@ -250,7 +258,7 @@ std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
       m_readCursor = cursor;
       CValue* value = Evaluate();
       cursor = m_readCursor;
-      if (IsInternalKind(value->GetKind())) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
       if (count < ARGUMENT_FRAME_CELLS) cells[count].TakeOver(*value);
       ++count;
       std::uint16_t token = token_record::Token(cursor);
@@ -264,11 +272,11 @@ std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
       }
       if (token == kTokCloseParen) break;
       m_readCursor = cursor;
-      RaiseError(ExecError::SYNTAX);
+      RaiseError(ScriptError::SYNTAX);
     }
   }
   m_readCursor = cursor;
-  if (count > MAX_CALL_ARGUMENTS) RaiseError(ExecError::TOO_MANY_ARGUMENTS);
+  if (count > MAX_CALL_ARGUMENTS) RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
   m_argumentCounts[frame] = count;
   std::int32_t used = frame * ARGUMENT_FRAME_CELLS + count;
   if (used > m_highestUsedCell) m_highestUsedCell = used;
@@ -276,7 +284,8 @@ std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
 }
 
 void CInterpretor::CheckNativeStack() {
-  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < m_nativeStackLimit) RaiseError(ExecError::NO_MEMORY);
+  if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < m_nativeStackLimit)
+    RaiseError(ScriptError::NO_MEMORY);
 }
 
 inline CIBaseObjectVar* CInterpretor::NewActivation() {
@@ -346,7 +355,7 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
       CValue* arguments = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
       for (std::int32_t i = 0;; ++i) {
         m_readCursor = cursor;
-        if (token_record::Token(cursor) != kTokName) RaiseError(ExecError::SYNTAX);
+        if (token_record::Token(cursor) != kTokName) RaiseError(ScriptError::SYNTAX);
         // The parameter takes the argument's value over: nothing reads the frame's cells of a
         // script call once its parameters are bound.
         std::int32_t key = token_record::NameId(cursor);
@@ -374,8 +383,8 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
 void CInterpretor::EvalCall() {
   std::int32_t id = token_record::NameId(m_readCursor);
   MemberVariable* variable = LookupCallable(id);
-  if (variable == nullptr) RaiseError(ExecError::FUNCTION_NOT_FOUND);
-  if (variable->value.GetKind() != ValueKind::Function) RaiseError(ExecError::NOT_A_FUNCTION_CALL);
+  if (variable == nullptr) RaiseError(ScriptError::FUNCTION_NOT_FOUND);
+  if (variable->value.GetKind() != ValueKind::Function) RaiseError(ScriptError::NOT_CALLABLE);
   CallWithActivation(m_currentThis, variable->value);
 }
 
@@ -421,7 +430,7 @@ void CInterpretor::EvalAssign() {
       return;
     case ValueKind::InternalInt: {
       auto* holder = static_cast<CValue*>(left->GetLink());
-      if (holder == nullptr) RaiseError(ExecError::NEEDS_ASSIGNMENT);
+      if (holder == nullptr) RaiseError(ScriptError::NOT_ASSIGNED);
       holder->SetArrayElementAt(left->GetInternalInt(), right);
       left->Assign(*right);
       left->SetLink(nullptr);
@@ -429,7 +438,7 @@ void CInterpretor::EvalAssign() {
     }
     default: {
       auto* variable = static_cast<CValue*>(left->GetLink());
-      if (variable == nullptr) RaiseError(ExecError::SYNTAX);
+      if (variable == nullptr) RaiseError(ScriptError::SYNTAX);
       CopyValue(variable, *right);
       break;
     }

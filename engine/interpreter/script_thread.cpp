@@ -1,4 +1,4 @@
-#include "engine/script_thread.h"
+#include "engine/interpreter/script_thread.h"
 
 #include "engine/services/neighbour_services.h"
 #include "platform/base/atom_table.h"

@@ -1,21 +1,22 @@
-// Bank: the members 1 to 4 are called on a Bank object; the bank-type constants (ids 6 to 12,
-// first static id 5, id 5 unused) are written through the class, Bank.BANKTYPE_IMAGE.
+// Bank: the members are called on a Bank object; the bank-type constants are static members,
+// written through the class (Bank.BANKTYPE_IMAGE). The ids: bank_members.h.
 #include "engine/members/member_tables.h"
+#include "engine/members/bank_members.h"
 
-#define M(id, name) {id, name, kOwnerNone, 0}
+#define M(name) {static_cast<std::int32_t>(BankMember::name), #name, kOwnerNone, 0}
 
 const MemberRecord kBankMembers[] = {
     {kClassBank, "Bank", kOwnerNone, 0},
-    M(1, "GetElemCount"),
-    M(2, "GetType"),
-    M(3, "GetElemName"),
-    M(4, "GetElemIndex"),
-    M(6, "BANKTYPE_IMAGE"),
-    M(7, "BANKTYPE_ANIMATION"),
-    M(8, "BANKTYPE_SOUND"),
-    M(9, "BANKTYPE_MUSIC"),
-    M(10, "BANKTYPE_STRING"),
-    M(11, "BANKTYPE_3D"),
-    M(12, "BANKTYPE_BINARY"),
+    M(GetElemCount),
+    M(GetType),
+    M(GetElemName),
+    M(GetElemIndex),
+    M(BANKTYPE_IMAGE),
+    M(BANKTYPE_ANIMATION),
+    M(BANKTYPE_SOUND),
+    M(BANKTYPE_MUSIC),
+    M(BANKTYPE_STRING),
+    M(BANKTYPE_3D),
+    M(BANKTYPE_BINARY),
     {0, nullptr, 0, 0},
 };

@@ -1,5 +1,5 @@
 #include "engine/members/member_tables.h"
-#include "engine/token_numbers.h"
+#include "engine/compiler/token_numbers.h"
 
 #define KW(token, spelling) {token, spelling, kOwnerNone, 0}
 

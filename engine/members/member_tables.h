@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/class_ids.h"
-#include "engine/member_record.h"
+#include "engine/compiler/class_ids.h"
+#include "engine/compiler/member_record.h"
 
 // The keyword table "Interpretor" (class id 0): spellings of keywords, operators and
 // punctuation mapped to their token numbers.

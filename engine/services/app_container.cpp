@@ -11,9 +11,11 @@
 
 namespace {
 
+// A list that cannot take one more name fails like every string operation that runs out of
+// memory, rather than answering a shorter list.
 void Append(CRefStringArray& out, const char* text) {
   const std::int32_t count = out.GetCount();
-  if (out.SetSize(count + 1) < 0) return;
+  if (out.SetSize(count + 1) < 0) throw std::bad_alloc();
   out[count].AssignText(text != nullptr ? text : "");
 }
 

@@ -111,7 +111,8 @@ class CAppContainer {
   CBank* FindBank(std::int32_t type) const;
   // A bank by path: without ':' the name of a bank of the current module, else "module://bank".
   virtual CBank* FindBankByPath(const char* path) const;
-  // The names of every module, in file order, appended to the list.
+  // The names of every module, in file order, appended to the list. Both lists throw
+  // std::bad_alloc when memory runs out, as string operations do.
   void GetModuleList(CRefStringArray& out) const;
   // The names of the banks of the named module in file order, leaving out the types listed in
   // excludedTypes (ended by BANK_TYPE_LIST_END).

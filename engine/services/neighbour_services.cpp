@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/members/member_tables.h"
 #include "engine/tests/compiler_test_support.h"
-#include "engine/token_numbers.h"
+#include "engine/compiler/token_numbers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/class_registry.h"
+#include "engine/compiler/class_registry.h"
 
 // A registry whose tokenizer output can be read back.
 class TestRegistry : public CClassRegistry {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/interpreter.h"
-#include "engine/refresh.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/refresh.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/neighbour_services.h"
 

@@ -1,5 +1,6 @@
 // Runs a script on an interpreter of its own, on the calling thread, and reads its globals
-// afterwards. Two test-only classes let a script reach what no built class offers yet:
+// afterwards. Program is the probe of program_probe.h unless the test names other classes. Two
+// test-only classes let a script reach what no built class offers yet:
 //   System (the probe singleton): QueueEvent and PostEvent with a script handler, the number of
 //     queued events, and the number of Timer objects destroyed so far;
 //   Timer (New Timer()): a plain object that counts its own destruction.
@@ -13,16 +14,16 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/class_factory.h"
-#include "engine/class_ids.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/compiler/class_ids.h"
 #include "engine/foundation/case_fold.h"
-#include "engine/interpreter.h"
-#include "engine/math_class.h"
-#include "engine/message_hook.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/classes/math_class.h"
+#include "engine/interpreter/message_hook.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/string_class.h"
+#include "engine/classes/string_class.h"
+#include "engine/tests/program_probe.h"
 #include "platform/window/window_types.h"
-#include "player/program_class.h"
 
 namespace events_test {
 
@@ -119,13 +120,20 @@ inline void RegisterProbeClasses() {
   RegisterScriptClass(kClassTimer, timer);
 }
 
-// One interpreter, initialised once; each Run compiles and runs a script on it.
+// The engine's classes with the probe in Program's place.
+inline void RegisterEngineTestClasses() {
+  RegisterMathClass();
+  RegisterStringClass();
+  RegisterProgramProbe();
+}
+
+// One interpreter, initialised once; each Run compiles and runs a script on it. The classes are
+// the engine's (tests above the engine pass their own registration, RegisterPlayerClasses), with
+// the System and Timer probes in any case.
 class ScriptRunner {
  public:
-  ScriptRunner() {
-    RegisterMathClass();
-    RegisterStringClass();
-    RegisterProgramClass();
+  explicit ScriptRunner(void (*registerClasses)() = &RegisterEngineTestClasses) {
+    registerClasses();
     RegisterProbeClasses();
     g_timers_destroyed = 0;
     m_run = new CInterpretor(0, &record);

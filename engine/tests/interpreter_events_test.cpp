@@ -2,7 +2,7 @@
 // the event carries, and a waiting member's own arguments survive the handlers run meanwhile.
 #include <gtest/gtest.h>
 
-#include "engine/message_hook.h"
+#include "engine/interpreter/message_hook.h"
 #include "engine/tests/interpreter_test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/refresh.h"
+#include "engine/interpreter/refresh.h"
 #include "engine/tests/interpreter_test_support.h"
 
 namespace {

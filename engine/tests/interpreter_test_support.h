@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/class_factory.h"
-#include "engine/interpreter.h"
-#include "engine/script_thread.h"
+#include "engine/interpreter/class_factory.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/memory_container.h"
-#include "engine/tests/minimal_program.h"
+#include "engine/tests/program_probe.h"
 
 // A built-in object of a class id the test picks; member ids (of that class's member table)
 // run the functions the test installs.
@@ -75,7 +75,7 @@ inline CIBaseClassImpl* MakeFakeObject(CInterpretor& interpreter, const ClassDes
 class TestRun {
  public:
   explicit TestRun(bool hosted = false, std::int32_t setupMode = 0) {
-    RegisterMinimalProgramClass();
+    RegisterProgramProbe();
     InitScriptThread();
     record.allClassesFlag = 1;
     record.hostFlag = hosted ? 1 : 0;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/math_functions.h"
-#include "engine/math_random.h"
+#include "engine/classes/math_functions.h"
+#include "engine/classes/math_random.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/object_var.h"
+#include "engine/values/object_var.h"
 #include "engine/tests/value_test_interpretor.h"
 
 namespace {

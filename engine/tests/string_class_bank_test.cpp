@@ -1,5 +1,5 @@
-// New String and Program.LoadString take the text of a string-bank element of the running
-// script's module, by index or by name, and release the element again.
+// New String takes the text of a string-bank element of the running script's module, by index
+// or by name, and releases the element again. (Program.LoadString: player/tests.)
 #include <string>
 
 #include <gtest/gtest.h>
@@ -30,14 +30,12 @@ class StringBank : public testing::Test {
   CMemoryElement* broken_ = nullptr;
 };
 
-TEST_F(StringBank, NewStringAndLoadStringReadElements) {
+TEST_F(StringBank, NewStringReadsElements) {
   ASSERT_EQ(run_.Run(R"(
 byName = New String('title');
 byIndex = New String(0);
 byReal = New String(1.9);
 byPath = New String('Main://Texts/Title');
-loaded = LoadString('Title');
-loadedIndex = LoadString(0);
 len = byName.Length();
 )"),
             0);
@@ -45,8 +43,6 @@ len = byName.Length();
   EXPECT_EQ(run_.Text("byIndex"), "Hello there");
   EXPECT_EQ(run_.Text("byReal"), "");
   EXPECT_EQ(run_.Text("byPath"), "Hello there");
-  EXPECT_EQ(run_.Text("loaded"), "Hello there");
-  EXPECT_EQ(run_.Text("loadedIndex"), "Hello there");
   EXPECT_EQ(run_.Int("len"), 11);
   // Every element that was loaded was released again.
   EXPECT_EQ(bank_->loadCount, 0);
@@ -67,11 +63,12 @@ TEST_F(StringBank, ElementsThatCannotBeHadRaise79) {
     const std::string script = std::string("codes = '';\n"
                                            "Function ErrorHandler(code) { codes = codes + code + ','; }\n"
                                            "Program.OnError = ErrorHandler;\n"
-                                           "s = LoadString(") +
-                               c.argument + ");\nx = 1;\ny = New String(" + c.argument + ");\n";
-    // LoadString's 79 becomes an event; the construction's 79 is followed by 38, which ends the run.
+                                           "x = 1;\ny = New String(") +
+                               c.argument + ");\nz = 1;\n";
+    // The construction's 79 is followed by 38, which ends the run before any handler runs.
     EXPECT_EQ(run.Run(script), 38);
-    EXPECT_EQ(run.Text("codes"), "79,");
+    EXPECT_EQ(run.Text("codes"), "");
+    EXPECT_EQ(run.Global("z"), nullptr);
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/string_class_text.h"
-#include "engine/value.h"
+#include "engine/classes/string_class_text.h"
+#include "engine/values/value.h"
 
 namespace {
 
@@ -153,13 +153,13 @@ TEST(StringReplace, ModesAndCounts) {
 
 TEST(StringReplace, RefusesMissingTextsAndOtherModes) {
   CRefString result("untouched");
-  EXPECT_EQ(StringReplace("abc", "a", "b", 2, result), STRING_ERROR_BAD_ARGUMENT);
-  EXPECT_EQ(StringReplace("abc", "a", "b", -1, result), STRING_ERROR_BAD_ARGUMENT);
-  EXPECT_EQ(StringReplace("abc", DEFAULT_STRING_TEXT, "b", 1, result), STRING_ERROR_BAD_ARGUMENT);
-  EXPECT_EQ(StringReplace("abc", "a", DEFAULT_STRING_TEXT, 1, result), STRING_ERROR_BAD_ARGUMENT);
+  EXPECT_EQ(StringReplace("abc", "a", "b", 2, result), ScriptError::BAD_TEXT_ARGUMENT);
+  EXPECT_EQ(StringReplace("abc", "a", "b", -1, result), ScriptError::BAD_TEXT_ARGUMENT);
+  EXPECT_EQ(StringReplace("abc", DEFAULT_STRING_TEXT, "b", 1, result), ScriptError::BAD_TEXT_ARGUMENT);
+  EXPECT_EQ(StringReplace("abc", "a", DEFAULT_STRING_TEXT, 1, result), ScriptError::BAD_TEXT_ARGUMENT);
   // The marker is recognised by its content, so a literal spelling of it is refused too.
   const char literal[] = "Default string";
-  EXPECT_EQ(StringReplace("abc", "a", literal, 0, result), STRING_ERROR_BAD_ARGUMENT);
+  EXPECT_EQ(StringReplace("abc", "a", literal, 0, result), ScriptError::BAD_TEXT_ARGUMENT);
   EXPECT_EQ(S(result), "untouched");
 }
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/foundation/handle_list.h"
-#include "engine/interpreter_seam.h"
-#include "engine/object_base.h"
-#include "engine/script_array.h"
-#include "engine/value.h"
-#include "engine/value_errors.h"
+#include "engine/interpreter/interpreter_seam.h"
+#include "engine/values/object_base.h"
+#include "engine/values/script_array.h"
+#include "engine/values/value.h"
+#include "engine/foundation/script_errors.h"
 
 class FakeInterpretor : public CInterpretorServices {
  public:
@@ -27,7 +27,7 @@ class FakeInterpretor : public CInterpretorServices {
   }
 
   char* AllocStatementText(std::size_t size) override {
-    if (statement_texts.size() >= statement_pool) RaiseError(RunTimeError::NOT_CONVERTIBLE, CIError::NO_ARGUMENT);
+    if (statement_texts.size() >= statement_pool) RaiseError(ScriptError::OPERATION_FAILED, CIError::NO_ARGUMENT);
     statement_texts.emplace_back(new char[size]);
     return statement_texts.back().get();
   }

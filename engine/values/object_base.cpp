@@ -1,10 +1,11 @@
-#include "engine/object_base.h"
+#include "engine/values/object_base.h"
 
 #include <atomic>
+#include <new>
 
 #include "engine/foundation/memory.h"
-#include "engine/value.h"
-#include "engine/value_errors.h"
+#include "engine/values/value.h"
+#include "engine/foundation/script_errors.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ CIBaseClassImpl::CIBaseClassImpl(CInterpretorServices* interpreter, const ClassD
       m_identity(interpreter != nullptr ? interpreter->NextObjectIdentity() : NextDetachedIdentity()) {
   if (link && interpreter != nullptr) {
     m_instance_id = interpreter->AddInstance(m_class_id, this);
-    if (m_instance_id == 0) interpreter->RaiseError(RunTimeError::NO_MEMORY);
+    if (m_instance_id == 0) interpreter->RaiseError(ScriptError::NO_MEMORY);
   }
 }
 
@@ -80,11 +81,21 @@ bool CIBaseClassImpl::MarkForDeletion() {
   return true;
 }
 
+void CIBaseClassImpl::ConvertNoMemoryToEvent() {
+  try {
+    m_interpreter->RaiseError(ScriptError::NO_MEMORY);
+  } catch (const CIError& error) {
+    m_interpreter->ConvertErrorToEvent(error);
+  }
+}
+
 void CIBaseClassImpl::GuardedCallMember(std::int32_t member_id) {
   try {
     CallMember(member_id);
   } catch (const CIError& error) {
     m_interpreter->ConvertErrorToEvent(error);
+  } catch (const std::bad_alloc&) {
+    ConvertNoMemoryToEvent();
   }
 }
 
@@ -93,8 +104,10 @@ void CIBaseClassImpl::GuardedConstruct() {
     Construct();
   } catch (const CIError& error) {
     m_interpreter->ConvertErrorToEvent(error);
+  } catch (const std::bad_alloc&) {
+    ConvertNoMemoryToEvent();
   }
-  if (m_valid == 0) m_interpreter->RaiseError(RunTimeError::OBJECT_NOT_CREATED);
+  if (m_valid == 0) m_interpreter->RaiseError(ScriptError::OBJECT_NOT_CREATED);
 }
 
 bool CIBaseClassImpl::ReserveReferrer() {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/interpreter_seam.h"
+#include "engine/interpreter/interpreter_seam.h"
 
 class CValue;
 
@@ -61,8 +61,8 @@ class CIBaseClassImpl : public CIBaseClassInterpretor {
   bool MarkForDeletion();
 
   // CallMember and Construct with the interpreter's error guard: an error raised inside goes to
-  // the interpreter, which may turn it into an event. An object that is still not valid after
-  // its construction raises error 38.
+  // the interpreter, which may turn it into an event; memory that cannot be had there is error 15
+  // like any other. An object that is still not valid after its construction raises error 38.
   void GuardedCallMember(std::int32_t member_id);
   void GuardedConstruct();
 
@@ -91,6 +91,9 @@ class CIBaseClassImpl : public CIBaseClassInterpretor {
 
  private:
   friend class CValue;  // keeps the referrer slot of each value in step with the list
+
+  // Error 15 at the current statement, handed to the interpreter as the guards hand theirs.
+  void ConvertNoMemoryToEvent();
 
   CValue** m_referrers = nullptr;
   std::int32_t m_referrer_count = 0;

@@ -1,9 +1,9 @@
-#include "engine/object_var.h"
+#include "engine/values/object_var.h"
 
 #include <memory>
 #include <new>
 
-#include "engine/value_errors.h"
+#include "engine/foundation/script_errors.h"
 
 CIBaseObjectVar::~CIBaseObjectVar() {
   ReleaseAllVariables();
@@ -41,9 +41,9 @@ MemberVariable* CIBaseObjectVar::AddVariable(std::int32_t key, const CValue* ini
   std::unique_ptr<MemberVariable> variable(m_spareVariables.empty()
                                                ? new (std::nothrow) MemberVariable(m_interpreter, block_depth)
                                                : TakeSpareVariable(block_depth));
-  if (variable == nullptr) m_interpreter->RaiseError(RunTimeError::NO_MEMORY);
+  if (variable == nullptr) m_interpreter->RaiseError(ScriptError::NO_MEMORY);
   if (initial != nullptr) variable->value.Assign(*initial);
-  if (m_variables.Add(variable.get(), key) == 0) m_interpreter->RaiseError(RunTimeError::NO_MEMORY);
+  if (m_variables.Add(variable.get(), key) == 0) m_interpreter->RaiseError(ScriptError::NO_MEMORY);
   if (block_depth > m_deepestBlock) m_deepestBlock = block_depth;
   return variable.release();
 }

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/object_base.h"
-#include "engine/value.h"
-#include "engine/var_table.h"
+#include "engine/values/object_base.h"
+#include "engine/values/value.h"
+#include "engine/values/var_table.h"
 
 // One variable: its value and the block depth at which it was declared (0 for variables that
 // live as long as their object).

@@ -1,10 +1,10 @@
-#include "engine/script_array.h"
+#include "engine/values/script_array.h"
 
 #include <memory>
 #include <new>
 
-#include "engine/value.h"
-#include "engine/value_errors.h"
+#include "engine/values/value.h"
+#include "engine/foundation/script_errors.h"
 
 // ---------------------------------------------------------------------------------------------
 // CArrayTable
@@ -32,13 +32,13 @@ void CArrayTable::DestroyAll() {
 // Life of an array
 
 CScriptArray* CScriptArray::Create(CInterpretorServices* interpreter) {
-  if (interpreter == nullptr) throw CIError(RunTimeError::NO_MEMORY, CIError::NO_ARGUMENT, nullptr, -1, -1);
+  if (interpreter == nullptr) throw CIError(ScriptError::NO_MEMORY, CIError::NO_ARGUMENT, nullptr, -1, -1);
   CScriptArray* array = new (std::nothrow) CScriptArray(interpreter);
-  if (array == nullptr) interpreter->RaiseError(RunTimeError::NO_MEMORY);
+  if (array == nullptr) interpreter->RaiseError(ScriptError::NO_MEMORY);
   array->m_id = interpreter->GetArrayTable().Add(array);
   if (array->m_id == 0) {
     delete array;
-    interpreter->RaiseError(RunTimeError::NO_MEMORY);
+    interpreter->RaiseError(ScriptError::NO_MEMORY);
   }
   return array;
 }
@@ -70,30 +70,30 @@ void CScriptArray::CheckShape(const std::int64_t* sizes, std::int32_t count, std
   // Sizes and their product stay in 64 bits, so no shape can wrap around the 32-bit range.
   std::int64_t product = 1;
   for (std::int32_t d = 0; d < count; ++d) {
-    if (sizes[d] < 1 || sizes[d] > MAX_ARRAY_SIZE) Fail(RunTimeError::INDEX_OUT_OF_RANGE, d + 1);
+    if (sizes[d] < 1 || sizes[d] > MAX_ARRAY_SIZE) Fail(ScriptError::INDEX_OUT_OF_RANGE, d + 1);
     product *= sizes[d];
-    if (product > MAX_ARRAY_SIZE) Fail(RunTimeError::INDEX_OUT_OF_RANGE, d + 1);
+    if (product > MAX_ARRAY_SIZE) Fail(ScriptError::INDEX_OUT_OF_RANGE, d + 1);
   }
   *element_count = product;
 }
 
 void CScriptArray::Place(const std::int32_t* indices, std::int32_t count, Placement& placement) const {
   if (m_dimension_count == 0) {
-    if (count < 1 || count > MAX_ARRAY_DIMENSIONS) Fail(RunTimeError::BAD_DIMENSION_COUNT, count);
+    if (count < 1 || count > MAX_ARRAY_DIMENSIONS) Fail(ScriptError::BAD_ARGUMENT, count);
     for (std::int32_t d = 0; d < count; ++d) placement.sizes[d] = std::int64_t{indices[d]} + 1;
     CheckShape(placement.sizes, count, &placement.element_count);
     placement.shape = true;
     placement.linear_index = static_cast<std::int32_t>(placement.element_count - 1);
     return;
   }
-  if (count != m_dimension_count) Fail(RunTimeError::WRONG_INDEX_COUNT, m_dimension_count);
+  if (count != m_dimension_count) Fail(ScriptError::WRONG_INDEX_COUNT, m_dimension_count);
   if (count == 1) {
     std::int64_t index = indices[0];
     if (index >= 0 && index < m_sizes[0]) {
       placement.linear_index = static_cast<std::int32_t>(index);
       return;
     }
-    if (index < 0 || index >= MAX_GROWN_ARRAY_SIZE) Fail(RunTimeError::INDEX_OUT_OF_RANGE);
+    if (index < 0 || index >= MAX_GROWN_ARRAY_SIZE) Fail(ScriptError::INDEX_OUT_OF_RANGE);
     placement.grow = true;
     placement.sizes[0] = index + 1;
     placement.element_count = index + 1;
@@ -102,7 +102,7 @@ void CScriptArray::Place(const std::int32_t* indices, std::int32_t count, Placem
   }
   bool beyond = false;
   for (std::int32_t d = 0; d < count; ++d) {
-    if (indices[d] < 0) Fail(RunTimeError::INDEX_OUT_OF_RANGE, d + 1);
+    if (indices[d] < 0) Fail(ScriptError::INDEX_OUT_OF_RANGE, d + 1);
     std::int64_t size = m_sizes[d];
     if (indices[d] >= size) {
       beyond = true;
@@ -124,7 +124,7 @@ void CScriptArray::Place(const std::int32_t* indices, std::int32_t count, Placem
 }
 
 void CScriptArray::Dimension(const Placement& placement, std::int32_t count) {
-  if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(RunTimeError::NO_MEMORY);
+  if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(ScriptError::NO_MEMORY);
   for (std::int32_t d = 0; d < count; ++d) m_sizes[d] = static_cast<std::int32_t>(placement.sizes[d]);
   m_dimension_count = count;
 }
@@ -132,7 +132,7 @@ void CScriptArray::Dimension(const Placement& placement, std::int32_t count) {
 void CScriptArray::Relayout(const Placement& placement) {
   std::int32_t count = m_dimension_count;
   std::int64_t old_count = m_elements.GetSize();
-  if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(RunTimeError::NO_MEMORY);
+  if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(ScriptError::NO_MEMORY);
   void** items = m_elements.GetData();
   std::int64_t strides[MAX_ARRAY_DIMENSIONS];
   std::int64_t stride = 1;
@@ -168,7 +168,7 @@ std::int32_t CScriptArray::ElementIndex(const std::int32_t* indices, std::int32_
   if (placement.shape) {
     Dimension(placement, count);
   } else if (placement.grow) {
-    if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(RunTimeError::NO_MEMORY);
+    if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(ScriptError::NO_MEMORY);
     m_sizes[0] = static_cast<std::int32_t>(placement.sizes[0]);
   } else if (placement.relayout) {
     Relayout(placement);
@@ -195,7 +195,7 @@ CValue* CScriptArray::StoreSlot(std::int32_t linear_index, const CValue* value, 
   CValue* element = GetElementAt(linear_index);
   if (element == nullptr) {
     std::unique_ptr<CValue> fresh(new (std::nothrow) CValue(m_interpreter));
-    if (fresh == nullptr) Fail(RunTimeError::NO_MEMORY);
+    if (fresh == nullptr) Fail(ScriptError::NO_MEMORY);
     if (value != nullptr) fresh->Assign(*value);
     else fresh->SetString(text);
     element = fresh.release();
@@ -257,7 +257,7 @@ void CScriptArray::ReleaseIfRefersTo(CIBaseClassImpl* object) {
 
 CScriptArray* CValue::ArrayOrFail() const {
   CScriptArray* array = GetArray();
-  if (array == nullptr) Fail(RunTimeError::NOT_CONVERTIBLE);
+  if (array == nullptr) Fail(ScriptError::OPERATION_FAILED);
   return array;
 }
 

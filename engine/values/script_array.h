@@ -9,7 +9,7 @@
 
 #include "engine/foundation/handle_list.h"
 #include "engine/foundation/pointer_array.h"
-#include "engine/interpreter_seam.h"
+#include "engine/interpreter/interpreter_seam.h"
 
 class CValue;
 

@@ -1,5 +1,6 @@
-#include "engine/value.h"
+#include "engine/values/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -8,8 +9,8 @@
 #include "engine/foundation/memory.h"
 #include "engine/foundation/number_text.h"
 #include "engine/foundation/real_format.h"
-#include "engine/script_array.h"
-#include "engine/value_errors.h"
+#include "engine/values/script_array.h"
+#include "engine/foundation/script_errors.h"
 
 const char DEFAULT_STRING_TEXT[] = "Default string";
 
@@ -95,11 +96,11 @@ void CValue::FailForKind(ValueKind kind, std::int32_t string_error) const {
       Fail(string_error);
     case ValueKind::Object:
     case ValueKind::Function:
-      Fail(RunTimeError::NOT_NUMBER_OR_TEXT);
+      Fail(ScriptError::NOT_NUMBER_OR_TEXT);
     case ValueKind::Array:
-      Fail(RunTimeError::ARRAY_OPERAND);
+      Fail(ScriptError::ARRAY_OPERAND);
     default:
-      Fail(RunTimeError::INTERNAL_KIND);
+      Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -148,7 +149,7 @@ char* CValue::CopyText(const char* text, std::size_t length) const { return Copy
 
 char* CValue::CopyText(const char* text, std::size_t length, std::size_t capacity) const {
   char* copy = nullptr;
-  if (capacity == SIZE_MAX || !AllocMemory(capacity + 1, &copy)) Fail(RunTimeError::NO_MEMORY);
+  if (capacity > MAX_TEXT_LENGTH || !AllocMemory(capacity + 1, &copy)) Fail(ScriptError::NO_MEMORY);
   std::memcpy(copy, text, length);
   copy[length] = '\0';
   return copy;
@@ -176,8 +177,8 @@ void CValue::Assign(const CValue& other) {
   if (&other == this) return;
   ValueKind kind = other.m_kind;
   if (IsInternalKind(kind)) {
-    if (m_interpreter != nullptr) Fail(RunTimeError::INTERNAL_KIND);
-    other.Fail(RunTimeError::INTERNAL_KIND);
+    if (m_interpreter != nullptr) Fail(ScriptError::NOT_ASSIGNED);
+    other.Fail(ScriptError::NOT_ASSIGNED);
   }
   // Everything is taken from the other value before the own payload goes, since releasing it may
   // free the other value (an element of an array that only this value held).
@@ -200,12 +201,13 @@ void CValue::Assign(const CValue& other) {
         }
         // A text assigned again and again as it grows gets room to spare, as appending does.
         capacity = length;
-        if (ownsText && m_text_capacity + m_text_capacity / 2 > capacity) capacity = m_text_capacity + m_text_capacity / 2;
+        if (ownsText && m_text_capacity + m_text_capacity / 2 > capacity)
+          capacity = std::max(length, std::min(m_text_capacity + m_text_capacity / 2, MAX_TEXT_LENGTH));
         payload.text = CopyText(other.m_payload.text, length, capacity);
       }
       break;
     case ValueKind::Object:
-      if (payload.object != nullptr && !payload.object->ReserveReferrer()) Fail(RunTimeError::NO_MEMORY);
+      if (payload.object != nullptr && !payload.object->ReserveReferrer()) Fail(ScriptError::NO_MEMORY);
       break;
     case ValueKind::Array:
       if (other.m_interpreter != nullptr) {
@@ -309,7 +311,8 @@ char* CValue::SetStringBuffer(std::int32_t n) {
   }
   char* buffer = nullptr;
   // One byte more than asked, so that a caller who fills all n bytes is still terminated.
-  if (!AllocMemory(static_cast<std::size_t>(n) + 1, &buffer)) Fail(RunTimeError::NO_MEMORY);
+  if (static_cast<std::size_t>(n) > MAX_TEXT_LENGTH || !AllocMemory(static_cast<std::size_t>(n) + 1, &buffer))
+    Fail(ScriptError::NO_MEMORY);
   buffer[0] = '\0';
   buffer[n] = '\0';
   Release();
@@ -321,7 +324,7 @@ void CValue::SetObject(CIBaseClassImpl* object, bool release_first) {
   // Every value is constructed, so one that holds nothing yet has nothing to release, and one that
   // holds something must let it go (an object left unreleased would still list this value).
   (void)release_first;
-  if (object != nullptr && !object->ReserveReferrer()) Fail(RunTimeError::NO_MEMORY);
+  if (object != nullptr && !object->ReserveReferrer()) Fail(ScriptError::NO_MEMORY);
   Release();
   if (object == nullptr) return;
   if (m_interpreter == nullptr) m_interpreter = object->GetInterpreter();
@@ -374,7 +377,7 @@ void CValue::SetInternalInt(std::int32_t value) {
 // Reading
 
 char* CValue::NumberText(std::size_t size) const {
-  if (m_interpreter == nullptr) Fail(RunTimeError::NOT_CONVERTIBLE);
+  if (m_interpreter == nullptr) Fail(ScriptError::OPERATION_FAILED);
   return m_interpreter->AllocStatementText(size);
 }
 
@@ -392,9 +395,9 @@ std::int32_t CValue::GetIntOfOtherKind() const {
       return MISSING_INT;
     case ValueKind::Object:
     case ValueKind::Function:
-      Fail(RunTimeError::NOT_NUMBER_OR_TEXT);
+      Fail(ScriptError::NOT_NUMBER_OR_TEXT);
     default:
-      Fail(RunTimeError::INTERNAL_KIND);
+      Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -412,9 +415,9 @@ double CValue::GetFloatOfOtherKind() const {
     case ValueKind::Default:
       return MISSING_FLOAT;
     case ValueKind::Object:
-      Fail(RunTimeError::NOT_NUMBER_OR_TEXT);
+      Fail(ScriptError::NOT_NUMBER_OR_TEXT);
     default:
-      Fail(RunTimeError::INTERNAL_KIND);
+      Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -432,9 +435,9 @@ float CValue::GetSingle() const {
       return MISSING_SINGLE;
     case ValueKind::Object:
     case ValueKind::Function:
-      Fail(RunTimeError::NOT_NUMBER_OR_TEXT);
+      Fail(ScriptError::NOT_NUMBER_OR_TEXT);
     default:
-      Fail(RunTimeError::INTERNAL_KIND);
+      Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -458,9 +461,9 @@ const char* CValue::GetString() const {
       return DEFAULT_STRING_TEXT;
     case ValueKind::Object:
     case ValueKind::Function:
-      Fail(RunTimeError::NOT_NUMBER_OR_TEXT);
+      Fail(ScriptError::NOT_NUMBER_OR_TEXT);
     default:
-      Fail(RunTimeError::INTERNAL_KIND);
+      Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -471,30 +474,30 @@ const char* CValue::GetStringOrEmpty() const {
 
 CIBaseClassImpl* CValue::GetObject() const {
   if (m_kind == ValueKind::Object) return m_payload.object;
-  if (IsInternalKind(m_kind) || m_kind == ValueKind::Default) Fail(RunTimeError::INTERNAL_KIND);
-  Fail(RunTimeError::NOT_NUMBER_OR_TEXT);
+  if (IsInternalKind(m_kind) || m_kind == ValueKind::Default) Fail(ScriptError::NOT_ASSIGNED);
+  Fail(ScriptError::NOT_NUMBER_OR_TEXT);
 }
 
 CIBaseClassImpl* CValue::GetNonNullObject() const {
   CIBaseClassImpl* object = GetObject();
-  if (object == nullptr) Fail(RunTimeError::NULL_OBJECT);
+  if (object == nullptr) Fail(ScriptError::NULL_OBJECT);
   return object;
 }
 
 void CValue::FailForFunction() const {
-  if (IsInternalKind(m_kind)) Fail(RunTimeError::INTERNAL_KIND);
-  Fail(RunTimeError::NOT_A_FUNCTION);
+  if (IsInternalKind(m_kind)) Fail(ScriptError::NOT_ASSIGNED);
+  Fail(ScriptError::FUNCTION_EXPECTED);
 }
 
 void* CValue::GetReference() const {
   if (m_kind >= ValueKind::Nothing && m_kind <= ValueKind::MemberElementReference && m_payload.reference != nullptr) {
     return m_payload.reference;
   }
-  Fail(RunTimeError::INTERNAL_KIND);
+  Fail(ScriptError::NOT_ASSIGNED);
 }
 
 std::int32_t CValue::GetInternalInt() const {
-  if (m_kind != ValueKind::InternalInt) Fail(RunTimeError::INTERNAL_KIND);
+  if (m_kind != ValueKind::InternalInt) Fail(ScriptError::NOT_ASSIGNED);
   return m_payload.integer;
 }
 
@@ -517,7 +520,7 @@ bool CValue::IsTrue() const {
     case ValueKind::Array:
       return m_payload.array_id != 0;
     default:
-      Fail(RunTimeError::INTERNAL_KIND);
+      Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -572,14 +575,14 @@ void CValue::ConvertToString() {
       return;
     case ValueKind::Integer: {
       char* buffer = nullptr;
-      if (!AllocMemory(OWNED_INTEGER_TEXT, &buffer)) Fail(RunTimeError::NO_MEMORY);
+      if (!AllocMemory(OWNED_INTEGER_TEXT, &buffer)) Fail(ScriptError::NO_MEMORY);
       std::size_t length = WriteIntegerText(m_payload.integer, buffer, OWNED_INTEGER_TEXT);
       HoldOwnedText(buffer, length, OWNED_INTEGER_TEXT - 1);
       return;
     }
     case ValueKind::Real: {
       char* buffer = nullptr;
-      if (!AllocMemory(OWNED_REAL_TEXT, &buffer)) Fail(RunTimeError::NO_MEMORY);
+      if (!AllocMemory(OWNED_REAL_TEXT, &buffer)) Fail(ScriptError::NO_MEMORY);
       std::size_t length = FormatRealG(m_payload.real, buffer, OWNED_REAL_TEXT);
       if (length > OWNED_REAL_TEXT - 1) length = OWNED_REAL_TEXT - 1;
       HoldOwnedText(buffer, length, OWNED_REAL_TEXT - 1);
@@ -587,11 +590,11 @@ void CValue::ConvertToString() {
     }
     case ValueKind::Object:
     case ValueKind::Function:
-      Fail(RunTimeError::NOT_NUMBER_OR_TEXT);
+      Fail(ScriptError::NOT_NUMBER_OR_TEXT);
     case ValueKind::Array:
-      Fail(RunTimeError::NOT_CONVERTIBLE);
+      Fail(ScriptError::OPERATION_FAILED);
     default:
-      Fail(RunTimeError::INTERNAL_KIND);
+      Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -619,9 +622,9 @@ void CValue::ConvertToFloat() {
       return;
     }
     case ValueKind::Array:
-      Fail(RunTimeError::NOT_CONVERTIBLE);
+      Fail(ScriptError::OPERATION_FAILED);
     default:
-      Fail(RunTimeError::INTERNAL_KIND);
+      Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -647,8 +650,8 @@ void CValue::ConvertToInt() {
       return;
     }
     case ValueKind::Array:
-      Fail(RunTimeError::NOT_CONVERTIBLE);
+      Fail(ScriptError::OPERATION_FAILED);
     default:
-      Fail(RunTimeError::INTERNAL_KIND);
+      Fail(ScriptError::NOT_ASSIGNED);
   }
 }

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/object_base.h"
+#include "engine/values/object_base.h"
 
 class CScriptArray;
 struct BlockRecord;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/foundation/memory.h"
-#include "engine/value.h"
-#include "engine/value_errors.h"
+#include "engine/values/value.h"
+#include "engine/foundation/script_errors.h"
 
 namespace {
 
@@ -47,11 +47,11 @@ void CValue::PromoteForConcat(CValue& right) {
   } else if (b == ValueKind::String) {
     ConvertToString();
   } else if (IsObjectLike(a) || IsObjectLike(b)) {
-    Fail(RunTimeError::NOT_NUMBER_OR_TEXT);
+    Fail(ScriptError::NOT_NUMBER_OR_TEXT);
   } else if (a == ValueKind::Array || b == ValueKind::Array) {
-    Fail(RunTimeError::ARRAY_OPERAND);
+    Fail(ScriptError::ARRAY_OPERAND);
   } else {
-    Fail(RunTimeError::INTERNAL_KIND);
+    Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -63,13 +63,13 @@ void CValue::PromoteNumeric(CValue& right) {
     if (a == ValueKind::Integer) ConvertToFloat();
     else right.ConvertToFloat();
   } else if (a == ValueKind::String || b == ValueKind::String) {
-    Fail(RunTimeError::STRING_NOT_NUMBER);
+    Fail(ScriptError::STRING_NOT_NUMBER);
   } else if (IsObjectLike(a) || IsObjectLike(b)) {
-    Fail(RunTimeError::NOT_NUMBER_OR_TEXT);
+    Fail(ScriptError::NOT_NUMBER_OR_TEXT);
   } else if (a == ValueKind::Array || b == ValueKind::Array) {
-    Fail(RunTimeError::ARRAY_OPERAND);
+    Fail(ScriptError::ARRAY_OPERAND);
   } else {
-    Fail(RunTimeError::INTERNAL_KIND);
+    Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -106,9 +106,9 @@ void CValue::UnifyForEquality(CValue& right) {
     ConvertToInt();
     right.ConvertToInt();
   } else if (a == ValueKind::Array || b == ValueKind::Array) {
-    Fail(RunTimeError::ARRAY_OPERAND);
+    Fail(ScriptError::ARRAY_OPERAND);
   } else {
-    Fail(RunTimeError::INTERNAL_KIND);
+    Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -117,11 +117,12 @@ void CValue::UnifyForEquality(CValue& right) {
 
 void CValue::AppendText(const char* bytes, std::size_t n) {
   std::size_t length = GetStringLength();
-  if (n > SIZE_MAX - 1 - length) Fail(RunTimeError::NO_MEMORY);
+  // Both lengths are those of texts in memory, so their sum cannot wrap around.
   std::size_t needed = length + n;
+  if (needed > MAX_TEXT_LENGTH) Fail(ScriptError::NO_MEMORY);
   if (m_payload.text == nullptr || (m_flags & FLAG_BORROWED) != 0) {
     char* buffer = nullptr;
-    if (!AllocMemory(needed + 1, &buffer)) Fail(RunTimeError::NO_MEMORY);
+    if (!AllocMemory(needed + 1, &buffer)) Fail(ScriptError::NO_MEMORY);
     if (length != 0) std::memcpy(buffer, m_payload.text, length);
     std::memcpy(buffer + length, bytes, n);
     buffer[needed] = '\0';
@@ -134,10 +135,11 @@ void CValue::AppendText(const char* bytes, std::size_t n) {
     std::size_t capacity = m_text_capacity + m_text_capacity / 2;
     if (capacity < needed) capacity = needed;
     if (capacity < 15) capacity = 15;
+    if (capacity > MAX_TEXT_LENGTH) capacity = MAX_TEXT_LENGTH;
     // The appended bytes may lie inside this very buffer.
     std::ptrdiff_t inside = -1;
     if (bytes >= m_payload.text && bytes < m_payload.text + length) inside = bytes - m_payload.text;
-    if (!ReallocMemory(capacity + 1, &m_payload.text)) Fail(RunTimeError::NO_MEMORY);
+    if (!ReallocMemory(capacity + 1, &m_payload.text)) Fail(ScriptError::NO_MEMORY);
     m_text_capacity = capacity;
     if (inside >= 0) bytes = m_payload.text + inside;
   }
@@ -152,7 +154,7 @@ void CValue::RemoveText(const char* text, std::size_t n) {
   char* buffer = nullptr;
   if (!AllocMemory(length + 1, &buffer)) {
     FreeMemory(&source);
-    Fail(RunTimeError::NO_MEMORY);
+    Fail(ScriptError::NO_MEMORY);
   }
   const char* rest = source;
   char* out = buffer;
@@ -187,7 +189,7 @@ void CValue::Add(CValue& right) {
       AppendText(right.m_payload.text, right.GetStringLength());
       return;
     default:
-      FailForKind(m_kind, RunTimeError::STRING_NOT_NUMBER);
+      FailForKind(m_kind, ScriptError::STRING_NOT_NUMBER);
   }
 }
 
@@ -205,7 +207,7 @@ void CValue::Subtract(CValue& right) {
       RemoveText(right.m_payload.text, right.GetStringLength());
       return;
     default:
-      FailForKind(m_kind, RunTimeError::STRING_NOT_NUMBER);
+      FailForKind(m_kind, ScriptError::STRING_NOT_NUMBER);
   }
 }
 
@@ -219,7 +221,7 @@ void CValue::Multiply(CValue& right) {
       m_payload.real *= right.m_payload.real;
       return;
     default:
-      FailForKind(m_kind, RunTimeError::STRING_NOT_NUMBER);
+      FailForKind(m_kind, ScriptError::STRING_NOT_NUMBER);
   }
 }
 
@@ -228,18 +230,18 @@ void CValue::Divide(CValue& right) {
   switch (m_kind) {
     case ValueKind::Integer: {
       std::int32_t divisor = right.m_payload.integer;
-      if (divisor == 0) Fail(RunTimeError::DIVISION_BY_ZERO);
+      if (divisor == 0) Fail(ScriptError::DIVISION_BY_ZERO);
       // The one quotient that does not fit wraps around to itself.
       if (divisor == -1) m_payload.integer = WrapSubtract(0, m_payload.integer);
       else m_payload.integer /= divisor;
       return;
     }
     case ValueKind::Real:
-      if (right.m_payload.real == 0.0) Fail(RunTimeError::DIVISION_BY_ZERO);
+      if (right.m_payload.real == 0.0) Fail(ScriptError::DIVISION_BY_ZERO);
       m_payload.real /= right.m_payload.real;
       return;
     default:
-      FailForKind(m_kind, RunTimeError::STRING_NOT_NUMBER);
+      FailForKind(m_kind, ScriptError::STRING_NOT_NUMBER);
   }
 }
 
@@ -248,16 +250,16 @@ void CValue::Modulo(CValue& right) {
   switch (m_kind) {
     case ValueKind::Integer: {
       std::int32_t divisor = right.m_payload.integer;
-      if (divisor == 0) Fail(RunTimeError::DIVISION_BY_ZERO);
+      if (divisor == 0) Fail(ScriptError::DIVISION_BY_ZERO);
       m_payload.integer = divisor == -1 ? 0 : m_payload.integer % divisor;
       return;
     }
     case ValueKind::Real:
-      if (right.m_payload.real == 0.0) Fail(RunTimeError::DIVISION_BY_ZERO);
+      if (right.m_payload.real == 0.0) Fail(ScriptError::DIVISION_BY_ZERO);
       m_payload.real = std::fmod(m_payload.real, right.m_payload.real);
       return;
     default:
-      FailForKind(m_kind, RunTimeError::STRING_NOT_NUMBER);
+      FailForKind(m_kind, ScriptError::STRING_NOT_NUMBER);
   }
 }
 
@@ -278,7 +280,7 @@ void ApplyIntegerOperation(CValue& left, const CValue& right, Operation operatio
 #define MARQUEE_INTEGER_OPERATION(Name, expression)                                         \
   void CValue::Name(CValue& right) {                                                        \
     DemoteToInt(right);                                                                     \
-    if (!IsNumber(m_kind)) FailForKind(m_kind, RunTimeError::STRING_NOT_NUMBER);            \
+    if (!IsNumber(m_kind)) FailForKind(m_kind, ScriptError::STRING_NOT_NUMBER);            \
     ApplyIntegerOperation(*this, right, [](std::int32_t a, std::int32_t b) { return expression; }); \
   }
 
@@ -306,9 +308,9 @@ bool CValue::Equals(CValue& right) {
     case ValueKind::Function:
       return GetIdentity() == right.GetIdentity();
     case ValueKind::Array:
-      Fail(RunTimeError::ARRAY_OPERAND);
+      Fail(ScriptError::ARRAY_OPERAND);
     default:
-      Fail(RunTimeError::INTERNAL_KIND);
+      Fail(ScriptError::NOT_ASSIGNED);
   }
 }
 
@@ -344,7 +346,7 @@ bool Ordered(const CValue& left, const CValue& right, Test test) {
 #define MARQUEE_ORDER_OPERATION(Name, op)                                                  \
   void CValue::Name(CValue& right) {                                                       \
     PromoteForConcat(right);                                                               \
-    if (!IsNumber(m_kind) && m_kind != ValueKind::String) FailForKind(m_kind, RunTimeError::STRING_NOT_NUMBER); \
+    if (!IsNumber(m_kind) && m_kind != ValueKind::String) FailForKind(m_kind, ScriptError::STRING_NOT_NUMBER); \
     bool answer = Ordered(*this, right, [](auto a, auto b) { return a op b; });           \
     ClearToZero();                                                                         \
     m_payload.integer = answer ? 1 : 0;                                                    \
@@ -381,7 +383,7 @@ void CValue::Negate() {
       m_payload.real = -m_payload.real;
       return;
     default:
-      FailForKind(m_kind, RunTimeError::STRING_NOT_NUMBER);
+      FailForKind(m_kind, ScriptError::STRING_NOT_NUMBER);
   }
 }
 
@@ -397,7 +399,7 @@ void CValue::LogicalNot() {
       return;
     }
     default:
-      FailForKind(m_kind, RunTimeError::STRING_NOT_NUMBER);
+      FailForKind(m_kind, ScriptError::STRING_NOT_NUMBER);
   }
 }
 
@@ -410,6 +412,6 @@ void CValue::BitNot() {
       SetInt(~TruncateRealToInt(m_payload.real));
       return;
     default:
-      FailForKind(m_kind, RunTimeError::STRING_NOT_NUMBER);
+      FailForKind(m_kind, ScriptError::STRING_NOT_NUMBER);
   }
 }

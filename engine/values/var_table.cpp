@@ -1,4 +1,4 @@
-#include "engine/var_table.h"
+#include "engine/values/var_table.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/class_registry.h"
+#include "engine/compiler/class_registry.h"
 #include "engine/foundation/case_fold.h"
 #include "engine/foundation/memory.h"
 #include "engine/services/interpreter_thread_record.h"

@@ -1,6 +1,6 @@
 #include "player/container/filter_registry.h"
 
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 
 CFltList* ImageFiltersOf(CInterpretor* interpreter) {
   if (interpreter == nullptr) return nullptr;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "graphics/surface/surface.h"
 #include "platform/system/scratch_folder.h"

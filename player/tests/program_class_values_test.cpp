@@ -28,8 +28,8 @@ TEST(ProgramCharacters, GetCharAndGetAscii) {
   EXPECT_EQ(static_cast<unsigned char>(text.CharAt(0)), 233);
   EXPECT_EQ(ProgramGetChar(0, text), 0);
   EXPECT_TRUE(text.IsEmpty());
-  EXPECT_EQ(ProgramGetChar(256, text), PROGRAM_ERROR_BAD_ARGUMENT);
-  EXPECT_EQ(ProgramGetChar(-1, text), PROGRAM_ERROR_BAD_ARGUMENT);
+  EXPECT_EQ(ProgramGetChar(256, text), ScriptError::BAD_ARGUMENT);
+  EXPECT_EQ(ProgramGetChar(-1, text), ScriptError::BAD_ARGUMENT);
 
   EXPECT_EQ(ProgramGetAscii("A"), 65);
   EXPECT_EQ(ProgramGetAscii("\xE9x"), 233);
@@ -87,7 +87,7 @@ TEST_F(ProgramArrays, FillStoresEveryElement) {
 
 TEST_F(ProgramArrays, FillRefusesAValueThatIsNoArray) {
   CValue plain(&interpreter, 4);
-  EXPECT_EQ(ProgramFillArray(plain, plain), PROGRAM_ERROR_BAD_ARGUMENT);
+  EXPECT_EQ(ProgramFillArray(plain, plain), ScriptError::BAD_ARGUMENT);
   // An array without a shape has nothing to fill.
   CValue empty(&interpreter);
   empty.MakeArray();
@@ -105,7 +105,7 @@ TEST_F(ProgramArrays, DimensionQueries) {
 
   EXPECT_EQ(ProgramGetArrayDimensionCount(two, n), 0);
   EXPECT_EQ(n, 2);
-  EXPECT_EQ(ProgramGetArrayDimensionCount(plain, n), PROGRAM_ERROR_NOT_AN_ARRAY);
+  EXPECT_EQ(ProgramGetArrayDimensionCount(plain, n), ScriptError::NOT_AN_ARRAY);
 
   struct Case {
     const CValue* array;
@@ -115,10 +115,10 @@ TEST_F(ProgramArrays, DimensionQueries) {
     std::int32_t size;
   };
   const Case cases[] = {
-      {&one, true, 0, 0, 5},   {&one, false, 0, 0, 5},  {&two, true, 0, PROGRAM_ERROR_DIMENSION_MISSING, 0},
-      {&two, false, 1, 0, 7},  {&two, false, 2, PROGRAM_ERROR_DIMENSION_OUT_OF_RANGE, 0},
-      {&two, false, -1, PROGRAM_ERROR_DIMENSION_OUT_OF_RANGE, 0},
-      {&plain, false, 0, PROGRAM_ERROR_NOT_AN_ARRAY, 0},
+      {&one, true, 0, 0, 5},   {&one, false, 0, 0, 5},  {&two, true, 0, ScriptError::WRONG_ARGUMENT_COUNT, 0},
+      {&two, false, 1, 0, 7},  {&two, false, 2, ScriptError::INDEX_OUT_OF_RANGE, 0},
+      {&two, false, -1, ScriptError::INDEX_OUT_OF_RANGE, 0},
+      {&plain, false, 0, ScriptError::NOT_AN_ARRAY, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.missing << " " << c.dimension);

@@ -13,15 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/class_registry.h"
-#include "engine/interpreter.h"
-#include "engine/math_class.h"
-#include "engine/script_thread.h"
+#include "engine/compiler/class_registry.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/memory_container.h"
 #include "engine/services/neighbour_services.h"
-#include "engine/string_class.h"
 #include "platform/saver/screen_saver.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/headless_desktop.h"
@@ -30,7 +28,7 @@
 #include "platform/window/window_class.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_styles.h"
-#include "player/program_class.h"
+#include "player/player_classes.h"
 #include "player/saver_host.h"
 
 namespace saver_test {
@@ -158,9 +156,7 @@ class SaverHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::headless::ResetDesktop(800, 600);
-    RegisterMathClass();
-    RegisterStringClass();
-    RegisterProgramClass();
+    RegisterPlayerClasses();
     ResetSaverHost();
   }
   void TearDown() override { platform::headless::ResetDesktop(); }

@@ -7,6 +7,7 @@ Directives (line comments anywhere in the test file):
   // expect-global: NAME KIND VALUE   a line of the global dump (name compared ignoring case)
   // expect-no-global: NAME   no global of that name is left at the end of the run
   // expect-exit: N           the exit status (default: 1 when an "Error #" box is expected, else 0)
+  // expect-stderr: TEXT      standard error holds this text (several allowed)
   // with: FILE               one more source file, relative to the test (several allowed, in order)
   // args: ARG ...            extra marquee-run arguments placed before the files
 """
@@ -15,12 +16,12 @@ import re
 import subprocess
 import sys
 
-DIRECTIVE = re.compile(r'//\s*(expect|expect-caption|expect-global|expect-no-global|expect-exit|with|args):\s?(.*)$')
+DIRECTIVE = re.compile(r'//\s*(expect|expect-caption|expect-global|expect-no-global|expect-exit|expect-stderr|with|args):\s?(.*)$')
 SANITIZER_MARKERS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:')
 
 
 def parse(path):
-    expected = {'boxes': [], 'caption': None, 'globals': [], 'absent': [], 'exit': None, 'with': [], 'args': []}
+    expected = {'boxes': [], 'caption': None, 'globals': [], 'absent': [], 'exit': None, 'stderr': [], 'with': [], 'args': []}
     with open(path, 'rb') as f:
         for raw in f.read().decode('latin-1').splitlines():
             m = DIRECTIVE.search(raw)
@@ -37,6 +38,8 @@ def parse(path):
                 expected['absent'].append(value.strip())
             elif key == 'expect-exit':
                 expected['exit'] = int(value)
+            elif key == 'expect-stderr':
+                expected['stderr'].append(value)
             elif key == 'with':
                 expected['with'].append(value.strip())
             elif key == 'args':
@@ -71,7 +74,8 @@ def run_and_check(cmd, expected, test, dump, stderr_lines=()):
 
     if any(marker in err for marker in SANITIZER_MARKERS):
         failures.append('sanitizer report on stderr')
-    for line in stderr_lines:
+    wanted = list(stderr_lines) + [l for l in expected['stderr'] if l not in stderr_lines]
+    for line in wanted:
         if line not in err:
             failures.append('standard error lacks %r' % line)
     if proc.returncode != expected['exit']:

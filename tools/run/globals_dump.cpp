@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/foundation/case_fold.h"
-#include "engine/interpreter.h"
+#include "engine/interpreter/interpreter.h"
 
 namespace {
 

@@ -17,21 +17,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/interpreter.h"
-#include "engine/script_thread.h"
+#include "engine/foundation/error_message.h"
+#include "engine/foundation/script_errors.h"
+#include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
-#include "engine/math_class.h"
 #include "engine/services/neighbour_services.h"
-#include "engine/string_class.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
 #include "platform/window/message_box.h"
 #include "platform/system/path_map.h"
-#include "player/bank_class.h"
 #include "player/container/file_app_container.h"
-#include "player/program_class.h"
 #include "tools/run/globals_dump.h"
+#include "player/player_classes.h"
 
 namespace {
 
@@ -40,8 +39,6 @@ constexpr int kExitRunError = 1;
 constexpr int kExitCompileError = 2;
 constexpr int kExitUsage = 3;
 constexpr int kExitNotLoaded = 4;
-// Code of an error that ends the run without a message.
-constexpr std::int32_t kQuietErrorCode = 129;
 // Native stack the script's nested calls may use on the interpreter thread (of the default 8 MB).
 constexpr std::size_t kScriptStackBudget = 4u << 20;
 
@@ -60,6 +57,33 @@ struct Run {
 
 // Boxes without owner, as the interpreter thread shows its error box.
 void ShowErrorBox(const char* text, const char* caption) { win::MessageBox(nullptr, text, caption, win::MB_ICONERROR); }
+
+// The error of the box just shown once more on standard error, in the form compilers use:
+// "FILE:LINE: error N: meaning". FILE is the script's path as given when the source name (its
+// file name) is one of the run's scripts; without a source the tool's name stands there.
+void PrintErrorLine(const Run& run, const char* source, std::int32_t line, std::int32_t code) {
+  const bool named = source != nullptr && source[0] != 0;
+  std::string where = named ? source : "marquee-run";
+  for (const Source& script : run.sources) {
+    const std::size_t slash = script.path.find_last_of("/\\");
+    if (named && script.path.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, where) == 0) {
+      where = script.path;
+      break;
+    }
+  }
+  if (named && line >= 0) where += ":" + std::to_string(line + 1);
+  if (code < 0) {
+    // A platform error: the system's text without its full stop.
+    char system[256];
+    int length = FormatErrorMessage(system, sizeof system, code, -1);
+    if (length > 0 && system[length - 1] == '.') system[length - 1] = 0;
+    std::fprintf(stderr, "%s: system error %d: %s\n", where.c_str(), static_cast<int>(code & 0x7FFFFFFF), system);
+    return;
+  }
+  const char* meaning = ScriptError::MeaningOf(code);
+  std::fprintf(stderr, "%s: error %d: %s\n", where.c_str(), static_cast<int>(code),
+               meaning != nullptr ? meaning : "unknown error");
+}
 
 int StatusOf(RunOutcome outcome) {
   switch (outcome) {
@@ -99,19 +123,25 @@ unsigned RunThread(void* argument) {
                    static_cast<int>(interpreter->GetContainerResult()));
       run.exitStatus = kExitNotLoaded;
     } else {
-      ShowErrorBox("Error #15.", "");
+      char text[64];
+      FormatErrorMessage(text, sizeof text, ScriptError::NO_MEMORY, -1);
+      ShowErrorBox(text, "");
+      PrintErrorLine(run, nullptr, -1, ScriptError::NO_MEMORY);
       run.exitStatus = kExitRunError;
     }
   } else {
     for (const Source& source : run.sources) interpreter->AddHostSource(source.path, source.text);
     // The saver never compiles the main module's initial text; the configuration dialog does.
     int ended = interpreter->CompileAndRun(receiver, 0, nullptr, fromContainer && !run.setup ? 0 : 1);
-    if (!ended && receiver.GetErrorCode() != kQuietErrorCode) {
+    if (!ended && receiver.GetErrorCode() != ScriptError::QUIET_END) {
       char text[256];
       char title[150];
       receiver.GetErrorText(text, sizeof text);
       receiver.GetErrorTitle(title, sizeof title);
       ShowErrorBox(text, title);
+      const CIError* error = receiver.GetLastError();
+      PrintErrorLine(run, error != nullptr ? error->GetSourceName() : nullptr, error != nullptr ? error->Line() : -1,
+                     receiver.GetErrorCode());
     }
     run.exitStatus = StatusOf(interpreter->GetRunOutcome());
     if (run.dumpGlobals)
@@ -191,10 +221,7 @@ int main(int argc, char** argv) {
     run.sources.push_back(std::move(source));
   }
 
-  RegisterMathClass();
-  RegisterStringClass();
-  RegisterProgramClass();
-  RegisterBankClass();
+  RegisterPlayerClasses();
   InstallContainerReader();
   // Every message box of the run, the final error box included, is printed as one line.
   platform::SetMessageBoxSink(&platform::PrintMessageBox);

@@ -10,13 +10,10 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/math_class.h"
-#include "engine/string_class.h"
 #include "platform/saver/screen_saver.h"
 #include "platform/window/message_box.h"
-#include "player/bank_class.h"
 #include "player/container/file_app_container.h"
-#include "player/program_class.h"
+#include "player/player_classes.h"
 #include "player/saver_host.h"
 
 int main(int argc, char** argv) {
@@ -25,10 +22,7 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  RegisterMathClass();
-  RegisterStringClass();
-  RegisterProgramClass();
-  RegisterBankClass();
+  RegisterPlayerClasses();
   InstallContainerReader();
 
   platform::saver::SaverOptions options;

@@ -31,14 +31,6 @@ constexpr PairCase kPairs[] = {
 TEST(ByteOrder, EveryPairOfTheThreeOrders) {
   for (const PairCase& c : kPairs) {
     SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
-    EXPECT_EQ(ConvertByteOrder16(0xAABB, c.from, c.to), c.v16);
-    EXPECT_EQ(ConvertByteOrder32(0xAABBCCDD, c.from, c.to), c.v32);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(ConvertByteOrderFloat(std::bit_cast<float>(0xAABBCCDDu), c.from, c.to)),
-              c.v32);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(
-                  ConvertByteOrderDouble(std::bit_cast<double>(0xA1B2C3D4E5F60718ull), c.from, c.to)),
-              c.v64);
-
     std::uint16_t out16 = 0;
     std::uint32_t out32 = 0;
     float out_float = 0;
@@ -56,9 +48,17 @@ TEST(ByteOrder, EveryPairOfTheThreeOrders) {
 
 TEST(ByteOrder, ConversionsThereAndBackRestoreTheValue) {
   for (const PairCase& c : kPairs) {
-    EXPECT_EQ(ConvertByteOrder32(ConvertByteOrder32(0x01234567u, c.from, c.to), c.to, c.from), 0x01234567u);
+    std::uint32_t there32 = 0;
+    std::uint32_t back32 = 0;
+    ASSERT_TRUE(TryConvertByteOrder32(0x01234567u, c.from, c.to, &there32));
+    ASSERT_TRUE(TryConvertByteOrder32(there32, c.to, c.from, &back32));
+    EXPECT_EQ(back32, 0x01234567u);
     const double value = -1234.5678e-9;
-    EXPECT_EQ(ConvertByteOrderDouble(ConvertByteOrderDouble(value, c.from, c.to), c.to, c.from), value);
+    double there = 0;
+    double back = 0;
+    ASSERT_TRUE(TryConvertByteOrderDouble(value, c.from, c.to, &there));
+    ASSERT_TRUE(TryConvertByteOrderDouble(there, c.to, c.from, &back));
+    EXPECT_EQ(back, value);
   }
 }
 
@@ -79,10 +79,6 @@ TEST(ByteOrder, UnknownOrdersFailInTheTryFormsAndLeaveTheOutputAlone) {
     EXPECT_EQ(out_float, 7.0f);
     EXPECT_EQ(out_double, 7.0);
   }
-  // The value forms keep their answers for such pairs: 0, and the 16-bit value unchanged.
-  EXPECT_EQ(ConvertByteOrder32(0xAABBCCDD, 1, 4), 0u);
-  EXPECT_EQ(ConvertByteOrderDouble(1.5, 1, 4), 0.0);
-  EXPECT_EQ(ConvertByteOrder16(0xAABB, 1, 4), 0xAABB);
 }
 
 }  // namespace

@@ -54,3 +54,34 @@ TEST(Memory, FailedReallocationKeepsTheOldBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Memory, AllocationsFailAfterTheGivenNumberUntilTheLimitIsLifted) {
+  char* kept = nullptr;
+  ASSERT_EQ(AllocMemory(16, &kept), 1);
+  {
+    AllocationFailureScope limit(2);
+    char* a = nullptr;
+    char* b = nullptr;
+    EXPECT_EQ(AllocMemory(8, &a), 1);
+    EXPECT_EQ(AllocZeroedMemory(8, &b), 1);
+    // Every kind of allocation is refused from now on, also the retries.
+    char* c = reinterpret_cast<char*>(1);
+    EXPECT_EQ(AllocMemory(8, &c), 0);
+    EXPECT_EQ(c, nullptr);
+    c = reinterpret_cast<char*>(1);
+    EXPECT_EQ(AllocZeroedMemory(8, &c), 0);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(AllocGlobalMemory(8, &c), 0);
+    char* before = kept;
+    EXPECT_EQ(ReallocMemory(64, &kept), 0);
+    EXPECT_EQ(kept, before);
+    FreeMemory(&a);
+    FreeMemory(&b);
+  }
+  EXPECT_EQ(ReallocMemory(64, &kept), 1);
+  FreeMemory(&kept);
+}
+
+}  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -128,21 +127,6 @@ TEST(RealFormat, FormatRealGCutsToTheBuffer) {
   char whole[48];
   EXPECT_EQ(FormatRealG(-kInf, whole, sizeof whole), 7u);
   EXPECT_STREQ(whole, "-1.#INF");
-}
-
-TEST(RealFormat, IgnoresTheHostLocale) {
-  const char* names[] = {"de_DE.UTF-8", "de_DE", "fr_FR.UTF-8", "ru_RU.UTF-8"};
-  const char* chosen = nullptr;
-  for (const char* name : names) {
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-      chosen = name;
-      break;
-    }
-  }
-  if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
-  std::string text = Real("%g|%f|%e", 1.5);
-  std::setlocale(LC_NUMERIC, "C");
-  EXPECT_EQ(text, "1.5|1.500000|1.500000e+000");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/memory.h"
+
 namespace {
 
 TEST(RefStringArray, GrowsAndShrinksInStepsOf16) {
@@ -56,6 +58,25 @@ TEST(RefStringArray, AppendingAndSortedInsertion) {
   a.RemoveAll();
   EXPECT_EQ(a.GetCount(), 0);
   EXPECT_EQ(a.GetData(), nullptr);
+}
+
+TEST(RefStringArray, AGrowthWithoutMemoryAnswersMinusOneAndKeepsTheStrings) {
+  CRefStringArray a;
+  ASSERT_EQ(a.SetSize(16), 16);
+  a[0].AssignText("zero");
+  a[15].AssignText("last");
+  {
+    AllocationFailureScope limit(0);
+    EXPECT_EQ(a.SetSize(17), -1);
+    EXPECT_EQ(a.GetCount(), 16);
+    EXPECT_EQ(a.GetCapacity(), 16);
+    // Shrinking needs no memory: a block that cannot shrink is kept as it is.
+    EXPECT_EQ(a.SetSize(2), 2);
+    EXPECT_EQ(a.GetCapacity(), 16);
+  }
+  EXPECT_STREQ(a[0].CStr(), "zero");
+  EXPECT_EQ(a.SetSize(17), 17);
+  EXPECT_TRUE(a[16].IsEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// Every script error number, with its name and one line of English. The compiler, the values, the
+// interpreter, the built-in classes and the hosts all name their errors from this list, so each
+// number is written here and nowhere else. Codes 0 and 1 are control codes of the run loop (a
+// normal end, a restart); a code with bit 31 set is a platform error code and is not listed.
+#pragma once
+
+#include <cstdint>
+
+// X(number, NAME, meaning)
+#define MARQUEE_SCRIPT_ERRORS(X) \
+  X(0, END_OF_RUN, "the run has ended") \
+  X(1, RESTART, "the program restarts") \
+  X(3, END_IN_BLOCK, "the text ends inside an open block") \
+  X(4, FUNCTION_WITHOUT_BRACE, "a Function header is not followed by \"{\"") \
+  X(5, END_WHILE_SKIPPING, "the code ends inside a Case label") \
+  X(6, SEMICOLON_EXPECTED, "\";\" expected") \
+  X(11, MEMBER_NOT_FOUND, "no such member, or a class that this application may not use") \
+  X(12, STRING_NOT_NUMBER, "a text where a number is needed") \
+  X(13, TOO_MANY_ARGUMENTS, "more than 15 arguments or parameters, or more than 10 indices") \
+  X(14, BAD_ARGUMENT, "an argument is missing or unsuitable") \
+  X(15, NO_MEMORY, "out of memory") \
+  X(16, SYNTAX, "syntax error") \
+  X(17, SOURCE_NOT_OPENED, "a source file cannot be opened") \
+  X(18, NOT_NUMBER_OR_TEXT, "an object or function where a number or text is needed") \
+  X(19, OBJECT_ARGUMENT_MISSING, "an object argument is missing") \
+  X(20, BAD_BLOCK_KIND, "a block of a kind that this statement cannot end") \
+  X(21, WRONG_ARGUMENT_COUNT, "wrong number of arguments") \
+  X(25, BREAK_OUTSIDE, "Break outside a loop or Switch") \
+  X(26, CONTINUE_OUTSIDE, "Continue outside a loop") \
+  X(27, BLOCK_END_WITHOUT_BLOCK, "\"}\" without an open block") \
+  X(30, BAD_NEW, "New is not followed by a class name or a function call") \
+  X(31, NO_CURRENT_WINDOW, "there is no current window") \
+  X(32, NULL_OBJECT, "a NULL object where an object is needed") \
+  X(35, NOT_STRING_OR_OBJECT, "a member of a value that is neither a text nor an object") \
+  X(38, OBJECT_NOT_CREATED, "the object cannot be created") \
+  X(40, FUNCTION_EXPECTED, "a function is expected (a Function without a name, a handler that is not a function)") \
+  X(41, NOT_ASSIGNED, "a variable, member or element that does not exist yet can only be assigned") \
+  X(42, FUNCTION_NOT_FOUND, "the function is not found") \
+  X(43, RETURN_OUTSIDE, "Return outside a function") \
+  X(44, OPERATION_FAILED, "an array as a text or number, no free temporary buffer, or a failure of the compiler") \
+  X(45, INDEX_OUT_OF_RANGE, "an index or size out of range") \
+  X(46, NOT_AN_ARRAY, "the value is not an array") \
+  X(47, WRONG_CLASS, "an object of another class is needed") \
+  X(61, EVENT_QUEUE_FULL, "the event queue is full") \
+  X(65, SINGLETON_NEW, "New of a class that has only one object") \
+  X(66, WRONG_INDEX_COUNT, "the number of indices does not fit the array") \
+  X(79, NO_STRING_ELEMENT, "the string element cannot be had") \
+  X(84, WAIT_IN_HANDLER, "Wait inside an event handler") \
+  X(111, DIVISION_BY_ZERO, "division by zero") \
+  X(115, BAD_TEXT_ARGUMENT, "a text argument is missing, or a mode is unknown") \
+  X(128, NOT_CALLABLE, "the called name is not a function") \
+  X(129, QUIET_END, "the run ends without a message") \
+  X(130, ARRAY_OPERAND, "an array as an operand") \
+  X(133, DELETE_INTERPRETER, "Delete of the interpreter itself") \
+  X(134, NO_BANK, "no such bank")
+
+namespace ScriptError {
+
+#define MARQUEE_SCRIPT_ERROR_CONSTANT(number, name, meaning) inline constexpr std::int32_t name = number;
+MARQUEE_SCRIPT_ERRORS(MARQUEE_SCRIPT_ERROR_CONSTANT)
+#undef MARQUEE_SCRIPT_ERROR_CONSTANT
+
+// The name of a listed code ("NO_MEMORY"), or null for a number that is not a script error.
+const char* NameOf(std::int32_t code);
+// The line of English of a listed code ("out of memory"), or null.
+const char* MeaningOf(std::int32_t code);
+
+}  // namespace ScriptError

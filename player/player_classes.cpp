@@ -1,0 +1,13 @@
+#include "player/player_classes.h"
+
+#include "engine/classes/math_class.h"
+#include "engine/classes/string_class.h"
+#include "player/bank_class.h"
+#include "player/program_class.h"
+
+void RegisterPlayerClasses() {
+  RegisterMathClass();
+  RegisterStringClass();
+  RegisterProgramClass();
+  RegisterBankClass();
+}
