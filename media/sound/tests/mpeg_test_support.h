@@ -13,8 +13,9 @@
 
 namespace mpeg_test {
 
-// A decoder over a byte block, with its stream and reader.
+// A decoder over its own copy of a byte block, with its stream and reader.
 struct Decoding {
+  std::vector<std::uint8_t> bytes;
   CMemoryInputStream stream;
   cInputStreamReader reader;
   std::unique_ptr<cMpegDecoder> decoder = std::make_unique<cMpegDecoder>();
@@ -22,7 +23,8 @@ struct Decoding {
   int stereo = 0;
   int result = -1;
 
-  explicit Decoding(const std::vector<std::uint8_t>& bytes, bool sixteen = true, int down = 0, int channels = 0) {
+  explicit Decoding(const std::vector<std::uint8_t>& data, bool sixteen = true, int down = 0, int channels = 0)
+      : bytes(data) {
     stream.SetMemory(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     reader.Open(&stream);
     result = decoder->Init(&reader, &rate, &stereo, sixteen, down, channels);
