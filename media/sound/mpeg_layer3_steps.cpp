@@ -47,7 +47,32 @@ void DecodePairs(BitReader& b, const HuffmanDecodeTable& h, int from, int to, co
     return;
   }
   const int linbits = h.linbits;
+  const int root = h.rootBits;
   for (int i = from; i < to; i += 2) {
+    std::uint32_t window = b.Peek32();
+    HuffmanEntry e = h.entries[window >> (32 - root)];
+    if (e.length != 0 && linbits == 0) {
+      // The usual case: the code and both sign bits within one look at the stream.
+      const int x = e.value >> 4, y = e.value & 15;
+      std::uint32_t rest = window << e.length;
+      int used = e.length;
+      float fx = 0.0f, fy = 0.0f;
+      if (x != 0) {
+        fx = pow43[x] * factors[i];
+        if ((rest & 0x80000000u) != 0) fx = -fx;
+        rest <<= 1;
+        ++used;
+      }
+      if (y != 0) {
+        fy = pow43[y] * factors[i + 1];
+        if ((rest & 0x80000000u) != 0) fy = -fy;
+        ++used;
+      }
+      b.Skip(static_cast<std::uint32_t>(used));
+      lines[i] = fx;
+      lines[i + 1] = fy;
+      continue;
+    }
     const int value = DecodeValue(b, h);
     int x = value >> 4, y = value & 15;
     float fx = 0.0f, fy = 0.0f;
