@@ -469,39 +469,30 @@ void InverseTransform(const Granule3& g, const Tables& t, const float* lines, in
         ov[i] = 0.0f;
       }
     } else if (long_block) {
-      alignas(16) float u[20] = {};
+      const int type = IsShort(g) ? 0 : (g.windowSwitching != 0 ? g.blockType : 0);
+      const float (*m)[36] = t.imdctFolded[type == 2 ? 0 : type];
+      alignas(16) float z[36];
 #if defined(__SSE2__)
       if (!scalar) {
-        __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0;
+        __m128 acc[9];
+#pragma GCC unroll 9
+        for (int v = 0; v < 9; ++v) acc[v] = _mm_setzero_ps();
         for (int k = 0; k < 18; ++k) {
           const __m128 xk = _mm_set1_ps(x[k]);
-          const float* c = t.imdctCore[k];
-          a0 = _mm_add_ps(a0, _mm_mul_ps(xk, _mm_loadu_ps(c)));
-          a1 = _mm_add_ps(a1, _mm_mul_ps(xk, _mm_loadu_ps(c + 4)));
-          a2 = _mm_add_ps(a2, _mm_mul_ps(xk, _mm_loadu_ps(c + 8)));
-          a3 = _mm_add_ps(a3, _mm_mul_ps(xk, _mm_loadu_ps(c + 12)));
-          a4 = _mm_add_ps(a4, _mm_mul_ps(xk, _mm_loadu_ps(c + 16)));
+#pragma GCC unroll 9
+          for (int v = 0; v < 9; ++v) acc[v] = _mm_add_ps(acc[v], _mm_mul_ps(xk, _mm_loadu_ps(m[k] + 4 * v)));
         }
-        _mm_store_ps(u, a0);
-        _mm_store_ps(u + 4, a1);
-        _mm_store_ps(u + 8, a2);
-        _mm_store_ps(u + 12, a3);
-        _mm_store_ps(u + 16, a4);
+#pragma GCC unroll 9
+        for (int v = 0; v < 9; ++v) _mm_store_ps(z + 4 * v, acc[v]);
       } else
 #endif
       {
+        for (float& v : z) v = 0.0f;
         for (int k = 0; k < 18; ++k) {
           const float xk = x[k];
-          for (int o = 0; o < 20; ++o) u[o] += xk * t.imdctCore[k][o];
+          for (int i = 0; i < 36; ++i) z[i] += xk * m[k][i];
         }
       }
-      const int type = IsShort(g) ? 0 : (g.windowSwitching != 0 ? g.blockType : 0);
-      const float* win = t.imdctLong[type == 2 ? 0 : type];
-      float z[36];
-      for (int i = 0; i < 9; ++i) z[i] = u[i] * win[i];
-      for (int i = 9; i < 18; ++i) z[i] = -u[17 - i] * win[i];
-      for (int i = 18; i < 27; ++i) z[i] = u[i - 9] * win[i];
-      for (int i = 27; i < 36; ++i) z[i] = u[44 - i] * win[i];
       for (int i = 0; i < 18; ++i) {
         out[i] = z[i] + ov[i];
         ov[i] = z[18 + i];

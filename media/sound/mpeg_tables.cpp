@@ -215,10 +215,12 @@ void BuildLayer3(Tables& t) {
     t.imdctLong[3][i] = static_cast<float>(stop);
     t.imdctLong[2][i] = 0.0f;
   }
-  for (int k = 0; k < 18; ++k) {
-    for (int o = 0; o < 20; ++o) {
-      const int i = o < 9 ? o : 18 + (o - 9);
-      t.imdctCore[k][o] = o < 18 ? static_cast<float>(std::cos(kPi / 72.0 * (2 * i + 19) * (2 * k + 1))) : 0.0f;
+  for (int type = 0; type < 4; ++type) {
+    for (int k = 0; k < 18; ++k) {
+      for (int i = 0; i < 36; ++i) {
+        t.imdctFolded[type][k][i] =
+            static_cast<float>(t.imdctLong[type][i] * std::cos(kPi / 72.0 * (2 * i + 19) * (2 * k + 1)));
+      }
     }
   }
   for (int i = 0; i < 12; ++i) {

@@ -34,9 +34,10 @@ struct Tables {
   float intensityLsf[2][32][2];
   float aliasCs[8];
   float aliasCa[8];
-  // Long block windows of types 0, 1 and 3 folded into the 18-point IMDCT core, and the short window.
+  // Long block windows of types 0, 1 and 3, and the 36-point IMDCT with each window folded in
+  // ([type][input k][output i]); the short window and its 12-point IMDCT.
   float imdctLong[4][36];
-  float imdctCore[18][20];   // cos terms of the 9 + 9 independent outputs, padded to 20 columns
+  float imdctFolded[4][18][36];
   float imdctShortWindow[12];
   float imdctShortCos[6][12];  // [k][i]
   // Scale factor band boundaries by rate index 0..8 (44.1, 48, 32, 22.05, 24, 16, 11.025, 12, 8 kHz).
