@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MPEG_HAVE_AVX_WINDOW 1
+#endif
 
 namespace mpeg {
 
@@ -36,6 +40,28 @@ inline void Dct(const float* in, float* out, const float* factors) {
   }
 }
 
+#if defined(MPEG_HAVE_AVX_WINDOW)
+// The full-rate window with eight lanes where the processor has AVX; the same products and sums in
+// the same order as the SSE2 loop, so the same bits.
+__attribute__((target("avx"))) void WindowAvx(float ring[16][2][32], int p, const float (*taps)[32], float* pcm) {
+  __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+  for (int tap = 0; tap < 16; ++tap) {
+    const float* h = ring[(p + tap) & 15][tap & 1];
+    const float* w = taps[tap];
+    a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_loadu_ps(h), _mm256_loadu_ps(w)));
+    a1 = _mm256_add_ps(a1, _mm256_mul_ps(_mm256_loadu_ps(h + 8), _mm256_loadu_ps(w + 8)));
+    a2 = _mm256_add_ps(a2, _mm256_mul_ps(_mm256_loadu_ps(h + 16), _mm256_loadu_ps(w + 16)));
+    a3 = _mm256_add_ps(a3, _mm256_mul_ps(_mm256_loadu_ps(h + 24), _mm256_loadu_ps(w + 24)));
+  }
+  _mm256_storeu_ps(pcm, a0);
+  _mm256_storeu_ps(pcm + 8, a1);
+  _mm256_storeu_ps(pcm + 16, a2);
+  _mm256_storeu_ps(pcm + 24, a3);
+}
+
+const bool kHaveAvx = __builtin_cpu_supports("avx");
+#endif
+
 template <int Shift>
 void Block(const float* subbands, float ring[16][2][32], int* position, float* pcm, bool scalar) {
   constexpr int N = 32 >> Shift;
@@ -55,6 +81,13 @@ void Block(const float* subbands, float ring[16][2][32], int* position, float* p
   for (int j = H + 1; j < N; ++j) b[j] = -y[j - H];
   (void)S;
   const float (*taps)[32] = t.synthesisTaps[Shift];
+#if defined(MPEG_HAVE_AVX_WINDOW)
+  if (N == 32 && !scalar && kHaveAvx) {
+    WindowAvx(ring, p, taps, pcm);
+    *position = (p + 15) & 15;
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   if (!scalar && N % 4 == 0) {
     // The accumulators stay in registers: the loop over them is unrolled.
