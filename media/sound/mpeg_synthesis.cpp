@@ -62,13 +62,63 @@ __attribute__((target("avx"))) void WindowAvx(float ring[16][2][32], int p, cons
 const bool kHaveAvx = __builtin_cpu_supports("avx");
 #endif
 
+// out[n] = sum in[k] dct16[k][n]: sixteen outputs in four lanes of four, or the same sums one at a
+// time in the same order.
+inline void Dct16ByTable(const float* in, const float (*c)[16], float* out, bool scalar) {
+#if defined(__SSE2__)
+  if (!scalar) {
+    __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+    for (int k = 0; k < 16; ++k) {
+      const __m128 x = _mm_set1_ps(in[k]);
+      a0 = _mm_add_ps(a0, _mm_mul_ps(x, _mm_loadu_ps(c[k])));
+      a1 = _mm_add_ps(a1, _mm_mul_ps(x, _mm_loadu_ps(c[k] + 4)));
+      a2 = _mm_add_ps(a2, _mm_mul_ps(x, _mm_loadu_ps(c[k] + 8)));
+      a3 = _mm_add_ps(a3, _mm_mul_ps(x, _mm_loadu_ps(c[k] + 12)));
+    }
+    _mm_storeu_ps(out, a0);
+    _mm_storeu_ps(out + 4, a1);
+    _mm_storeu_ps(out + 8, a2);
+    _mm_storeu_ps(out + 12, a3);
+    return;
+  }
+#endif
+  float acc[16] = {};
+  for (int k = 0; k < 16; ++k) {
+    for (int n = 0; n < 16; ++n) acc[n] += in[k] * c[k][n];
+  }
+  for (int n = 0; n < 16; ++n) out[n] = acc[n];
+}
+
+// The full-rate DCT: the first halving step with its 16 factors, then two 16-point DCTs by table.
+inline void Dct32(const float* in, float* out, const Tables& t, bool scalar) {
+  float even[16], odd[16];
+  const float* f = t.dctFactors + 15;
+  for (int k = 0; k < 16; ++k) {
+    even[k] = in[k] + in[31 - k];
+    odd[k] = (in[k] - in[31 - k]) * f[k];
+  }
+  float e[16], o[16];
+  Dct16ByTable(even, t.dct16, e, scalar);
+  Dct16ByTable(odd, t.dct16, o, scalar);
+  for (int n = 0; n < 15; ++n) {
+    out[2 * n] = e[n];
+    out[2 * n + 1] = o[n] + o[n + 1];
+  }
+  out[30] = e[15];
+  out[31] = o[15];
+}
+
 template <int Shift>
 void Block(const float* subbands, float ring[16][2][32], int* position, float* pcm, bool scalar) {
   constexpr int N = 32 >> Shift;
   constexpr int S = 1 << Shift;
   const Tables& t = GetTables();
   float y[N];
-  Dct<N>(subbands, y, t.dctFactors);
+  if constexpr (N == 32) {
+    Dct32(subbands, y, t, scalar);
+  } else {
+    Dct<N>(subbands, y, t.dctFactors);
+  }
   const int p = *position;
   float* a = ring[p][0];
   float* b = ring[p][1];

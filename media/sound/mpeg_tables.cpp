@@ -160,6 +160,9 @@ void BuildSynthesis(Tables& t) {
       }
     }
   }
+  for (int k = 0; k < 16; ++k) {
+    for (int n = 0; n < 16; ++n) t.dct16[k][n] = static_cast<float>(std::cos(n * (2 * k + 1) * kPi / 32.0));
+  }
   int k = 0;
   for (int l = 0; l <= 4; ++l) {
     for (int m = 0; m < (1 << l); ++m) {

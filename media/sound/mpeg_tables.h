@@ -49,6 +49,8 @@ struct Tables {
   float synthesisWindow[1024];
   float synthesisTaps[3][16][32];
   float dctFactors[31];
+  // The 16-point DCT-II the full-rate DCT finishes with: cos(n (2k + 1) pi / 32) as [k][n].
+  float dct16[16][16];
   HuffmanDecodeTable pairs[32];
   HuffmanDecodeTable quads[2];
 };
