@@ -53,6 +53,34 @@ constexpr AllocationTable kTableC = {8, {4, 4, 5, 5, 5, 5, 5, 5}};
 constexpr AllocationTable kTableD = {12, {4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}};
 constexpr AllocationTable kTableLsf = {30, {7, 7, 7, 7, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6}};
 
+// The three digits of every grouped code (a last digit beyond the steps is taken as the largest).
+struct Ungrouping {
+  std::uint8_t three[32][3];
+  std::uint8_t five[128][3];
+  std::uint8_t nine[1024][3];
+};
+
+const Ungrouping& GetUngrouping() {
+  static const Ungrouping table = [] {
+    Ungrouping u{};
+    auto fill = [](std::uint8_t (*digits)[3], int codes, int steps) {
+      for (int code = 0; code < codes; ++code) {
+        int c = code;
+        digits[code][0] = static_cast<std::uint8_t>(c % steps);
+        c /= steps;
+        digits[code][1] = static_cast<std::uint8_t>(c % steps);
+        c /= steps;
+        digits[code][2] = static_cast<std::uint8_t>(c < steps ? c : steps - 1);
+      }
+    };
+    fill(u.three, 32, 3);
+    fill(u.five, 128, 5);
+    fill(u.nine, 1024, 9);
+    return u;
+  }();
+  return table;
+}
+
 inline float Requantise(std::uint32_t value, int steps) {
   return static_cast<float>(2 * static_cast<int>(value) - steps + 1) / static_cast<float>(steps);
 }
@@ -161,6 +189,19 @@ void cMpegDecoder::DecodeLayer2Frame() {
       }
     }
   }
+  // Per subband and channel: the class, and the factor of each third (scale factor / steps).
+  QuantClass classes[2][32];
+  float factor[2][32][3] = {};
+  for (int sb = 0; sb < limit; ++sb) {
+    for (int ch = 0; ch < channels; ++ch) {
+      const int a = allocation[ch][sb];
+      if (a == 0) continue;
+      classes[ch][sb] = ClassOfSteps(kRows[table->row[sb]].steps[a]);
+      const float inverse = 1.0f / static_cast<float>(classes[ch][sb].steps);
+      for (int part = 0; part < 3; ++part) factor[ch][sb][part] = t.scalefactor[scale[ch][sb][part]] * inverse;
+    }
+  }
+  const Ungrouping& groups = GetUngrouping();
   for (int gr = 0; gr < 12; ++gr) {
     const int part = gr >> 2;
     for (int sb = 0; sb < limit; ++sb) {
@@ -168,26 +209,26 @@ void cMpegDecoder::DecodeLayer2Frame() {
       for (int ch = 0; ch < shared_channels; ++ch) {
         const int a = allocation[ch][sb];
         if (a == 0) continue;
-        const QuantClass q = ClassOfSteps(kRows[table->row[sb]].steps[a]);
-        std::uint32_t v[3];
+        const QuantClass& q = classes[ch][sb];
+        int v[3];
         if (q.grouped) {
-          std::uint32_t code = m_bits.Get(q.bits);
-          v[0] = code % static_cast<std::uint32_t>(q.steps);
-          code /= static_cast<std::uint32_t>(q.steps);
-          v[1] = code % static_cast<std::uint32_t>(q.steps);
-          code /= static_cast<std::uint32_t>(q.steps);
-          v[2] = code < static_cast<std::uint32_t>(q.steps) ? code : static_cast<std::uint32_t>(q.steps - 1);
+          const std::uint32_t code = m_bits.Get(q.bits);
+          const std::uint8_t* digits = q.steps == 3 ? groups.three[code] : q.steps == 5 ? groups.five[code] : groups.nine[code];
+          v[0] = digits[0];
+          v[1] = digits[1];
+          v[2] = digits[2];
         } else {
-          v[0] = m_bits.Get(q.bits);
-          v[1] = m_bits.Get(q.bits);
-          v[2] = m_bits.Get(q.bits);
+          v[0] = static_cast<int>(m_bits.Get(q.bits));
+          v[1] = static_cast<int>(m_bits.Get(q.bits));
+          v[2] = static_cast<int>(m_bits.Get(q.bits));
         }
+        const int offset = 1 - q.steps;
         for (int i = 0; i < 3; ++i) {
-          const float r = Requantise(v[i], q.steps);
+          const float r = static_cast<float>(2 * v[i] + offset);
           if (sb < bound) {
-            m_samples[ch][3 * gr + i][sb] = r * t.scalefactor[scale[ch][sb][part]];
+            m_samples[ch][3 * gr + i][sb] = r * factor[ch][sb][part];
           } else {
-            for (int c = 0; c < channels; ++c) m_samples[c][3 * gr + i][sb] = r * t.scalefactor[scale[c][sb][part]];
+            for (int c = 0; c < channels; ++c) m_samples[c][3 * gr + i][sb] = r * factor[c][sb][part];
           }
         }
       }
