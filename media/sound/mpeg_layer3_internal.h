@@ -42,8 +42,15 @@ struct ChannelScales {
   int intensityScale = 0;
 };
 
+// The requantisation factor of each run of lines (a scale factor band, or one window of one).
+struct LineFactorRuns {
+  int count = 0;
+  std::int16_t end[48];
+  float factor[48];
+};
+
 struct GranuleWork {
-  float factors[576];  // requantisation factor of every line
+  LineFactorRuns factors;
   float lines[2][576];
   int nonzero[2] = {0, 0};  // lines from here on are zero
 };
@@ -52,11 +59,11 @@ void ReadMpeg1Scales(BitReader& bits, const Granule3& g, int granule, const int 
 void ReadLsfScales(BitReader& bits, const Granule3& g, bool intensity_right, ChannelScales& scales);
 // The requantisation factor of every line from the global gain, the scale factors and the
 // subblock gains.
-void LineFactors(const Granule3& g, const ChannelScales& scales, const Tables& t, int rate, float* factors);
+void LineFactors(const Granule3& g, const ChannelScales& scales, const Tables& t, int rate, LineFactorRuns& runs);
 // Huffman decoding of the big values and count-1 quadruples up to bit 'end', requantised with the
 // factors; answers the line from which all values are zero.
-int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const Tables& t, int rate, const float* factors,
-                   float* lines);
+int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const Tables& t, int rate,
+                   const LineFactorRuns& factors, float* lines);
 void JointStereo(const Granule3* granules, const ChannelScales& right, int mode_extension, bool lsf, const Tables& t,
                  int rate, GranuleWork& work);
 void ReorderShort(const Granule3& g, const Tables& t, int rate, float* lines, int& nonzero);

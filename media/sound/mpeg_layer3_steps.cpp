@@ -40,15 +40,28 @@ inline int DecodeValue(BitReader& b, const HuffmanDecodeTable& h) {
   return e.value;
 }
 
-void DecodePairs(BitReader& b, const HuffmanDecodeTable& h, int from, int to, const float* pow43, const float* factors,
-                 float* lines) {
+// The run that holds line i, from the run at *run on (lines only go up).
+inline float FactorAt(const LineFactorRuns& runs, int* run, int i) {
+  while (*run < runs.count - 1 && i >= runs.end[*run]) ++*run;
+  return runs.factor[*run];
+}
+
+void DecodePairs(BitReader& b, const HuffmanDecodeTable& h, int from, int to, const float* pow43,
+                 const LineFactorRuns& runs, int* run, float* lines) {
   if (h.entries == nullptr) {
     for (int i = from; i < to; ++i) lines[i] = 0.0f;
     return;
   }
   const int linbits = h.linbits;
   const int root = h.rootBits;
+  // Runs end on even lines, so both lines of a pair share one factor.
+  float factor = FactorAt(runs, run, from);
+  int run_end = runs.end[*run];
   for (int i = from; i < to; i += 2) {
+    if (i >= run_end) {
+      factor = FactorAt(runs, run, i);
+      run_end = runs.end[*run];
+    }
     std::uint32_t window = b.Peek32();
     HuffmanEntry e = h.entries[window >> (32 - root)];
     if (e.length != 0 && linbits == 0) {
@@ -58,13 +71,13 @@ void DecodePairs(BitReader& b, const HuffmanDecodeTable& h, int from, int to, co
       int used = e.length;
       float fx = 0.0f, fy = 0.0f;
       if (x != 0) {
-        fx = pow43[x] * factors[i];
+        fx = pow43[x] * factor;
         if ((rest & 0x80000000u) != 0) fx = -fx;
         rest <<= 1;
         ++used;
       }
       if (y != 0) {
-        fy = pow43[y] * factors[i + 1];
+        fy = pow43[y] * factor;
         if ((rest & 0x80000000u) != 0) fy = -fy;
         ++used;
       }
@@ -78,12 +91,12 @@ void DecodePairs(BitReader& b, const HuffmanDecodeTable& h, int from, int to, co
     float fx = 0.0f, fy = 0.0f;
     if (x != 0) {
       if (linbits != 0 && x == 15) x += static_cast<int>(b.Get(linbits));
-      fx = pow43[x] * factors[i];
+      fx = pow43[x] * factor;
       if (b.Bit() != 0) fx = -fx;
     }
     if (y != 0) {
       if (linbits != 0 && y == 15) y += static_cast<int>(b.Get(linbits));
-      fy = pow43[y] * factors[i + 1];
+      fy = pow43[y] * factor;
       if (b.Bit() != 0) fy = -fy;
     }
     lines[i] = fx;
@@ -235,8 +248,9 @@ void ReadLsfScales(BitReader& bits, const Granule3& g, bool intensity_right, Cha
   }
 }
 
-int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const Tables& t, int rate, const float* factors,
-                   float* lines) {
+int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const Tables& t, int rate,
+                   const LineFactorRuns& factors, float* lines) {
+  int run = 0;
   const int big = g.bigValues * 2;
   int r1, r2;
   if (g.windowSwitching != 0) {
@@ -251,9 +265,9 @@ int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const 
   if (r1 > big) r1 = big;
   if (r2 > big) r2 = big;
   if (r2 < r1) r2 = r1;
-  DecodePairs(bits, t.pairs[g.tableSelect[0]], 0, r1, t.pow43, factors, lines);
-  DecodePairs(bits, t.pairs[g.tableSelect[1]], r1, r2, t.pow43, factors, lines);
-  DecodePairs(bits, t.pairs[g.tableSelect[2]], r2, big, t.pow43, factors, lines);
+  DecodePairs(bits, t.pairs[g.tableSelect[0]], 0, r1, t.pow43, factors, &run, lines);
+  DecodePairs(bits, t.pairs[g.tableSelect[1]], r1, r2, t.pow43, factors, &run, lines);
+  DecodePairs(bits, t.pairs[g.tableSelect[2]], r2, big, t.pow43, factors, &run, lines);
   const HuffmanDecodeTable& q = t.quads[g.count1Table];
   int i = big;
   while (i + 4 <= 576 && bits.position < end) {
@@ -262,7 +276,7 @@ int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const 
     for (int k = 0; k < 4; ++k) {
       quad[k] = 0.0f;
       if ((value >> (3 - k)) & 1) {
-        quad[k] = factors[i + k];
+        quad[k] = FactorAt(factors, &run, i + k);
         if (bits.Bit() != 0) quad[k] = -quad[k];
       }
     }
@@ -277,40 +291,41 @@ int DecodeSpectrum(BitReader& bits, const Granule3& g, std::uint64_t end, const 
   return i;
 }
 
-void LineFactors(const Granule3& g, const ChannelScales& scales, const Tables& t, int rate, float* factors) {
+void LineFactors(const Granule3& g, const ChannelScales& scales, const Tables& t, int rate, LineFactorRuns& runs) {
   const float gain = t.globalGain[g.globalGain & 255];
   const int shift = 1 + g.scalefacScale;
   const std::int16_t* lb = t.longBands[rate];
   const std::int16_t* sb = t.shortBands[rate];
-  auto fill = [&](int from, int to, int step) {
-    const float factor = gain * t.negativeQuarterPower[step < 255 ? step : 255];
-    for (int i = from; i < to && i < 576; ++i) factors[i] = factor;
+  runs.count = 0;
+  auto add = [&](int to, float factor) {
+    if (runs.count < 48) {
+      runs.end[runs.count] = static_cast<std::int16_t>(to < 576 ? to : 576);
+      runs.factor[runs.count] = factor;
+      ++runs.count;
+    }
   };
+  auto step = [&](int quarter_steps) { return gain * t.negativeQuarterPower[quarter_steps < 255 ? quarter_steps : 255]; };
   if (!IsShort(g)) {
     for (int sfb = 0; sfb < 22; ++sfb) {
       const int pre = scales.preflag != 0 ? kPretab[sfb] : 0;
-      fill(lb[sfb], lb[sfb + 1], (scales.longSf[sfb] + pre) << shift);
+      add(lb[sfb + 1], step((scales.longSf[sfb] + pre) << shift));
     }
     return;
   }
   int first_short = 0;
-  int covered = 0;
   if (g.mixed != 0) {
     for (int sfb = 0; sfb < MixedLongBands(rate); ++sfb) {
       const int pre = scales.preflag != 0 ? kPretab[sfb] : 0;
-      fill(lb[sfb], lb[sfb + 1], (scales.longSf[sfb] + pre) << shift);
+      add(lb[sfb + 1], step((scales.longSf[sfb] + pre) << shift));
     }
-    covered = lb[MixedLongBands(rate)];
     first_short = 3;
+    // Lines that neither part covers stay silent.
+    if (lb[MixedLongBands(rate)] < 3 * sb[first_short]) add(3 * sb[first_short], 0.0f);
   }
-  // Lines that neither part covers stay silent.
-  for (int i = covered; i < 3 * sb[first_short] && i < 576; ++i) factors[i] = 0.0f;
   for (int sfb = first_short; sfb < 13; ++sfb) {
     const int width = sb[sfb + 1] - sb[sfb];
     const int base = 3 * sb[sfb];
-    for (int w = 0; w < 3; ++w) {
-      fill(base + w * width, base + (w + 1) * width, 8 * g.subblockGain[w] + (scales.shortSf[sfb][w] << shift));
-    }
+    for (int w = 0; w < 3; ++w) add(base + (w + 1) * width, step(8 * g.subblockGain[w] + (scales.shortSf[sfb][w] << shift)));
   }
 }
 
