@@ -211,6 +211,7 @@ TEST_F(SaverRuns, DestroyStopsARunWithEventsDisabledAndClosesTheMainWindow) {
     EXPECT_EQ(Run("/s"), platform::saver::kSaverEnded);
   }
   EXPECT_NE(g_mainWindow.window.load(), nullptr);
+  EXPECT_EQ(g_mainWindow.closes, 1);
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -243,9 +244,8 @@ TEST_F(SaverRuns, TheScriptWindowFollowsTheClientAreaOrTheVirtualDesktop) {
     });
     EXPECT_EQ(Run("/s"), platform::saver::kSaverEnded);
   }
-  // The stop request goes out before the close, so the run may end before the close arrives; the
-  // window is closed at most once either way.
-  EXPECT_LE(g_mainWindow.closes, 1);
+  // The saver window's end closes the script window once.
+  EXPECT_EQ(g_mainWindow.closes, 1);
 }
 
 // The saver window's procedure called directly on a window of the test's own.

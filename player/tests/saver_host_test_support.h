@@ -1,14 +1,16 @@
 // Test support for the screen-saver host: an application made in memory that the next
 // interpreter loads as if it had been read from the player's file, and a stand-in for the
-// script's main Window (a child of the saver window, made on the interpreter thread and recorded
-// in the thread record, as the Window class does).
+// script's main Window (a child of the saver window recorded in the thread record, as the Window
+// class does, with its messages handled on a thread of its own).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +24,10 @@
 #include "engine/services/neighbour_services.h"
 #include "platform/saver/screen_saver.h"
 #include "platform/window/def_window_proc.h"
+#include "platform/window/dispatch.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/message_box.h"
+#include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_messages.h"
@@ -101,10 +105,17 @@ class Application {
   static inline Application* s_current = nullptr;
 };
 
-// The script's main window stand-in: made by the run preparation with a host window.
+// The script's main window stand-in: made by the run preparation with a host window, as a child
+// of it recorded in the thread record. It lives on a thread of its own that keeps handling its
+// messages until the window goes with the host window, so that a close sent by the host always
+// arrives: the run's thread may end at the stop request that goes out before the close, and a
+// window of an ended thread takes no message.
 struct MainWindowProbe {
   std::atomic<win::HWND> window{nullptr};
   std::atomic<int> closes{0};
+  std::atomic<bool> quit{false};
+  std::mutex mutex;
+  std::vector<std::thread> threads;
 };
 inline MainWindowProbe g_mainWindow;
 
@@ -121,32 +132,55 @@ inline win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPA
   return win::DefWindowProc(window, message, wparam, lparam);
 }
 
-inline void CreateProbeMainWindow(CInterpretor& interpreter, void* hostWindow) {
-  auto host = static_cast<win::HWND>(hostWindow);
+inline void MainWindowThread(win::HWND host, InterpreterThreadRecord* record, std::promise<win::HWND>* made) {
   win::WNDCLASS probe{};
   probe.lpfnWndProc = &MainWindowProc;
   probe.lpszClassName = "ProbeMain";
   win::RegisterClass(&probe);
   win::HWND window = win::CreateWindowEx(0, "ProbeMain", "main", win::WS_CHILD | win::WS_VISIBLE, 0, 0, 10, 10, host,
                                          nullptr, nullptr, nullptr);
-  InterpreterThreadRecord* record = interpreter.GetThreadRecord();
-  win::SetWindowLongPtr(window, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(record));
-  {
+  if (window != nullptr) {
+    win::SetWindowLongPtr(window, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(record));
     ProcessLockGuard lock;
     record->scriptMainWindow = window;
   }
-  g_mainWindow.window = window;
+  made->set_value(window);
+  while (window != nullptr && win::IsWindow(window) && !g_mainWindow.quit) {
+    win::MSG msg;
+    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
+    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 5, win::QS_ALLINPUT);
+  }
+  // Left behind by a run that never ended: it must not reach the record once the host has freed it.
+  if (window != nullptr && win::IsWindow(window)) win::SetWindowLongPtr(window, win::GWLP_USERDATA, 0);
 }
 
-// Installs the main-window stand-in for the scope.
+inline void CreateProbeMainWindow(CInterpretor& interpreter, void* hostWindow) {
+  std::promise<win::HWND> made;
+  std::future<win::HWND> window = made.get_future();
+  {
+    std::lock_guard<std::mutex> guard(g_mainWindow.mutex);
+    g_mainWindow.threads.emplace_back(&MainWindowThread, static_cast<win::HWND>(hostWindow),
+                                      interpreter.GetThreadRecord(), &made);
+  }
+  g_mainWindow.window = window.get();
+}
+
+// Installs the main-window stand-in for the scope; its threads end with their windows.
 class MainWindowScope {
  public:
   MainWindowScope() {
     g_mainWindow.window = nullptr;
     g_mainWindow.closes = 0;
+    g_mainWindow.quit = false;
     GetNeighbourHooks().createMainWindow = &CreateProbeMainWindow;
   }
-  ~MainWindowScope() { GetNeighbourHooks().createMainWindow = nullptr; }
+  ~MainWindowScope() {
+    GetNeighbourHooks().createMainWindow = nullptr;
+    g_mainWindow.quit = true;
+    std::lock_guard<std::mutex> guard(g_mainWindow.mutex);
+    for (std::thread& thread : g_mainWindow.threads) thread.join();
+    g_mainWindow.threads.clear();
+  }
   MainWindowScope(const MainWindowScope&) = delete;
   MainWindowScope& operator=(const MainWindowScope&) = delete;
 };

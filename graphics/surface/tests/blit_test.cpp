@@ -80,8 +80,9 @@ TEST_F(BlitClipTest, CallbackBlitsSeeColoursAndSkipZeros) {
   FillRaw(*destination, 0x00AB00);  // stored: green 0xAB
   SetRaw(*source, 1, 0, 0);
   ASSERT_EQ(source->BlitWithCallback(destination.get(), 0, 0, 0, 0, 2, 1, 1, &SwapAndTag, 0x300000), 1);
-  // Colour of source (0, 0) is the COLORREF of stored 0x101: red 0x01... the callback keeps its red byte.
-  EXPECT_EQ(GetRaw(*destination, 0, 0), pixfmt::Fmt32::Pack(0x30AB00 | (pixfmt::Fmt32::ToColor(0x101) & 0xFF)));
+  // Source (0, 0) is stored 0x000101: blue 1, green 1, red 0. The callback keeps that red byte,
+  // takes the destination's green 0xAB and adds blue 0x30.
+  EXPECT_EQ(GetRaw(*destination, 0, 0), 0x00AB30u);
   EXPECT_EQ(GetRaw(*destination, 1, 0), 0x00AB00u) << "zero source pixel skipped";
   auto other = MakeSurface(16, 4, 4);
   EXPECT_EQ(source->BlitWithCallback(other.get(), 0, 0, 0, 0, 2, 1, 1, &SwapAndTag, 0), 0) << "different depths";

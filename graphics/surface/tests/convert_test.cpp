@@ -1,6 +1,8 @@
 // Depth conversion through blits between surfaces of different depths.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "surface_test_util.h"
 
 namespace {
@@ -32,6 +34,10 @@ const ConvertCase kConversions[] = {
     {32, 15, 0x00F8F8F8, 0x7FFF, "packing of the colour bytes"},
 };
 
+void PrintTo(const ConvertCase& c, std::ostream* out) {
+  *out << c.from << " -> " << c.to << " of 0x" << std::hex << c.source << ": " << c.rule;
+}
+
 class ConvertTest : public GraphicsTest, public ::testing::WithParamInterface<ConvertCase> {};
 
 TEST_P(ConvertTest, PlainBlitConvertsEachPixel) {
@@ -43,7 +49,13 @@ TEST_P(ConvertTest, PlainBlitConvertsEachPixel) {
   EXPECT_EQ(GetRaw(*d, 2, 1), c.expected) << c.from << " -> " << c.to << ": " << c.rule;
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, ConvertTest, ::testing::ValuesIn(kConversions));
+INSTANTIATE_TEST_SUITE_P(Depths, ConvertTest, ::testing::ValuesIn(kConversions),
+                         [](const ::testing::TestParamInfo<ConvertCase>& info) {
+                           std::ostringstream name;
+                           name << "From" << info.param.from << "To" << info.param.to << "Of" << std::hex
+                                << std::uppercase << info.param.source;
+                           return name.str();
+                         });
 
 class EightBitConvertTest : public GraphicsTest {
  protected:

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "graphics/surface/pixel_kernels.h"
@@ -94,6 +95,12 @@ const DrawCase kCases[] = {
     {8, DRAW_ADD, 0, 1, 2, 4},
 };
 
+// "Bpp32_Blend_2": the depth, the draw type and the row of the table.
+std::string CaseName(const DrawCase& c, std::size_t row) {
+  static const char* const kTypeNames[] = {"Copy", "Blend", "Invert", "Xor", "And", "Or", "BlendKeyed", "Rop", "MaskOut", "Add"};
+  return "Bpp" + std::to_string(c.bpp) + "_" + kTypeNames[c.type] + "_" + std::to_string(row);
+}
+
 class DrawTypeTest : public GraphicsTest, public ::testing::WithParamInterface<DrawCase> {
  protected:
   // Source and destination rows of 11 pixels, so that the vector loops and their tails both run.
@@ -131,7 +138,8 @@ TEST_P(DrawTypeTest, OpaqueAndTransparentGiveTheTableResult) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDepths, DrawTypeTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(AllDepths, DrawTypeTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DrawCase>& info) { return CaseName(info.param, info.index); });
 
 TEST_F(GraphicsTest, InvertOfZeroAt15BitsSetsTheUnusedBit) {
   auto s = MakeSurface(15, 1, 1), d = MakeSurface(15, 1, 1);

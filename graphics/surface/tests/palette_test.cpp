@@ -57,7 +57,7 @@ TEST_F(GraphicsTest, NearestIndexCachesButNeverCachesZero) {
   EXPECT_EQ(PaletteNearestIndex(p, win::RGB(0, 0, 0)), 0) << "black answers 0 even when entry 0 is grey";
   EXPECT_EQ(PaletteNearestIndex(p, win::RGB(190, 12, 9)), 1);
   EXPECT_EQ(p->inverseTable.load()[InverseKey(190, 12, 9)], 1) << "the answer is cached under its key";
-  EXPECT_EQ(p->blackIndex, 1 + FindNearestColor(p->Entries() + 1, 255, 0));
+  EXPECT_EQ(p->blackIndex, 1) << "the entry nearest black apart from entry 0";
   ReleasePalette(p);
 }
 

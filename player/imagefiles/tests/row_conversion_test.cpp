@@ -1,6 +1,8 @@
 // Output formats and row conversion of the filter base.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "player/imagefiles/image_result.h"
 #include "player/imagefiles/tests/image_test_support.h"
 
@@ -82,6 +84,8 @@ struct DepthCase {
   Bytes source, expected;
 };
 
+void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.from << " -> " << c.to; }
+
 class DepthConversion : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(DepthConversion, ConvertsOnePixel) {
@@ -99,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{16, 32, {0x1F, 0x00}, {0xF8, 0x00, 0x00, 0x00}},
                       DepthCase{24, 15, {0xFF, 0x00, 0xFF}, {0x1F, 0x7C}},
                       DepthCase{24, 16, {0x00, 0xFF, 0x00}, {0xE0, 0x07}},
-                      DepthCase{24, 32, {1, 2, 3}, {1, 2, 3, 0}}, DepthCase{32, 24, {1, 2, 3, 4}, {1, 2, 3}}));
+                      DepthCase{24, 32, {1, 2, 3}, {1, 2, 3, 0}}, DepthCase{32, 24, {1, 2, 3, 4}, {1, 2, 3}}),
+    [](const ::testing::TestParamInfo<DepthCase>& info) {
+      return "From" + std::to_string(info.param.from) + "To" + std::to_string(info.param.to);
+    });
 
 TEST(RowConversion, PaletteImageToEveryDepth) {
   FakeFilter filter(8, 1);

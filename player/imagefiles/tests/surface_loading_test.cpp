@@ -64,11 +64,9 @@ TEST_F(SurfaceLoading, TrueColourImageIntoAnEightBitSurface) {
   EXPECT_EQ(into_palette.GetSurface()->Width(), 3);
   win::COLORREF colour = 0;
   into_palette.GetPixel(0, 0, &colour);
-  cPalette* palette = into_palette.GetPaletteObject();
-  ASSERT_NE(palette, nullptr);
-  int nearest = NearestPaletteIndex(&palette->log, 30, 200, 10);
-  EXPECT_EQ(colour, win::RGB(palette->log.palPalEntry[nearest].peRed, palette->log.palPalEntry[nearest].peGreen,
-                             palette->log.palPalEntry[nearest].peBlue));
+  ASSERT_NE(into_palette.GetPaletteObject(), nullptr);
+  // (30, 200, 10) is nearest to entry 69 of the default palette, (0, 199, 0).
+  EXPECT_EQ(colour, win::RGB(0, 199, 0));
 }
 
 TEST_F(SurfaceLoading, MaskOnlyForImagesThatCarryOne) {
