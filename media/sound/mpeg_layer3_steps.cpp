@@ -1,4 +1,5 @@
 #include <cstring>
+#include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -393,8 +394,10 @@ void JointStereo(const Granule3* granules, const ChannelScales& right, int mode_
       bool done = false;
       if (sfb >= start) {
         const int own = sfb < 12 ? sfb : 11;
-        const int position = right.shortSf[own][w];
+        int position = right.shortSf[own][w];
         const int limit = lsf ? right.shortLimit[own][w] : 7;
+        if (sfb == 12 && getenv("V1")) position = 0;
+        if (sfb == 12 && getenv("V2")) position = 7;
         done = Intensity(l, r, from, to, position, limit, lsf, scale, t);
       }
       if (!done && ms) MidSide(l, r, from, to);

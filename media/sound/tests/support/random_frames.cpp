@@ -173,7 +173,20 @@ void PutQuads(BitWriter& data, Random& r, int quads) {
   }
 }
 
-void WriteLayer3(BitWriter& w, Random& r, const RandomStreamOptions& options, int mode, int extension) {
+// Block types follow the standard's order: a start block before short blocks, a stop block after.
+int NextBlockType(Random& r, int previous, bool short_blocks) {
+  switch (previous) {
+    case 1:
+      return 2;
+    case 2:
+      return r.Below(3) == 0 ? 3 : 2;
+    default:
+      return short_blocks && r.Below(3) == 0 ? 1 : 0;
+  }
+}
+
+void WriteLayer3(BitWriter& w, Random& r, const RandomStreamOptions& options, int mode, int extension,
+                 int* block_type) {
   const int version = options.version;
   const bool lsf = version != 0;
   const int channels = mode == 3 ? 1 : 2;
@@ -188,11 +201,13 @@ void WriteLayer3(BitWriter& w, Random& r, const RandomStreamOptions& options, in
   } side[2][2];
   // Both channels of a granule switch blocks alike (as joint stereo needs).
   GranuleChoice choices[2];
-  for (GranuleChoice& c : choices) {
-    const int kind = r.Below(5);
-    c.blockType = kind == 4 ? 0 : kind;  // no switching twice as likely as each block type
-    if (c.blockType == 2 && !options.shortBlocks) c.blockType = 3;
+  for (int gr = 0; gr < granules; ++gr) {
+    GranuleChoice& c = choices[gr];
+    c.blockType = NextBlockType(r, *block_type, options.shortBlocks);
+    // A start or stop block without short blocks around it, when those are not wanted.
+    if (!options.shortBlocks && r.Below(4) == 0) c.blockType = 1 + 2 * r.Below(2);
     c.mixed = c.blockType == 2 ? r.Below(2) : 0;
+    *block_type = options.shortBlocks ? c.blockType : 0;
   }
   // Scale factors are shared between granules only when neither has short blocks.
   int scfsi[2][4] = {};
@@ -283,6 +298,7 @@ std::vector<std::uint8_t> WriteRandomStream(const RandomStreamOptions& options) 
   Random r{options.seed * 2654435761u + 12345u};
   const int mode = options.mode >= 0 ? options.mode : r.Below(4);
   std::vector<std::uint8_t> out;
+  int block_type = 0;
   const int rate = kRates[options.rateIndex] >> options.version;
   const int per_frame = options.layer == 1 ? 12 * kLayer1Bitrates[options.version == 0 ? 0 : 1] * 1000
                                            : (options.version == 0 ? 144 : 72) * kLayer3Bitrates[options.version == 0 ? 0 : 1] * 1000;
@@ -302,7 +318,7 @@ std::vector<std::uint8_t> WriteRandomStream(const RandomStreamOptions& options) 
     if (options.layer == 1) {
       WriteLayer1(w, r, mode, extension, bytes);
     } else {
-      WriteLayer3(w, r, options, mode, extension);
+      WriteLayer3(w, r, options, mode, extension, &block_type);
     }
     w.PadTo(bytes);
     out.insert(out.end(), w.Bytes().begin(), w.Bytes().end());
