@@ -97,15 +97,64 @@ inline void Dct32(const float* in, float* out, const Tables& t, bool scalar) {
     even[k] = in[k] + in[31 - k];
     odd[k] = (in[k] - in[31 - k]) * f[k];
   }
-  float e[16], o[16];
+  alignas(16) float e[16];
+  alignas(16) float o[20];
   Dct16ByTable(even, t.dct16, e, scalar);
   Dct16ByTable(odd, t.dct16, o, scalar);
-  for (int n = 0; n < 15; ++n) {
+  o[16] = 0.0f;
+#if defined(__SSE2__)
+  if (!scalar) {
+    for (int n = 0; n < 16; n += 4) {
+      const __m128 ev = _mm_load_ps(e + n);
+      const __m128 od = _mm_add_ps(_mm_load_ps(o + n), _mm_loadu_ps(o + n + 1));
+      _mm_storeu_ps(out + 2 * n, _mm_unpacklo_ps(ev, od));
+      _mm_storeu_ps(out + 2 * n + 4, _mm_unpackhi_ps(ev, od));
+    }
+    return;
+  }
+#endif
+  for (int n = 0; n < 16; ++n) {
     out[2 * n] = e[n];
     out[2 * n + 1] = o[n] + o[n + 1];
   }
-  out[30] = e[15];
-  out[31] = o[15];
+}
+
+#if defined(__SSE2__)
+inline __m128 Reversed(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+#endif
+
+// The two halves of the standard's 64-value vector from the 32 DCT values (y[32] is 0):
+// a = y[16..31], -y[32..17]; b = -y[16..1], -y[0..15].
+inline void Fold32(const float* y, float* a, float* b, bool scalar) {
+#if defined(__SSE2__)
+  if (!scalar) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (int v = 0; v < 4; ++v) {
+      _mm_storeu_ps(a + 4 * v, _mm_loadu_ps(y + 16 + 4 * v));
+      _mm_storeu_ps(a + 16 + 4 * v, _mm_xor_ps(sign, Reversed(_mm_loadu_ps(y + 29 - 4 * v))));
+      _mm_storeu_ps(b + 4 * v, _mm_xor_ps(sign, Reversed(_mm_loadu_ps(y + 13 - 4 * v))));
+      _mm_storeu_ps(b + 16 + 4 * v, _mm_xor_ps(sign, _mm_loadu_ps(y + 4 * v)));
+    }
+    return;
+  }
+#endif
+  for (int j = 0; j < 16; ++j) {
+    a[j] = y[16 + j];
+    a[16 + j] = -y[32 - j];
+    b[j] = -y[16 - j];
+    b[16 + j] = -y[j];
+  }
+}
+
+// The same halves at half and quarter rate, from 16 or 8 DCT values.
+template <int N>
+inline void FoldSmaller(const float* y, float* a, float* b) {
+  constexpr int H = N / 2;
+  for (int j = 0; j < H; ++j) a[j] = y[H + j];
+  a[H] = 0.0f;
+  for (int j = H + 1; j < N; ++j) a[j] = -y[3 * H - j];
+  for (int j = 0; j <= H; ++j) b[j] = -y[H - j];
+  for (int j = H + 1; j < N; ++j) b[j] = -y[j - H];
 }
 
 template <int Shift>
@@ -113,22 +162,18 @@ void Block(const float* subbands, float ring[16][2][32], int* position, float* p
   constexpr int N = 32 >> Shift;
   constexpr int S = 1 << Shift;
   const Tables& t = GetTables();
-  float y[N];
-  if constexpr (N == 32) {
-    Dct32(subbands, y, t, scalar);
-  } else {
-    Dct<N>(subbands, y, t.dctFactors);
-  }
+  float y[N + 4];
   const int p = *position;
   float* a = ring[p][0];
   float* b = ring[p][1];
-  // The two halves of the standard's 64-value vector, from the 32 (or fewer) DCT values.
-  constexpr int H = N / 2;
-  for (int j = 0; j < H; ++j) a[j] = y[H + j];
-  a[H] = 0.0f;
-  for (int j = H + 1; j < N; ++j) a[j] = -y[3 * H - j];
-  for (int j = 0; j <= H; ++j) b[j] = -y[H - j];
-  for (int j = H + 1; j < N; ++j) b[j] = -y[j - H];
+  if constexpr (N == 32) {
+    Dct32(subbands, y, t, scalar);
+    y[32] = 0.0f;
+    Fold32(y, a, b, scalar);
+  } else {
+    Dct<N>(subbands, y, t.dctFactors);
+    FoldSmaller<N>(y, a, b);
+  }
   (void)S;
   const float (*taps)[32] = t.synthesisTaps[Shift];
 #if defined(MPEG_HAVE_AVX_WINDOW)
