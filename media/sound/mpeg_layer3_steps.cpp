@@ -476,10 +476,11 @@ void Equalise576(const Granule3& g, const float* lines576, const float* groups19
 void InverseTransform(const Granule3& g, const Tables& t, const float* lines, int nonzero, float overlap[32][18],
                       int subbands, float (*blocks)[32], bool scalar) {
   const int long_subbands = IsShort(g) ? (g.mixed != 0 ? kMixedLongSubbands : 0) : 32;
+  alignas(16) float outs[32][20];  // [subband][time], turned into [time][subband] at the end
   for (int sb = 0; sb < subbands; ++sb) {
     const float* x = lines + 18 * sb;
     float* ov = overlap[sb];
-    float out[18];
+    float* out = outs[sb];
     const bool long_block = sb < long_subbands;
     if (18 * sb >= nonzero) {
       for (int i = 0; i < 18; ++i) {
@@ -532,7 +533,28 @@ void InverseTransform(const Granule3& g, const Tables& t, const float* lines, in
     if ((sb & 1) != 0) {
       for (int i = 1; i < 18; i += 2) out[i] = -out[i];
     }
-    for (int i = 0; i < 18; ++i) blocks[i][sb] = out[i];
+  }
+#if defined(__SSE2__)
+  if (!scalar && subbands % 4 == 0) {
+    for (int sb = 0; sb < subbands; sb += 4) {
+      for (int i = 0; i < 16; i += 4) {
+        __m128 r0 = _mm_load_ps(outs[sb] + i), r1 = _mm_load_ps(outs[sb + 1] + i);
+        __m128 r2 = _mm_load_ps(outs[sb + 2] + i), r3 = _mm_load_ps(outs[sb + 3] + i);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(blocks[i] + sb, r0);
+        _mm_storeu_ps(blocks[i + 1] + sb, r1);
+        _mm_storeu_ps(blocks[i + 2] + sb, r2);
+        _mm_storeu_ps(blocks[i + 3] + sb, r3);
+      }
+      for (int i = 16; i < 18; ++i) {
+        for (int k = 0; k < 4; ++k) blocks[i][sb + k] = outs[sb + k][i];
+      }
+    }
+    return;
+  }
+#endif
+  for (int sb = 0; sb < subbands; ++sb) {
+    for (int i = 0; i < 18; ++i) blocks[i][sb] = outs[sb][i];
   }
 }
 
