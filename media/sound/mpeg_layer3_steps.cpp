@@ -1,8 +1,13 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "media/sound/mpeg_cpu.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(MPEG_HAVE_AVX_LOOPS)
+#include <immintrin.h>
 #endif
 
 #include "media/sound/mpeg_layer3_internal.h"
@@ -21,6 +26,28 @@ constexpr std::uint8_t kLsfCounts[6][3][4] = {
     {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},   {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
 };
 constexpr float kInvSqrt2 = 0.70710678118654752f;
+
+#if defined(MPEG_HAVE_AVX_LOOPS)
+// The windowed 36-point IMDCT in eight lanes (the last four outputs in four): the products and sums of
+// the SSE2 loop in the same order.
+__attribute__((target("avx"))) void LongImdctAvx(const float* x, const float (*m)[36], float* z) {
+  __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+  __m128 a4 = _mm_setzero_ps();
+  for (int k = 0; k < 18; ++k) {
+    const __m256 xk = _mm256_set1_ps(x[k]);
+    a0 = _mm256_add_ps(a0, _mm256_mul_ps(xk, _mm256_loadu_ps(m[k])));
+    a1 = _mm256_add_ps(a1, _mm256_mul_ps(xk, _mm256_loadu_ps(m[k] + 8)));
+    a2 = _mm256_add_ps(a2, _mm256_mul_ps(xk, _mm256_loadu_ps(m[k] + 16)));
+    a3 = _mm256_add_ps(a3, _mm256_mul_ps(xk, _mm256_loadu_ps(m[k] + 24)));
+    a4 = _mm_add_ps(a4, _mm_mul_ps(_mm256_castps256_ps128(xk), _mm_loadu_ps(m[k] + 32)));
+  }
+  _mm256_storeu_ps(z, a0);
+  _mm256_storeu_ps(z + 8, a1);
+  _mm256_storeu_ps(z + 16, a2);
+  _mm256_storeu_ps(z + 24, a3);
+  _mm_storeu_ps(z + 32, a4);
+}
+#endif
 
 inline bool IsShort(const Granule3& g) { return g.windowSwitching != 0 && g.blockType == 2; }
 
@@ -491,6 +518,11 @@ void InverseTransform(const Granule3& g, const Tables& t, const float* lines, in
       const int type = IsShort(g) ? 0 : (g.windowSwitching != 0 ? g.blockType : 0);
       const float (*m)[36] = t.imdctFolded[type == 2 ? 0 : type];
       alignas(16) float z[36];
+#if defined(MPEG_HAVE_AVX_LOOPS)
+      if (!scalar && HaveAvx()) {
+        LongImdctAvx(x, m, z);
+      } else
+#endif
 #if defined(__SSE2__)
       if (!scalar) {
         __m128 acc[9];

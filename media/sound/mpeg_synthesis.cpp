@@ -5,9 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "media/sound/mpeg_cpu.h"
+#if defined(MPEG_HAVE_AVX_LOOPS)
 #include <immintrin.h>
-#define MPEG_HAVE_AVX_WINDOW 1
 #endif
 
 namespace mpeg {
@@ -40,7 +40,7 @@ inline void Dct(const float* in, float* out, const float* factors) {
   }
 }
 
-#if defined(MPEG_HAVE_AVX_WINDOW)
+#if defined(MPEG_HAVE_AVX_LOOPS)
 // The full-rate window with eight lanes where the processor has AVX; the same products and sums in
 // the same order as the SSE2 loop, so the same bits.
 __attribute__((target("avx"))) void WindowAvx(float ring[16][2][32], int p, const float (*taps)[32], float* pcm) {
@@ -58,8 +58,6 @@ __attribute__((target("avx"))) void WindowAvx(float ring[16][2][32], int p, cons
   _mm256_storeu_ps(pcm + 16, a2);
   _mm256_storeu_ps(pcm + 24, a3);
 }
-
-const bool kHaveAvx = __builtin_cpu_supports("avx");
 #endif
 
 // out[n] = sum in[k] dct16[k][n]: sixteen outputs in four lanes of four, or the same sums one at a
@@ -176,8 +174,8 @@ void Block(const float* subbands, float ring[16][2][32], int* position, float* p
   }
   (void)S;
   const float (*taps)[32] = t.synthesisTaps[Shift];
-#if defined(MPEG_HAVE_AVX_WINDOW)
-  if (N == 32 && !scalar && kHaveAvx) {
+#if defined(MPEG_HAVE_AVX_LOOPS)
+  if (N == 32 && !scalar && HaveAvx()) {
     WindowAvx(ring, p, taps, pcm);
     *position = (p + 15) & 15;
     return;
