@@ -8,10 +8,16 @@
 
 namespace mpeg {
 
+// Tests turn the eight-lane loops off to reach the SSE2 ones on any processor.
+inline bool& AvxLoopsAllowed() {
+  static bool allowed = true;
+  return allowed;
+}
+
 inline bool HaveAvx() {
 #if defined(MPEG_HAVE_AVX_LOOPS)
   static const bool have = __builtin_cpu_supports("avx");
-  return have;
+  return have && AvxLoopsAllowed();
 #else
   return false;
 #endif

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/sound/mpeg_cpu.h"
 #include "media/sound/tests/mpeg_test_support.h"
 
 namespace {
@@ -173,19 +174,26 @@ TEST(MpegControls, EndAnswer) {
   EXPECT_EQ(d.decoder->Control(BYTE_READER_SIZE, nullptr, 0), static_cast<std::int64_t>(d.decoder->Size()));
 }
 
-// The SSE2 synthesis and output loops give the bits of the portable ones.
+// The SSE2 (and, where the processor has it, AVX) IMDCT, synthesis and output loops give the bits
+// of the portable ones.
 TEST(MpegSynthesis, VectorAndScalarLoopsAgree) {
-  for (int down = 0; down < 3; ++down) {
-    for (bool sixteen : {true, false}) {
-      const std::vector<std::uint8_t> bytes = Random(3, 0, 0, 10, 41 + down);
-      Decoding vector(bytes, sixteen, down);
-      Decoding scalar(bytes, sixteen, down);
-      scalar.decoder->UseScalarSynthesis(true);
-      scalar.decoder->Seek(0);
-      vector.decoder->Seek(0);
-      EXPECT_EQ(vector.ReadAll(), scalar.ReadAll()) << down << sixteen;
+  for (bool avx : {true, false}) {
+    mpeg::AvxLoopsAllowed() = avx;
+    for (int down = 0; down < 3; ++down) {
+      for (bool sixteen : {true, false}) {
+        for (int layer : {1, 3}) {
+          const std::vector<std::uint8_t> bytes = Random(layer, 0, 0, 10, 41 + down);
+          Decoding vector(bytes, sixteen, down);
+          Decoding scalar(bytes, sixteen, down);
+          scalar.decoder->UseScalarSynthesis(true);
+          Restart(scalar);
+          Restart(vector);
+          EXPECT_EQ(vector.ReadAll(), scalar.ReadAll()) << avx << down << sixteen << layer;
+        }
+      }
     }
   }
+  mpeg::AvxLoopsAllowed() = true;
 }
 
 // Damaged streams: random bytes written over valid frames of every layer and version decode to

@@ -157,6 +157,19 @@ TEST(MpegStream, LookAheadCounts) {
   }
 }
 
+TEST(MpegStream, AChangeOfRateOrLayerEndsTheStream) {
+  for (std::uint8_t other_byte1 : {std::uint8_t{0xFB}, std::uint8_t{0xFD}}) {
+    std::vector<std::uint8_t> bytes = WriteSilentLayer3(10);
+    // The same layer at 48 kHz, or Layer II at 44.1 kHz.
+    const std::vector<std::uint8_t> rest =
+        other_byte1 == 0xFB ? WriteSilentLayer3(10, 0xFB, 0x94) : WriteSilentLayer3(10, 0xFD, 0x90);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    Decoding d(bytes);
+    ASSERT_EQ(d.result, 0);
+    EXPECT_EQ(d.ReadAll().size(), 11u * 4608u) << int(other_byte1);
+  }
+}
+
 // A reader that cannot seek: no length, no seeking, the minimum look-ahead.
 class StreamOnlyReader : public cByteReader {
  public:
