@@ -4,10 +4,12 @@
 #include "engine/classes/string_class.h"
 #include "player/bank_class.h"
 #include "player/program_class.h"
+#include "system/system_classes.h"
 
 void RegisterPlayerClasses() {
   RegisterMathClass();
   RegisterStringClass();
   RegisterProgramClass();
   RegisterBankClass();
+  RegisterSystemClasses();
 }

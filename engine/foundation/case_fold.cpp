@@ -1,48 +1,11 @@
 #include "engine/foundation/case_fold.h"
 
-#include <array>
+#include "platform/system/char_case.h"
 
-namespace {
-
-struct CaseTables {
-  std::array<unsigned char, 256> upper{};
-  std::array<unsigned char, 256> lower{};
-  std::array<bool, 256> space{};
-};
-
-constexpr void Pair(CaseTables& t, unsigned upper, unsigned lower) {
-  t.upper[lower] = static_cast<unsigned char>(upper);
-  t.lower[upper] = static_cast<unsigned char>(lower);
-}
-
-constexpr CaseTables MakeTables() {
-  CaseTables t;
-  for (unsigned c = 0; c < 256; ++c) {
-    t.upper[c] = static_cast<unsigned char>(c);
-    t.lower[c] = static_cast<unsigned char>(c);
-  }
-  for (unsigned c = 'A'; c <= 'Z'; ++c) Pair(t, c, c + 0x20);
-  // Windows-1252 letters with both cases in the code page.
-  Pair(t, 0x8A, 0x9A);  // S with caron
-  Pair(t, 0x8C, 0x9C);  // ligature OE
-  Pair(t, 0x8E, 0x9E);  // Z with caron
-  Pair(t, 0x9F, 0xFF);  // Y with diaeresis
-  for (unsigned c = 0xC0; c <= 0xDE; ++c) {
-    if (c != 0xD7) Pair(t, c, c + 0x20);  // 0xD7 and 0xF7 are the multiplication and division signs
-  }
-  for (unsigned c = 0x09; c <= 0x0D; ++c) t.space[c] = true;
-  t.space[0x20] = true;
-  t.space[0xA0] = true;
-  return t;
-}
-
-constexpr CaseTables kTables = MakeTables();
-
-}  // namespace
-
-unsigned char ToUpperChar(unsigned char c) { return kTables.upper[c]; }
-unsigned char ToLowerChar(unsigned char c) { return kTables.lower[c]; }
-bool IsSpaceChar(unsigned char c) { return kTables.space[c]; }
+// The table itself sits in the platform layer, whose own name comparisons use it too.
+unsigned char ToUpperChar(unsigned char c) { return platform::UpperCase1252(c); }
+unsigned char ToLowerChar(unsigned char c) { return platform::LowerCase1252(c); }
+bool IsSpaceChar(unsigned char c) { return platform::IsSpace1252(c); }
 
 void UpperCaseText(char* text) {
   if (text == nullptr) return;

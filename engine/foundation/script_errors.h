@@ -28,6 +28,7 @@
   X(25, BREAK_OUTSIDE, "Break outside a loop or Switch") \
   X(26, CONTINUE_OUTSIDE, "Continue outside a loop") \
   X(27, BLOCK_END_WITHOUT_BLOCK, "\"}\" without an open block") \
+  X(29, NO_FILE_NAME, "a file or path name is missing or empty") \
   X(30, BAD_NEW, "New is not followed by a class name or a function call") \
   X(31, NO_CURRENT_WINDOW, "there is no current window") \
   X(32, NULL_OBJECT, "a NULL object where an object is needed") \
@@ -41,11 +42,17 @@
   X(45, INDEX_OUT_OF_RANGE, "an index or size out of range") \
   X(46, NOT_AN_ARRAY, "the value is not an array") \
   X(47, WRONG_CLASS, "an object of another class is needed") \
+  X(48, NO_FILE_OPEN, "the File has no open file") \
   X(61, EVENT_QUEUE_FULL, "the event queue is full") \
   X(65, SINGLETON_NEW, "New of a class that has only one object") \
   X(66, WRONG_INDEX_COUNT, "the number of indices does not fit the array") \
   X(79, NO_STRING_ELEMENT, "the string element cannot be had") \
   X(84, WAIT_IN_HANDLER, "Wait inside an event handler") \
+  X(87, NO_DATA, "the Binary holds no data") \
+  X(99, BAD_ACCESS_VALUE, "a registry access value outside its range") \
+  X(100, NO_CURRENT_KEY, "the Registry has no current key") \
+  X(101, TYPE_MISMATCH, "the value cannot be written as the chosen registry type") \
+  X(102, UNSUPPORTED_VALUE_TYPE, "a registry value of a type that cannot be read") \
   X(111, DIVISION_BY_ZERO, "division by zero") \
   X(115, BAD_TEXT_ARGUMENT, "a text argument is missing, or a mode is unknown") \
   X(128, NOT_CALLABLE, "the called name is not a function") \

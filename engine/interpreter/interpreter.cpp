@@ -22,7 +22,8 @@ CInterpretor::CInterpretor(std::int32_t registryFlag, InterpreterThreadRecord* t
       m_classRegistry(std::make_unique<CClassRegistry>(registryFlag)),
       m_currentLocals(this),
       m_currentThis(this),
-      m_absentValue(static_cast<CInterpretorServices*>(this)) {
+      m_absentValue(static_cast<CInterpretorServices*>(this)),
+      m_appendCell(static_cast<CInterpretorServices*>(this)) {
   SetInterpreter(this);
   for (CValue& cell : m_argumentCells) cell.SetInterpreter(this);
   m_absentValue.SetDefault();

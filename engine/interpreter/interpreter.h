@@ -107,6 +107,10 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // Evaluator --------------------------------------------------------------------------------------
   CValue* Evaluate();
   CValue* EvaluateAndSkip();
+  // A condition as an integer truth (For, While, If), and a For's step, whose value is dropped:
+  // the general evaluator, or the short way for two integers compared and a name stepped.
+  std::int32_t EvaluateCondition();
+  void EvaluateStep();
   void GrowValueStack(std::int32_t needed);
   CValue* ResultCell() const { return m_valueStack[m_stackTop]; }
 
@@ -409,6 +413,17 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   void StepIncrement(std::int32_t delta);
   void CallStringMember(const char* text, bool borrow);
 
+  // Fused statements (fused_statements.cpp): each answers false, having changed nothing, when
+  // the records or the values are not of its shape.
+  bool ReadIntegerOperand(const std::uint8_t*& cursor, std::int32_t* value) const;
+  bool ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** array, std::int32_t* index) const;
+  CValue* FindIntegerElement(const std::uint8_t*& cursor) const;
+  bool TryElementAssignment();
+  bool TryIntegerCondition(std::int32_t* truth);
+  bool FoldIntegers(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
+  bool TryIntegerAssignment();
+  bool TryAppendStatement();
+
   // Objects internals.
   bool IsRunning(const CIBaseClassImpl* object) const;
   void DeferDelete(CIBaseClassImpl* object);
@@ -467,6 +482,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   CIBaseClassImpl* m_singletons[static_cast<int>(Singleton::Count)] = {};
   CIBaseClassImpl* m_editor = nullptr;  // never created
   CValue m_absentValue;
+  CValue m_appendCell;  // the operand of an in-place append
   std::int32_t m_leaveBlock = 0;
   CValue* m_returnCell = nullptr;
   CValue** m_valueStack = nullptr;

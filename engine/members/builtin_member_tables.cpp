@@ -8,9 +8,7 @@ namespace {
 #define NAME_ONLY(table, id, name) const MemberRecord table[] = {{id, name, kOwnerNone, 0}, {0, nullptr, 0, 0}}
 
 NAME_ONLY(kSpriteNames, kClassSprite, "Sprite");
-NAME_ONLY(kDiskNames, kClassDisk, "Disk");
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
-NAME_ONLY(kFileNames, kClassFile, "File");
 NAME_ONLY(kFontNames, kClassFont, "Font");
 NAME_ONLY(kPointArrayNames, kClassPointArray, "PointArray");
 NAME_ONLY(kVideoNames, kClassVideo, "Video");
@@ -26,7 +24,6 @@ NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
 NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
 NAME_ONLY(kQTimeNames, kClassQTime, "QTime");
 NAME_ONLY(kCDAudioNames, kClassCDAudio, "CDAudio");
-NAME_ONLY(kIniNames, kClassIni, "Ini");
 NAME_ONLY(kVyxNames, kClassVyx, "Vyx");
 NAME_ONLY(kVyxPlayerNames, kClassVyxPlayer, "VyxPlayer");
 NAME_ONLY(kVyxChannelNames, kClassVyxChannel, "VyxChannel");
@@ -42,8 +39,6 @@ NAME_ONLY(kMenuNames, kClassMenu, "Menu");
 NAME_ONLY(kTimerNames, kClassTimer, "Timer");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSharedLibraryNames, kClassSharedLibrary, "SharedLibrary");
-NAME_ONLY(kBinaryNames, kClassBinary, "Binary");
-NAME_ONLY(kRegistryNames, kClassRegistry, "Registry");
 NAME_ONLY(kProgressBarNames, kClassProgressBar, "ProgressBar");
 NAME_ONLY(kSliderNames, kClassSlider, "Slider");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
@@ -65,10 +60,10 @@ const MemberRecord* const kTables[kClassTableCount] = {
     nullptr,
     kSpriteNames,         // 1
     kMathMembers,         // 2
-    kDiskNames,           // 3
+    kDiskMembers,         // 3
     kKeyboardMembers,     // 4
     kPrinterNames,        // 5
-    kFileNames,           // 6
+    kFileMembers,         // 6
     kFontNames,           // 7
     kStringMembers,       // 8
     kSurfaceMembers,      // 9
@@ -86,7 +81,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kCheckBoxNames,       // 21
     kQTimeNames,          // 22
     kCDAudioNames,        // 23
-    kIniNames,            // 24
+    kIniMembers,          // 24
     kVyxNames,            // 25
     kVyxPlayerNames,      // 26
     kVyxChannelNames,     // 27
@@ -103,8 +98,8 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kGameInputNames,      // 38
     kSystemMembers,       // 39
     kSharedLibraryNames,  // 40
-    kBinaryNames,         // 41
-    kRegistryNames,       // 42
+    kBinaryMembers,       // 41
+    kRegistryMembers,     // 42
     kProgressBarNames,    // 43
     kSliderNames,         // 44
     kSpinNames,           // 45

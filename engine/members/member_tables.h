@@ -21,6 +21,11 @@ extern const MemberRecord kDisplayMembers[];
 extern const MemberRecord kWindowMembers[];
 extern const MemberRecord kEditorMembers[];
 extern const MemberRecord kBankMembers[];
+extern const MemberRecord kDiskMembers[];
+extern const MemberRecord kFileMembers[];
+extern const MemberRecord kIniMembers[];
+extern const MemberRecord kBinaryMembers[];
+extern const MemberRecord kRegistryMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
 const MemberRecord* BuiltinMemberTable(std::int32_t classId);

@@ -54,7 +54,23 @@ win::LOGPALETTE MakeDefaultPalette() {
 
 }  // namespace
 
-const win::LOGPALETTE& BuiltInDefaultPalette() {
-  static const win::LOGPALETTE palette = MakeDefaultPalette();
+namespace {
+
+win::LOGPALETTE& DefaultPaletteStore() {
+  static win::LOGPALETTE palette = MakeDefaultPalette();
   return palette;
+}
+
+}  // namespace
+
+const win::LOGPALETTE& BuiltInDefaultPalette() { return DefaultPaletteStore(); }
+
+void SetDefaultStaticColours(const win::PALETTEENTRY* low, const win::PALETTEENTRY* high) {
+  win::LOGPALETTE& p = DefaultPaletteStore();
+  for (int i = 0; i < 10; ++i) {
+    p.palPalEntry[i] = low[i];
+    p.palPalEntry[i].peFlags = 0;
+    p.palPalEntry[246 + i] = high[i];
+    p.palPalEntry[246 + i].peFlags = 0;
+  }
 }

@@ -50,6 +50,18 @@ int cMemorySurface::Resize(int width, int height) {
   return m_desc.ops && AllocatePixels(width, height) ? 1 : 0;
 }
 
+int cMemorySurface::LoadBits(FileHandle file) {
+  if (!m_desc.topRow) return 0;
+  const auto bytes = static_cast<std::uint32_t>(static_cast<std::size_t>(m_desc.pitch) * static_cast<std::size_t>(m_desc.height));
+  return ReadFileBlock(file, m_desc.topRow, bytes) == RESULT_OK ? 1 : 0;
+}
+
+int cMemorySurface::SaveBits(FileHandle file) {
+  if (!m_desc.topRow) return 0;
+  const auto bytes = static_cast<std::uint32_t>(static_cast<std::size_t>(m_desc.pitch) * static_cast<std::size_t>(m_desc.height));
+  return WriteFileBlock(file, m_desc.topRow, bytes) == RESULT_OK ? 1 : 0;
+}
+
 cMemorySurface* NewMemorySurface(int width, int height, int bpp) {
   cMemorySurface* surface = new (std::nothrow) cMemorySurface;
   if (!surface) return nullptr;

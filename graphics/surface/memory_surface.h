@@ -10,6 +10,9 @@ class cMemorySurface : public cSurface {
 
   cSurface* CreateCompatible(int width, int height) override;
   int Resize(int width, int height) override;
+  // pitch x height bytes at the top row in one block.
+  int LoadBits(FileHandle file) override;
+  int SaveBits(FileHandle file) override;
 
   // Gives a surface of this format and size its own pixel block; false when the size is not allowed or
   // memory runs out (nothing changes then).

@@ -38,3 +38,4 @@ int cNullSurface::GetLogPalette(win::LOGPALETTE*) { return 0; }
 int cNullSurface::GetNearestIndex(win::COLORREF) { return 0; }
 win::COLORREF cNullSurface::GetPaletteColor(int) { return 0; }
 int cNullSurface::GetBlackIndex() { return 0; }
+int cNullSurface::AttachWindow(win::HWND) { return 0; }

@@ -44,4 +44,5 @@ class cNullSurface : public cSurface {
   int GetNearestIndex(win::COLORREF colour) override;
   win::COLORREF GetPaletteColor(int index) override;
   int GetBlackIndex() override;
+  int AttachWindow(win::HWND window) override;
 };

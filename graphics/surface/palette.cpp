@@ -12,6 +12,7 @@
 #include "engine/foundation/memory.h"
 #include "graphics/surface/layer_lock.h"
 #include "graphics/surface/pixel_ops.h"
+#include "platform/gdi/gdi_objects.h"
 
 struct ThreadPaletteRecord {
   std::thread::id thread;
@@ -79,6 +80,7 @@ void DestroyLocked(cPalette* palette) {
   }
   std::uint8_t* table = palette->inverseTable.load();
   FreeMemory(&table);
+  if (palette->gdiPalette) win::DeleteObject(palette->gdiPalette);
   delete palette;
   --g_livePalettes;
 }

@@ -61,3 +61,5 @@ void PaletteEntriesToRGBQuads(win::RGBQUAD* out, const win::PALETTEENTRY* in, in
 
 // The built-in default palette that 8-bit prototype surfaces start with.
 const win::LOGPALETTE& BuiltInDefaultPalette();
+// The static colours of a palette display replace entries 0-9 and 246-255 (flags 0).
+void SetDefaultStaticColours(const win::PALETTEENTRY* low, const win::PALETTEENTRY* high);

@@ -23,6 +23,9 @@ void cSurface::DropPalette() {
 cSurface* cSurface::CreateCompatible(int, int) { return nullptr; }
 cSurface* cSurface::CreateBackBuffer() { return nullptr; }
 int cSurface::IsBackBuffer() { return 0; }
+int cSurface::EnumDisplayModes(DisplayModeCallback, std::uintptr_t) { return 0; }
+int cSurface::SetDisplayMode(win::HWND, int, int, int) { return 0; }
+int cSurface::RestoreDisplayMode(win::HWND) { return 0; }
 void cSurface::CopyDisplayState(cSurface*) {}
 int cSurface::WaitVerticalBlank() { return 0; }
 int cSurface::Resize(int, int) { return 0; }
@@ -61,6 +64,14 @@ int cSurface::QueryCapability(int index) { return index >= 0 && index <= 5 ? 1 :
 void* cSurface::Lock() { return m_desc.pixelBlock && m_desc.ops ? m_desc.topRow : nullptr; }
 void cSurface::Unlock() {}
 int cSurface::IsForeignDC() { return 0; }
+win::HDC cSurface::GetDC() { return nullptr; }
+void cSurface::ReleaseDC(win::HDC) {}
+int cSurface::BlitFromDC(int, int, win::HDC, int, int, int, int, int, int, std::uint32_t) { return 0; }
+int cSurface::StretchFromDC(int, int, int, int, win::HDC, int, int, int, int, int, int, std::uint32_t) { return 0; }
+int cSurface::AttachWindow(win::HWND) { return 1; }
+int cSurface::LoadBits(FileHandle) { return 0; }
+int cSurface::SaveBits(FileHandle) { return 0; }
+int cSurface::GdiStretchTo(cSurface*, int, int, int, int, int, int, int, int, int, int, std::uint32_t) { return 0; }
 
 int cSurface::InitFromPrototype(const cSurface* prototype, int width, int height, int pitch) {
   const BitmapDesc& p = prototype->m_desc;

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "engine/foundation/file_handles.h"
 #include "engine/foundation/rectangle.h"
 #include "graphics/surface/bitmap_desc.h"
 #include "graphics/surface/pixel_ops.h"
 #include "platform/base/gdi_types.h"
+#include "platform/window/window_types.h"
 
 class cPalette;
 
@@ -15,6 +17,14 @@ class cPalette;
 // kernel height colours row by row around the pixel.
 using BlockCallback = win::COLORREF (*)(const win::COLORREF* dstBlock, const win::COLORREF* srcBlock,
                                         std::uintptr_t user);
+
+// One screen mode handed to an EnumDisplayModes callback; the callback answers 0 to end.
+struct DisplayModeInfo {
+  int width;
+  int height;
+  int bpp;
+};
+using DisplayModeCallback = int (*)(const DisplayModeInfo* mode, std::uintptr_t user);
 
 // Kind numbers that GetKind answers.
 inline constexpr int SURFACE_KIND_MEMORY = 1;
@@ -33,6 +43,10 @@ class cSurface {
   virtual cSurface* CreateCompatible(int width, int height);
   virtual cSurface* CreateBackBuffer();
   virtual int IsBackBuffer();
+  // Screen modes: the base lists none, switches nothing (0) and restores nothing (0).
+  virtual int EnumDisplayModes(DisplayModeCallback callback, std::uintptr_t user);
+  virtual int SetDisplayMode(win::HWND window, int width, int height, int bpp);
+  virtual int RestoreDisplayMode(win::HWND window);
   virtual void CopyDisplayState(cSurface* other);
   virtual int WaitVerticalBlank();
   virtual int Resize(int width, int height);
@@ -48,6 +62,9 @@ class cSurface {
   virtual void* Lock();
   virtual void Unlock();
   virtual int IsForeignDC();
+  // The device context of the surface (null: none) and its return.
+  virtual win::HDC GetDC();
+  virtual void ReleaseDC(win::HDC dc);
   virtual void GetClipRect(int* left, int* top, int* width, int* height);
   virtual void SetClipRect(int left, int top, int width, int height);
   virtual void ResetClipRect();
@@ -55,6 +72,9 @@ class cSurface {
   virtual void SetPixel(int x, int y, win::COLORREF colour);
   virtual int GetPixelRaw(int x, int y, std::uint32_t* value);
   virtual int GetPixel(int x, int y, win::COLORREF* colour);
+  // Copies the rectangle (sx, sy, w, h) of a device context to (dx, dy) of this surface; 0 in the base.
+  virtual int BlitFromDC(int dx, int dy, win::HDC source, int sx, int sy, int w, int h, int transparent, int type,
+                         std::uint32_t parameter);
   virtual int BlitTo(cSurface* destination, int dx, int dy, int sx, int sy, int w, int h, int transparent, int type,
                      std::uint32_t parameter, int antialias);
   virtual int CopyRectWithin(int dx, int dy, int sx, int sy, int w, int h);
@@ -63,6 +83,9 @@ class cSurface {
   virtual int FilteredBlit(cSurface* destination, int dx, int dy, int sx, int sy, int w, int h, int kernelWidth,
                            int kernelHeight, int left, int top, int right, int bottom, BlockCallback callback,
                            std::uintptr_t user);
+  // The stretching counterpart of BlitFromDC; 0 in the base.
+  virtual int StretchFromDC(int dx, int dy, int dw, int dh, win::HDC source, int sx, int sy, int sw, int sh,
+                            int unused, int type, std::uint32_t parameter);
   virtual int StretchTo(cSurface* destination, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
                         int transparent, int type, std::uint32_t parameter, int filter);
   virtual int MirrorX(int x, int y, int w, int h);
@@ -84,7 +107,15 @@ class cSurface {
   virtual int GetNearestIndex(win::COLORREF colour);
   virtual win::COLORREF GetPaletteColor(int index);
   virtual int GetBlackIndex();
+  // 1 in the base.
+  virtual int AttachWindow(win::HWND window);
+  // The pixels read from or written to an open file; 0 in the base.
+  virtual int LoadBits(FileHandle file);
+  virtual int SaveBits(FileHandle file);
   virtual void Present();
+  // The stretch of the device kinds, between device contexts where it must; 0 in the base.
+  virtual int GdiStretchTo(cSurface* destination, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+                           int transparent, int type, std::uint32_t parameter);
 
   // Makes this surface a not-yet-allocated surface of the prototype's format.
   int InitFromPrototype(const cSurface* prototype, int width, int height, int pitch);

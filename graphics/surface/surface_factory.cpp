@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "graphics/surface/dd_surface.h"
+#include "graphics/surface/dib_section_surface.h"
+#include "graphics/surface/gdi_helpers.h"
 #include "graphics/surface/layer_lock.h"
 #include "graphics/surface/memory_surface.h"
 #include "graphics/surface/null_surface.h"
@@ -70,6 +73,7 @@ int IsMMXEnabled() { return g_mmx.load(std::memory_order_relaxed); }
 void InitThreadGraphics() {
   // Every processor this build runs on is past the 386/486 class.
   g_mmx.store(DetectMMX(2), std::memory_order_relaxed);
+  CaptureStaticColours();
   RegisterThreadPalettes();
 }
 
@@ -116,17 +120,26 @@ int AttachedThreadCount() {
   return s.threadCount;
 }
 
+namespace {
+
+template <class Kind>
+void BuildInto(cSurfaceHandle& handle, int depth) {
+  Kind* surface = new (std::nothrow) Kind;
+  if (!surface) return;
+  // An 8-bit prototype whose palette cannot be had stays, without palette.
+  surface->Init(depth);
+  handle.Attach(surface);
+}
+
+}  // namespace
+
 void BuildPrototypes() {
   LayerState& s = State();
-  for (int i = 0; i < 5; ++i) {
-    cMemorySurface* surface = new (std::nothrow) cMemorySurface;
-    if (!surface) continue;
-    // An 8-bit prototype whose palette cannot be had stays, without palette.
-    surface->Init(kDepths[i]);
-    s.memory[i].Attach(surface);
-  }
-  // The DIB-section kinds and the DirectDraw kinds are built by the device layers; until they exist their
-  // prototype handles stay empty.
+  for (int i = 0; i < 5; ++i) BuildInto<cMemorySurface>(s.memory[i], kDepths[i]);
+  for (int i = 0; i < 5; ++i) BuildInto<cDibSectionSurface>(s.dibSection[i], kDepths[i]);
+  for (int i = 0; i < 5; ++i) BuildInto<cDibSectionDCSurface>(s.dibSectionDC[i], kDepths[i]);
+  BuildInto<cDDSurface>(s.directDraw, 8);
+  BuildInto<cDDSysMemSurface>(s.directDrawSysMem, 8);
 }
 
 void DestroyPrototypes() {
@@ -151,8 +164,16 @@ int GetPrototypeSurface(cSurfaceHandle** out, int depth, int kind, int option) {
   } else if (kind >= 1 && kind <= 3) {
     if (option == 0) {
       handle = kind == 2 ? &s.dibSectionDC[index] : &s.dibSection[index];
+    } else if (option == 2 && ProbeDirectDraw()) {
+      cSurfaceHandle* dd = kind == 3 ? &s.directDrawSysMem : &s.directDraw;
+      const int bpp = dd->GetSurface()->Bpp();
+      if (bpp != 0) {
+        if (out) *out = dd;
+        return bpp == depth ? 1 : 0;
+      }
+      handle = &s.dibSectionDC[index];
     } else {
-      // Without DirectDraw the probe fails and the DIB section with a device context stands in.
+      // The probe fails (there is no DirectDraw) or another option: the DIB section with a DC.
       handle = &s.dibSectionDC[index];
     }
   }

@@ -32,6 +32,8 @@ class cSurfaceHandle {
   // Creation, ownership and state.
   void Release();
   cSurface* Create(int width, int height, const cSurfaceHandle* prototype);
+  // Wraps a device context (null: the screen's, released again with the surface) in a DC surface.
+  cSurface* CreateFromDC(win::HDC dc);
   void CopyFrom(const cSurfaceHandle* other, int width, int height);
   void Attach(cSurface* surface);
   cSurface* GetSurface() const { return m_surface; }
@@ -47,6 +49,11 @@ class cSurfaceHandle {
   int QueryCapability(int index);
   void* Lock();
   void Unlock();
+  win::HDC GetDC();
+  void ReleaseDC(win::HDC dc);
+  int AttachWindow(win::HWND window);
+  int RestoreDisplayMode(win::HWND window);
+  int WaitVerticalBlank();
   void GetClipRect(int* left, int* top, int* width, int* height);
   void SetClipRect(int left, int top, int width, int height);
   int GetPixel(int x, int y, win::COLORREF* colour);
@@ -82,6 +89,11 @@ class cSurfaceHandle {
   int DrawLine(int x1, int y1, int x2, int y2, int penWidth, win::COLORREF colour);
   int FloodFill(int x, int y, win::COLORREF colour, int antialias, int tolerance, int unused, int type,
                 std::uint32_t parameter);
+
+  // An icon (a cursor when a hot spot is given) of width x height (0: the system's icon size) made
+  // from the image, centred and shrunk to fit; pixels of the transparent colour are transparent and
+  // the hot spot is kept inside the image. Null on failure.
+  win::HICON MakeIcon(int width, int height, win::COLORREF transparent, const SurfacePoint* hotSpot);
 
   // Rotation, colour replacement, collision and palette forwarders.
   int RotateTo(cSurfaceHandle* destination, int degrees, int bilinear, win::COLORREF background);

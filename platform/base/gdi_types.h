@@ -7,6 +7,25 @@
 
 namespace win {
 
+// Handles of the graphics objects. HGDIOBJ stands for any of them.
+struct HDC__;
+struct HBITMAP__;
+struct HPEN__;
+struct HBRUSH__;
+struct HRGN__;
+struct HPALETTE__;
+struct HICON__;
+struct HCURSOR__;
+using HDC = HDC__*;
+using HBITMAP = HBITMAP__*;
+using HPEN = HPEN__*;
+using HBRUSH = HBRUSH__*;
+using HRGN = HRGN__*;
+using HPALETTE = HPALETTE__*;
+using HICON = HICON__*;
+using HCURSOR = HCURSOR__*;
+using HGDIOBJ = void*;
+
 // 0x00BBGGRR: red in the low byte.
 using COLORREF = DWORD;
 

@@ -7,6 +7,8 @@
 //      classes, message queues, timers, device contexts and the input state.
 //   2. Inside it only leaf locks may be taken, which never take another lock: the thread registry
 //      and the handle table.
+//   3. The GDI layer's locks (platform/gdi/gdi_table.h) come after it: the window layer makes and
+//      ends its DCs with the kernel lock held, and nothing in the GDI layer takes the kernel lock.
 // No window procedure, timer procedure, thread routine or host callback is ever called while the
 // kernel lock is held, so a callback may call any function of the layer and may throw.
 #pragma once

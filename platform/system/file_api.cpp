@@ -75,10 +75,11 @@ DWORD CopyOut(const std::string& text, DWORD buffer_length, char* buffer) {
 
 HANDLE CreateFile(const char* file_name, DWORD desired_access, DWORD share_mode,
                   SECURITY_ATTRIBUTES* /*security*/, DWORD creation_disposition,
-                  DWORD /*flags_and_attributes*/, HANDLE /*template_file*/) {
+                  DWORD flags_and_attributes, HANDLE /*template_file*/) {
   if (file_name == nullptr || (desired_access & ~(GENERIC_READ | GENERIC_WRITE)) != 0 ||
       (share_mode & ~(FILE_SHARE_READ | FILE_SHARE_WRITE)) != 0 ||
-      (creation_disposition != OPEN_EXISTING && creation_disposition != CREATE_ALWAYS)) {
+      (creation_disposition != OPEN_EXISTING && creation_disposition != CREATE_ALWAYS &&
+       creation_disposition != CREATE_NEW)) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
   paths::HostPath where;
@@ -96,13 +97,24 @@ HANDLE CreateFile(const char* file_name, DWORD desired_access, DWORD share_mode,
   auto file = std::make_shared<OpenFile>();
   file->access = desired_access;
   file->share = share_mode;
+  const mode_t create_mode = (flags_and_attributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600 : 0666;
   bool existed = true;
-  if (creation_disposition == CREATE_ALWAYS) {
+  if (creation_disposition == CREATE_NEW) {
+    if (!where.parent_exists) return Fail(ERROR_PATH_NOT_FOUND);
+    // A name that exists in another letter case resolves to that entry and fails here as well.
+    file->fd = open(where.path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, create_mode);
+    if (file->fd < 0) {
+      if (errno == EEXIST || errno == ELOOP) return Fail(ERROR_FILE_EXISTS);
+      if (errno == ENOENT) return Fail(ERROR_PATH_NOT_FOUND);
+      return Fail(ErrorFromErrno(errno));
+    }
+    existed = false;
+  } else if (creation_disposition == CREATE_ALWAYS) {
     if (!where.parent_exists) return Fail(ERROR_PATH_NOT_FOUND);
     // Exclusive creation first, so that an existing file is told apart and is only truncated
     // once the sharing check has let the open through.
     for (int attempt = 0; attempt < 8 && file->fd < 0; ++attempt) {
-      file->fd = open(where.path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+      file->fd = open(where.path.c_str(), flags | O_CREAT | O_EXCL, create_mode);
       if (file->fd >= 0) {
         existed = false;
         break;

@@ -21,10 +21,17 @@ inline constexpr DWORD GENERIC_WRITE = 0x40000000u;
 inline constexpr DWORD FILE_SHARE_READ = 0x00000001;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
 
+inline constexpr DWORD CREATE_NEW = 1;
 inline constexpr DWORD CREATE_ALWAYS = 2;
 inline constexpr DWORD OPEN_EXISTING = 3;
 
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+inline constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x00000100;
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
 
 inline constexpr DWORD FILE_BEGIN = 0;
 inline constexpr DWORD FILE_CURRENT = 1;
@@ -33,11 +40,13 @@ inline constexpr DWORD FILE_END = 2;
 inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 
-// Opens (OPEN_EXISTING) or creates/truncates (CREATE_ALWAYS) a file; INVALID_HANDLE_VALUE on
+// Opens (OPEN_EXISTING), creates a new file that must not exist yet (CREATE_NEW, else
+// ERROR_FILE_EXISTS) or creates/truncates (CREATE_ALWAYS) a file; INVALID_HANDLE_VALUE on
 // failure. An open that the sharing of the file's other open handles in this process does not
 // allow fails with ERROR_SHARING_VIOLATION; a folder answers ERROR_ACCESS_DENIED. CREATE_ALWAYS
 // on an existing file succeeds with the last error ERROR_ALREADY_EXISTS, else 0. Created files
-// get the ordinary permissions (0666 less the umask).
+// get the ordinary permissions (0666 less the umask); with FILE_ATTRIBUTE_TEMPORARY only the
+// user may read and write them (0600).
 HANDLE CreateFile(const char* file_name, DWORD desired_access, DWORD share_mode,
                   SECURITY_ATTRIBUTES* security, DWORD creation_disposition, DWORD flags_and_attributes,
                   HANDLE template_file);

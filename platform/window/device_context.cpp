@@ -2,6 +2,7 @@
 
 #include "platform/base/error_codes.h"
 #include "platform/base/last_error.h"
+#include "platform/gdi/display_modes.h"
 #include "platform/window/wm_state.h"
 
 namespace platform {
@@ -10,9 +11,22 @@ namespace wm {
 
 win::HDC NewDcLocked(win::HWND window) {
   State& s = TheState();
-  auto dc = reinterpret_cast<win::HDC>(s.next_dc);
-  s.next_dc += 4;
-  s.dcs.emplace(dc, DcRecord{window});
+  int width = ScreenWidth(), height = ScreenHeight();
+  if (window) {
+    if (const WindowRecord* w = FindWindowLocked(window)) {
+      const win::RECT client = ClientRectLocked(w);
+      width = client.right - client.left;
+      height = client.bottom - client.top;
+    }
+  }
+  win::HDC dc = gdi::CreatePlaceholderDC(width, height);
+  if (!dc) return nullptr;
+  try {
+    s.dcs.emplace(dc, DcRecord{window});
+  } catch (...) {
+    gdi::DestroyLayerDC(dc);
+    throw;
+  }
   return dc;
 }
 
@@ -23,7 +37,7 @@ bool QueryDeviceContext(win::HDC dc, DeviceContextInfo* info) {
   const wm::State& s = wm::TheState();
   auto it = s.dcs.find(dc);
   if (it == s.dcs.end()) return false;
-  if (info) *info = {it->second.window, s.bits_per_pixel};
+  if (info) *info = {it->second.window, gdi::ScreenFormat().bits_per_pixel};
   return true;
 }
 
@@ -48,23 +62,9 @@ int ReleaseDC(HWND window, HDC dc) {
   if (window == s.desktop->hwnd) window = nullptr;
   auto it = s.dcs.find(dc);
   if (it == s.dcs.end() || it->second.window != window) return 0;
+  platform::wm::EndDcLocked(dc);
   s.dcs.erase(it);
   return 1;
-}
-
-int GetDeviceCaps(HDC dc, int index) {
-  platform::KernelLock lock(platform::KernelMutex());
-  const platform::wm::State& s = platform::wm::TheState();
-  if (!s.dcs.count(dc)) return 0;
-  switch (index) {
-    case HORZRES: return s.screen_width;
-    case VERTRES: return s.screen_height;
-    case BITSPIXEL: return s.bits_per_pixel;
-    case PLANES: return 1;
-    case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    default: return 0;
-  }
 }
 
 }  // namespace win

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/gdi/display_modes.h"
 #include "platform/window/message_box.h"
 #include "platform/window/wm_state.h"
 
@@ -37,10 +38,8 @@ void ResetDesktop(int width, int height, int bits_per_pixel) {
     }
     s.active = nullptr;
     s.focus = nullptr;
-    s.dcs.clear();
-    s.screen_width = width;
-    s.screen_height = height;
-    s.bits_per_pixel = bits_per_pixel;
+    EraseDcsLocked(s, [](const DcRecord&) { return true; });
+    gdi::SetScreenFormat(width, height, bits_per_pixel);
     s.desktop->rect = {0, 0, width, height};
     s.cursor = {0, 0};
     ResetInputStateLocked();

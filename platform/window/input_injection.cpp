@@ -128,6 +128,11 @@ bool InjectKey(win::HWND hwnd, win::BYTE key, bool down) {
   return true;
 }
 
+bool IsKeyDown(win::BYTE virtual_key) {
+  KernelLock lock(KernelMutex());
+  return Input().keys[virtual_key] != 0;
+}
+
 namespace wm {
 
 void ResetInputStateLocked() { Input() = InputState{}; }

@@ -18,6 +18,9 @@ bool InjectMouseButton(win::HWND window, MouseButton button, bool down, int x, i
 bool InjectMouseWheel(win::HWND window, int delta, int x, int y);
 bool InjectKey(win::HWND window, win::BYTE virtual_key, bool down);
 
+// Whether the key (or mouse button) is held down as the injected input left it.
+bool IsKeyDown(win::BYTE virtual_key);
+
 namespace wm {
 // Forgets the tracked keys, buttons and clicks. Kernel lock held.
 void ResetInputStateLocked();

@@ -25,15 +25,19 @@ int GetSystemMetrics(int index) {
     case SM_XVIRTUALSCREEN:
     case SM_YVIRTUALSCREEN: return 0;
     case SM_CMONITORS: return 1;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return kIconSide;
     default: break;
   }
-  platform::KernelLock lock(platform::KernelMutex());
-  const platform::wm::State& s = platform::wm::TheState();
+  using platform::wm::ScreenHeight;
+  using platform::wm::ScreenWidth;
   switch (index) {
     case SM_CXSCREEN:
-    case SM_CXVIRTUALSCREEN: return s.screen_width;
+    case SM_CXVIRTUALSCREEN: return ScreenWidth();
     case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN: return s.screen_height;
+    case SM_CYVIRTUALSCREEN: return ScreenHeight();
     default: return 0;
   }
 }

@@ -105,8 +105,8 @@ HWND CreateWindowEx(DWORD ex_style, const CHAR* class_name, const CHAR* window_n
     }
     if (x == CW_USEDEFAULT) x = y = 0;
     if (width == CW_USEDEFAULT) {
-      width = child ? 0 : s.screen_width * 3 / 4;
-      height = child ? 0 : s.screen_height * 3 / 4;
+      width = child ? 0 : platform::wm::ScreenWidth() * 3 / 4;
+      height = child ? 0 : platform::wm::ScreenHeight() * 3 / 4;
     }
     width = std::max(width, 0);
     height = std::max(height, 0);

@@ -74,7 +74,7 @@ void Deactivate(const Aftermath& a) {
 }
 
 RECT MaximizedRectLocked(const WindowRecord* w) {
-  RECT area = w->parent->IsDesktop() ? RECT{0, 0, TheState().screen_width, TheState().screen_height}
+  RECT area = w->parent->IsDesktop() ? RECT{0, 0, ScreenWidth(), ScreenHeight()}
                                      : ClientRectLocked(w->parent);
   Insets frame = FrameInsets(w->style & ~WS_CAPTION, w->ex_style, false);
   return {area.left - frame.left, area.top - frame.top, area.right + frame.right,

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/base/atom_table.h"
+#include "platform/base/gdi_types.h"
 #include "platform/base/geometry.h"
 #include "platform/base/win_types.h"
 
@@ -13,17 +14,9 @@ namespace win {
 struct HWND__;
 struct HINSTANCE__;
 struct HMENU__;
-struct HICON__;
-struct HCURSOR__;
-struct HBRUSH__;
-struct HDC__;
 using HWND = HWND__*;
 using HINSTANCE = HINSTANCE__*;
 using HMENU = HMENU__*;
-using HICON = HICON__*;
-using HCURSOR = HCURSOR__*;
-using HBRUSH = HBRUSH__*;
-using HDC = HDC__*;
 
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD time);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/display_modes.h"
 #include "platform/window/desktop_backend.h"
 #include "platform/window/system_metrics.h"
 #include "platform/window/window_styles.h"
@@ -29,7 +31,7 @@ State* MakeState() {
   s->next_hwnd += 2;
   desktop->window_class = desktop_class;
   desktop->style = win::WS_POPUP | win::WS_VISIBLE | win::WS_CLIPCHILDREN;
-  desktop->rect = {0, 0, s->screen_width, s->screen_height};
+  desktop->rect = {0, 0, ScreenWidth(), ScreenHeight()};
   s->desktop = desktop.get();
   s->windows.emplace(desktop->hwnd, std::move(desktop));
   return s;
@@ -55,6 +57,11 @@ void CollectVictims(WindowRecord* window, std::vector<WindowRecord*>& victims) {
 }
 
 }  // namespace
+
+int ScreenWidth() { return gdi::ScreenFormat().width; }
+int ScreenHeight() { return gdi::ScreenFormat().height; }
+
+void EndDcLocked(win::HDC dc) { gdi::DestroyLayerDC(dc); }
 
 State& TheState() {
   // Never destroyed: threads may still end, and retire their windows, during static destruction.
@@ -250,9 +257,7 @@ std::vector<win::HWND> RemoveWindowLocked(WindowRecord* window) {
         }
       }
     }
-    for (auto it = s.dcs.begin(); it != s.dcs.end();) {
-      it = it->second.window == hwnd ? s.dcs.erase(it) : std::next(it);
-    }
+    EraseDcsLocked(s, [hwnd](const DcRecord& r) { return r.window == hwnd; });
     if (s.active == hwnd) s.active = nullptr;
     if (s.focus == hwnd) s.focus = nullptr;
     if (victim->IsTopLevel()) gone_top_level.push_back(hwnd);

@@ -102,6 +102,7 @@ struct ThreadQueue {
   win::BYTE key_state[256] = {};  // 0x80: down, as far as the thread has read its input
 };
 
+// A window's or the screen's DC: a placeholder DC of the GDI layer, ended with its window.
 struct DcRecord {
   win::HWND window;  // null: the screen
 };
@@ -114,16 +115,21 @@ struct State {
   std::unordered_map<win::DWORD, std::shared_ptr<ThreadQueue>> queues;
   win::HWND active = nullptr;
   win::HWND focus = nullptr;
-  int screen_width = 1024;
-  int screen_height = 768;
-  int bits_per_pixel = 32;
   win::POINT cursor{};
   std::uintptr_t next_hwnd = 0x10010;
-  std::uintptr_t next_dc = 0x30010;
   std::unordered_map<win::HDC, DcRecord> dcs;
 };
 
 State& TheState();
+
+void EndDcLocked(win::HDC dc);
+
+// The screen's size (the GDI layer keeps the screen's format).
+int ScreenWidth();
+int ScreenHeight();
+// Ends the DC records that match (GDI placeholders included).
+template <class Match>
+void EraseDcsLocked(State& s, Match match);
 
 WindowRecord* FindWindowLocked(win::HWND hwnd);
 // The queue of the calling thread, made on first use.
@@ -168,5 +174,17 @@ void RetireThreadQueue(win::DWORD thread_id);
 
 // Completes a sent message and wakes its sender.
 void FinishSentLocked(SentMessage& sent, win::LRESULT result);
+
+template <class Match>
+void EraseDcsLocked(State& s, Match match) {
+  for (auto it = s.dcs.begin(); it != s.dcs.end();) {
+    if (match(it->second)) {
+      EndDcLocked(it->first);
+      it = s.dcs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
 
 }  // namespace platform::wm

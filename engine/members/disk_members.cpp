@@ -1,0 +1,52 @@
+// Disk: the run's singleton, reached through the class name (Disk.ListFiles(...)). Every member, the
+// constants included (ids 31 to 42 after the first static id 30), is answered by the object.
+#include "engine/members/member_tables.h"
+#include "engine/members/disk_members.h"
+
+#define M(name) {static_cast<std::int32_t>(DiskMember::name), #name, kOwnerNone, 0}
+
+const MemberRecord kDiskMembers[] = {
+    {kClassDisk, "Disk", kOwnerNone, 0},
+    M(GetCurrentDirectory),
+    M(GetNFilenames),
+    M(MakePath),
+    M(GetDrive),
+    M(GetDir),
+    M(GetName),
+    M(GetExtension),
+    M(SetCurrentDirectory),
+    M(SetName),
+    M(SetDir),
+    M(SetDrive),
+    M(SetExtension),
+    M(ListFiles),
+    M(Delete),
+    M(Rename),
+    M(GetFileSize),
+    M(MakeDirectory),
+    M(CopyFile),
+    M(AppendFile),
+    M(IsDirectory),
+    M(Exist),
+    M(ListDrives),
+    M(GetDriveType),
+    M(CreateTemporaryFile),
+    M(GetDiskFreeSpace),
+    M(GetLastDiskErrorCode),
+    M(GetLastDiskErrorString),
+    M(GetLongPathName),
+    M(GetShortPathName),
+    M(SUBDIRS),
+    M(NODIRS),
+    M(NOFILES),
+    M(SORT),
+    M(SHORTNAMES),
+    M(FIXED),
+    M(REMOVABLE),
+    M(REMOTE),
+    M(CDROM),
+    M(RAMDISK),
+    M(UNKNOWN),
+    M(DIRECTORY_SEPARATOR),
+    {0, nullptr, 0, 0},
+};

@@ -1,0 +1,11 @@
+// The state of a key at the moment of the call, whatever the message queues hold: the high bit
+// (a negative answer) while it is held down.
+#pragma once
+
+#include <cstdint>
+
+namespace win {
+
+std::int16_t GetAsyncKeyState(int virtual_key);
+
+}  // namespace win
