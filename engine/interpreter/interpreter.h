@@ -424,6 +424,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool FoldIntegers(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
   bool TryIntegerAssignment();
   bool TryMemberAssignment();
+  const BlockRecord* CurrentBlock() const;
   bool TryAppendStatement();
 
   // Objects internals.
