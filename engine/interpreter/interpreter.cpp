@@ -105,7 +105,7 @@ std::int32_t CInterpretor::PrepareRun(CTokenInfos* program, void* hostWindow) {
   GrowValueStack(0);
   for (std::int32_t i = 0; i < ARGUMENT_FRAME_CELLS; ++i) m_argumentCells[i].SetInterpreter(this);
   m_frameIndex = 0;
-  std::fill(std::begin(m_fontCells), std::end(m_fontCells), 0);
+  std::fill(std::begin(m_fontCells), std::end(m_fontCells), nullptr);
 
   NeighbourHooks& hooks = GetNeighbourHooks();
   if (m_defaultFontContainer == nullptr && hooks.createDefaultFontContainer != nullptr)
@@ -241,7 +241,7 @@ void CInterpretor::ResetRun() {
   for (const CRefString& path : m_tempFiles) DeleteTemporaryFile(path.CStr());
   m_tempFiles.clear();
 
-  std::fill(std::begin(m_fontCells), std::end(m_fontCells), 0);
+  std::fill(std::begin(m_fontCells), std::end(m_fontCells), nullptr);
   m_nextApplication.clear();
   m_currentLocals = this;
   m_currentThis = this;

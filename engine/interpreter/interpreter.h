@@ -223,7 +223,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t GetScreenDepthValue() const { return m_screenDepth[0]; }
   std::int32_t IsResetInProgress() const { return m_resetInProgress; }
   void* GetDefaultFontContainer() const { return m_defaultFontContainer; }
-  std::int32_t* GetFontCells() { return m_fontCells; }
+  // The font system's per-run cells (its own pointers), zeroed by PrepareRun and ResetRun.
+  void** GetFontCells() { return m_fontCells; }
   std::int32_t GetVBSync() const { return m_vbSync; }
   void SetVBSync(std::int32_t on) { m_vbSync = on; }
   std::int32_t GetAutoRefresh() const { return m_autoRefresh; }
@@ -475,7 +476,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   static constexpr std::int32_t UNTIMED_PASS_COUNT = 3;
   std::int32_t m_untimedPasses = 0;
   void* m_defaultFontContainer = nullptr;
-  std::int32_t m_fontCells[4] = {};
+  void* m_fontCells[4] = {};
   std::int32_t m_running = 0;
   std::int32_t m_refreshPending = 0;
   std::unique_ptr<CClassRegistry> m_classRegistry;
