@@ -2,6 +2,7 @@
 
 #include "engine/classes/math_class.h"
 #include "engine/classes/string_class.h"
+#include "media/sound_class.h"
 #include "player/bank_class.h"
 #include "player/program_class.h"
 #include "system/system_classes.h"
@@ -12,4 +13,5 @@ void RegisterPlayerClasses() {
   RegisterProgramClass();
   RegisterBankClass();
   RegisterSystemClasses();
+  RegisterSoundClass();
 }
