@@ -6,6 +6,7 @@
 
 #include "media/sound/sound_voice.h"
 #include "platform/audio/multimedia_timer.h"
+#include "platform/base/clock.h"
 #include "platform/base/interlocked.h"
 #include "platform/base/wait.h"
 #include "platform/window/activation.h"
@@ -69,7 +70,12 @@ cDSoundMgr& GetDSoundMgr() {
   return manager;
 }
 
-void InstallSoundManager() { SetSoundMgr(&GetDSoundMgr()); }
+void InstallSoundManager() {
+  SetSoundMgr(&GetDSoundMgr());
+  // Until an output back-end takes the mixer over, the output is paced by the clock and dropped.
+  win::audio::Mixer& mixer = win::audio::GetMixer();
+  if (!mixer.clock_paced()) mixer.SetClockPacing(true, platform::NowMs());
+}
 
 cDSoundMgr::cDSoundMgr() { SoundLock(); }
 
@@ -118,8 +124,8 @@ int cDSoundMgr::StartStreamTimer() {
   SoundLockScope lock;
   if (!m_timerRunning && win::timeBeginPeriod(kTimerPeriod) == win::TIMERR_NOERROR) {
     win::InterlockedExchange(&m_busy, 0);
-    m_timerId = win::timeSetEvent(kTimerPeriod, 10, &StreamTimerProc, 0, win::TIME_PERIODIC);
-    m_timerRunning = m_timerId != 0;
+    m_timerId = m_manualTicks ? 0 : win::timeSetEvent(kTimerPeriod, 10, &StreamTimerProc, 0, win::TIME_PERIODIC);
+    m_timerRunning = m_manualTicks || m_timerId != 0;
   }
   return m_timerRunning ? 1 : 0;
 }
@@ -128,7 +134,7 @@ void cDSoundMgr::StopStreamTimer() {
   if (!m_timerRunning) return;
   TakeBusy(&m_busy);
   SoundLockScope lock;
-  win::timeKillEvent(m_timerId);
+  if (m_timerId != 0) win::timeKillEvent(m_timerId);
   win::timeEndPeriod(kTimerPeriod);
   m_timerRunning = false;
   m_timerId = 0;

@@ -48,6 +48,8 @@ class cDSoundMgr final : public cSoundMgr {
   bool timer_running() const { return m_timerRunning; }
   int device_count() const { return m_deviceCount; }
   int busy() const;
+  // Tests that step a manual clock tick the manager themselves: no timer event is started.
+  void SetManualTicksForTest(bool on) { m_manualTicks = on; }
 
  private:
   friend class cDSoundDevice;
@@ -64,6 +66,7 @@ class cDSoundMgr final : public cSoundMgr {
   bool m_classRegistered = false;
   win::HWND m_window = nullptr;
   bool m_windowOwned = true;
+  bool m_manualTicks = false;
 };
 
 cDSoundMgr& GetDSoundMgr();
