@@ -1,67 +1,106 @@
 #!/usr/bin/env python3
-"""Runs every bench script through marquee-run and the same program through Lua 5.4, side by
-side, and prints the times and their ratio (best of several runs each).
+"""Runs every bench script through marquee-run and the same program through Lua 5.4, and prints
+the median times and the median of the per-round ratios.
 
-usage: compare_with_lua.py MARQUEE_RUN [LUA] [--runs N]
+usage: compare_with_lua.py MARQUEE_RUN [LUA] [--rounds N] [--only NAME,NAME]
 
-Ratios (marquee / lua 5.4, best of 10 interleaved runs, Release build, process times including
-marquee-run's ~4 ms start) on the shared 8-core development VM, whose load moves them by 20-30%:
+Each round runs every pair once, the two sides back to back and in alternating order (marquee
+first in even rounds, Lua first in odd ones), so both sides see the same moments of a shared
+machine. Times are whole process times, marquee-run's start of a few milliseconds included.
 
-  script      before      after       now
-  fib         5.7-6.8x    3.0-3.8x    3.2-3.8x
-  loop        2.5-2.8x    1.2-1.6x    1.2-1.6x
-  strings     1.8-2.5x    1.4-2.0x    1.4-2.0x
-  variables   6.0-6.8x    2.7-3.4x    2.7-3.3x
+The pairs and the goals (marquee / Lua):
+  fib       recursive calls, fib(30)                                  1.5 or less
+  loop      an integer For with a remainder, 10^7 steps              1.5 or less
+  arrays    fill and sum 10^6 elements                                2.0 or less
+  methods   10^6 member-function calls updating a member              2.0 or less
+  strings   short appends (restarted every 1000) and a remainder     2.0 or less
+  append    one text of 100000 appends (quadratic in Lua)             below 1.0
+  variables global and local reads and writes                         2.0 or less
 
-"before" is the interpreter as first written, "after" adds the evaluator's inline reads of names
-and integer literals and its integer operators, number fast paths in values, reused function
-variables and block-stack entries, text copies into buffers that have room, and a housekeeping
-pass that reads the clock less often. "now" adds parameters bound in slots of the activation
-rather than its variable table, inline block drops and activation reuse, and chain walks without
-range checks. Measured side by side in one quiet moment, "after" against "now": fib 3.6x against
-3.2x, variables 3.4x against 3.2x, loop 1.4x for both. Instructions counted by callgrind, "after"
-against "now": fib(22) 70.3M against 62.8M, the loop at 2*10^5 164M against 159M, variables at
-10^5 210M against 200M, strings 591M against 586M. The VM's load hides changes that small: the
-ranges above stay much as they were.
+Instructions counted by callgrind on scaled-down programs (fib(22), 10^6 loop steps, 10^5
+elements, 10^5 method calls, 20000 long appends, 2*10^5 variable steps; marquee-run's start of
+5.8M and Lua's of 1.0M included), before the fused statements, element blocks and in-place
+appends and after them, and Lua 5.4:
+
+  script      before     after      lua 5.4    after / lua (start taken off)
+  fib         63.9M      60.3M      17.6M      3.3
+  loop        870M       621M       249M       2.5
+  arrays      309M       174M       56.3M      3.0
+  methods     188M       175M       64.6M      2.7
+  strings     612M       205M       368M       0.54
+  append      1283M      18.6M      503M       0.03
+  variables   395M       297M       127M       2.3
+
+The calls (fib, methods) are still those of the described model: an activation per call, the
+arguments evaluated into a frame and taken over by parameter slots, a block pushed and popped,
+names searched in the locals, This and the globals. Their cost per call (about 950 instructions
+against Lua's 290) is spread over many small steps; an integer fold of the arguments and of
+Return was measured and gained nothing, so it is not kept.
+
+Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
+names and integer literals and its integer operators, number fast paths in values, reused function
+variables and block-stack entries, text copies into buffers that have room, a housekeeping pass
+that reads the clock less often, parameters bound in slots of the activation, inline block drops
+and activation reuse, and chain walks without range checks (fib 5.7-6.8x down to 3.2-3.8x, the
+old loop without a remainder 2.5-2.8x down to 1.2-1.6x, variables 6.0-6.8x down to 2.7-3.3x).
 """
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import time
 
-SCRIPTS = ['fib', 'loop', 'strings', 'variables']
+SCRIPTS = ['fib', 'loop', 'arrays', 'methods', 'strings', 'append', 'variables']
+GOALS = {'fib': 1.5, 'loop': 1.5, 'append': 1.0}
 
 
-def best_time(cmd, runs):
-    best = None
-    for _ in range(runs):
-        start = time.perf_counter()
-        result = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        elapsed = time.perf_counter() - start
-        if result.returncode != 0:
-            raise SystemExit('%s failed (%d): %s' % (' '.join(cmd), result.returncode, result.stderr.decode()))
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+def timed(cmd):
+    start = time.perf_counter()
+    result = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    if result.returncode != 0:
+        raise SystemExit('%s failed (%d): %s' % (' '.join(cmd), result.returncode, result.stderr.decode()))
+    return elapsed
 
 
 def main():
     args = sys.argv[1:]
-    runs = 3
-    if '--runs' in args:
-        i = args.index('--runs')
-        runs = int(args[i + 1])
+    rounds = 7
+    names = SCRIPTS
+    if '--rounds' in args:
+        i = args.index('--rounds')
+        rounds = int(args[i + 1])
+        del args[i:i + 2]
+    if '--only' in args:
+        i = args.index('--only')
+        names = args[i + 1].split(',')
         del args[i:i + 2]
     if not args:
         raise SystemExit(__doc__)
     marquee = args[0]
     lua = args[1] if len(args) > 1 else (shutil.which('lua5.4') or 'lua5.4')
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'scripts')
-    print('%-10s %12s %12s %8s' % ('script', 'marquee (s)', 'lua 5.4 (s)', 'ratio'))
-    for name in SCRIPTS:
-        ours = best_time([marquee, os.path.join(folder, name + '.src')], runs)
-        theirs = best_time([lua, os.path.join(folder, name + '.lua')], runs)
-        print('%-10s %12.3f %12.3f %8.2f' % (name, ours, theirs, ours / theirs))
+    ours = {name: [] for name in names}
+    theirs = {name: [] for name in names}
+    for r in range(rounds):
+        for name in names:
+            a = [marquee, os.path.join(folder, name + '.src')]
+            b = [lua, os.path.join(folder, name + '.lua')]
+            if r % 2 == 0:
+                ours[name].append(timed(a))
+                theirs[name].append(timed(b))
+            else:
+                theirs[name].append(timed(b))
+                ours[name].append(timed(a))
+    print('%-10s %12s %12s %8s %8s %6s' % ('script', 'marquee (s)', 'lua 5.4 (s)', 'ratio', 'range', 'goal'))
+    for name in names:
+        ratios = sorted(x / y for x, y in zip(ours[name], theirs[name]))
+        goal = GOALS.get(name, 2.0)
+        ratio = statistics.median(ratios)
+        print('%-10s %12.3f %12.3f %8.2f %3.1f-%3.1f %6s %s' % (
+            name, statistics.median(ours[name]), statistics.median(theirs[name]), ratio, ratios[0], ratios[-1],
+            '%.1f' % goal, 'ok' if ratio <= goal else 'MISSED'))
 
 
 if __name__ == '__main__':

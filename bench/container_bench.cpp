@@ -150,7 +150,7 @@ BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeAlternating(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const Data& data = TestData();
   std::printf("container %zu bytes, %zu elements of %zu bytes\n", data.fileSize, data.packed.size(), kElementSize);

@@ -134,7 +134,7 @@ BENCHMARK(BM_LibjpegMemory)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeAlternating(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const Files& files = TestFiles();
   std::printf("%d x %d pixels: PNG %zu bytes, JPEG %zu bytes\n", kWidth, kHeight, files.png.size(), files.jpeg.size());

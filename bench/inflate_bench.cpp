@@ -92,7 +92,7 @@ BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  InitializeAlternating(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const Data& data = TestData();
   std::printf("unpacked %zu bytes, packed %zu bytes\n", data.unpacked.size(), data.packed.size());

@@ -39,9 +39,12 @@ void RunScript(benchmark::State& state, const char* name) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(RunScript, fib27, "fib")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScript, fib30, "fib")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunScript, loop1e7, "loop")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunScript, strings, "strings")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunScript, variables, "variables")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScript, arrays, "arrays")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScript, methods, "methods")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScript, append, "append")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -16,6 +16,10 @@ if(MARQUEE_TSAN)
 endif()
 find_package(Threads REQUIRED)
 
+# Every test sees the project's own font configuration, not the machine's.
+set(MARQUEE_TEST_FONTCONFIG ${PROJECT_SOURCE_DIR}/tests/fonts/fonts.conf)
+set(MARQUEE_TEST_ENVIRONMENT "FONTCONFIG_FILE=${MARQUEE_TEST_FONTCONFIG}")
+
 # marquee_area(NAME <target> [DEPS <targets...>])
 # Builds every *.cpp of the current folder (and of the SUBDIRS named) into the static library <target>, and every
 # tests/*.cpp into the GoogleTest program <target>_tests registered with CTest.
@@ -39,6 +43,6 @@ function(marquee_area)
     target_link_libraries(${A_NAME}_tests PRIVATE ${A_NAME} ${A_TEST_DEPS} GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${A_NAME}_tests DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
-      PROPERTIES LABELS ${A_NAME})
+      PROPERTIES LABELS ${A_NAME} ENVIRONMENT "${MARQUEE_TEST_ENVIRONMENT}")
   endif()
 endfunction()

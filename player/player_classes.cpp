@@ -2,6 +2,7 @@
 
 #include "engine/classes/math_class.h"
 #include "engine/classes/string_class.h"
+#include "gui/fonts/font_class.h"
 #include "media/sound_class.h"
 #include "player/bank_class.h"
 #include "player/program_class.h"
@@ -14,4 +15,5 @@ void RegisterPlayerClasses() {
   RegisterBankClass();
   RegisterSystemClasses();
   RegisterSoundClass();
+  RegisterFontClass();
 }

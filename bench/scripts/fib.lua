@@ -1,6 +1,6 @@
--- Recursive calls: fib(27).
+-- Recursive calls: fib(30).
 function Fib(n)
   if n < 2 then return n end
   return Fib(n - 1) + Fib(n - 2)
 end
-result = Fib(27)
+result = Fib(30)

@@ -1,4 +1,3 @@
--- An integer loop of 10^7 statements, written as the same test-and-step loop.
+-- An integer loop of 10^7 steps with a remainder in each.
 sum = 0
-i = 0
-while i < 10000000 do sum = sum + i; i = i + 1 end
+for i = 0, 9999999 do sum = sum + i % 7 end

@@ -38,7 +38,7 @@ void CInterpretor::ExecFor() {
   PushBlock(block);
   if (block->firstExtra != 0) {
     m_readCursor = m_code + block->firstExtra;
-    if (Evaluate()->GetInt() == 0) {
+    if (EvaluateCondition() == 0) {
       m_readCursor = After(m_code, block->close);
       PopBlock();
       return;
@@ -51,7 +51,7 @@ void CInterpretor::ExecWhile() {
   const BlockRecord* block = GetBlock(token_record::Operand(m_readCursor, 1));
   if (block == nullptr) RaiseError(ScriptError::SYNTAX);
   StepRecord();
-  if (Evaluate()->GetInt() != 0) {
+  if (EvaluateCondition() != 0) {
     PushBlock(block);
     m_readCursor = After(m_code, block->open);
   } else {
@@ -67,12 +67,12 @@ void CInterpretor::ExecBlockEnd() {
     case kBlockFor: {
       if (block->secondExtra != 0) {
         m_readCursor = m_code + block->secondExtra;
-        Evaluate();
+        EvaluateStep();
       }
       bool again = true;
       if (block->firstExtra != 0) {
         m_readCursor = m_code + block->firstExtra;
-        again = Evaluate()->GetInt() != 0;
+        again = EvaluateCondition() != 0;
       }
       if (again) {
         m_readCursor = After(m_code, block->open);
@@ -84,7 +84,7 @@ void CInterpretor::ExecBlockEnd() {
     }
     case kBlockWhile:
       m_readCursor = m_code + block->firstExtra;
-      if (Evaluate()->GetInt() != 0) {
+      if (EvaluateCondition() != 0) {
         m_readCursor = After(m_code, block->open);
       } else {
         m_readCursor = After(m_code, block->close);
@@ -115,7 +115,9 @@ void CInterpretor::ExecBlockBegin() {
 void CInterpretor::ExecIf() {
   std::int32_t after = token_record::Operand(m_readCursor, 0);
   StepRecord();
-  if (EvaluateAndSkip()->GetInt() != 0) return;
+  std::int32_t truth = EvaluateCondition();
+  StepRecord();  // the ")"
+  if (truth != 0) return;
   m_readCursor = m_code + after;
   if (token_record::Token(m_readCursor) == kTokElse) StepRecord();
 }

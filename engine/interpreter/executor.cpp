@@ -157,13 +157,18 @@ void CInterpretor::ExecuteBlock(const std::uint8_t* first, CValue* returnCell) {
     do {
       if (token_record::Token(m_readCursor) == kTokSemicolon) StepRecord();
       statements[TokenAt(m_readCursor)](*this);
-      // Texts converted for this statement go now, also while events are disabled; blocks of an
-      // outer statement (one that is waiting in a call) stay.
-      if (m_statementBlockCount != 0) FreeStatementBlocksFrom(level);
-      if (m_leaveBlock) return;
-      if (m_oldestEvent != 0 && m_eventsEnabled && m_handlerNesting == 0) RunPendingEvent();
-      if (m_housekeepingCountdown >= 0) --m_housekeepingCountdown;
-      if (m_housekeepingCountdown < 0 && m_eventsEnabled) HousekeepingPass();
+      if ((m_leaveBlock | m_statementBlockCount | m_oldestEvent) == 0 && m_housekeepingCountdown > 0) {
+        // Most statements: nothing to free, no block to leave, no event waiting, no pass due.
+        --m_housekeepingCountdown;
+      } else {
+        // Texts converted for this statement go now, also while events are disabled; blocks of
+        // an outer statement (one that is waiting in a call) stay.
+        if (m_statementBlockCount != 0) FreeStatementBlocksFrom(level);
+        if (m_leaveBlock) return;
+        if (m_oldestEvent != 0 && m_eventsEnabled && m_handlerNesting == 0) RunPendingEvent();
+        if (m_housekeepingCountdown >= 0) --m_housekeepingCountdown;
+        if (m_housekeepingCountdown < 0 && m_eventsEnabled) HousekeepingPass();
+      }
       if (stopRequest != nullptr && stopRequest->load(std::memory_order_relaxed) != 0) {
         m_stopCode = ScriptError::END_OF_RUN;
         break;
@@ -199,4 +204,9 @@ void CInterpretor::ExecMisplacedMemberCall() { RaiseError(ScriptError::NOT_ASSIG
 
 void CInterpretor::ExecIn() { StepRecord(); }
 
-void CInterpretor::EvaluateStatement() { Evaluate(); }
+void CInterpretor::EvaluateStatement() {
+  std::uint16_t token = token_record::Token(m_readCursor);
+  if (token == kTokName && (TryIntegerAssignment() || TryAppendStatement())) return;
+  if (token == kTokNameIndex && TryElementAssignment()) return;
+  Evaluate();
+}

@@ -22,7 +22,8 @@ CInterpretor::CInterpretor(std::int32_t registryFlag, InterpreterThreadRecord* t
       m_classRegistry(std::make_unique<CClassRegistry>(registryFlag)),
       m_currentLocals(this),
       m_currentThis(this),
-      m_absentValue(static_cast<CInterpretorServices*>(this)) {
+      m_absentValue(static_cast<CInterpretorServices*>(this)),
+      m_appendCell(static_cast<CInterpretorServices*>(this)) {
   SetInterpreter(this);
   for (CValue& cell : m_argumentCells) cell.SetInterpreter(this);
   m_absentValue.SetDefault();
@@ -104,7 +105,7 @@ std::int32_t CInterpretor::PrepareRun(CTokenInfos* program, void* hostWindow) {
   GrowValueStack(0);
   for (std::int32_t i = 0; i < ARGUMENT_FRAME_CELLS; ++i) m_argumentCells[i].SetInterpreter(this);
   m_frameIndex = 0;
-  std::fill(std::begin(m_fontCells), std::end(m_fontCells), 0);
+  std::fill(std::begin(m_fontCells), std::end(m_fontCells), nullptr);
 
   NeighbourHooks& hooks = GetNeighbourHooks();
   if (m_defaultFontContainer == nullptr && hooks.createDefaultFontContainer != nullptr)
@@ -240,7 +241,7 @@ void CInterpretor::ResetRun() {
   for (const CRefString& path : m_tempFiles) DeleteTemporaryFile(path.CStr());
   m_tempFiles.clear();
 
-  std::fill(std::begin(m_fontCells), std::end(m_fontCells), 0);
+  std::fill(std::begin(m_fontCells), std::end(m_fontCells), nullptr);
   m_nextApplication.clear();
   m_currentLocals = this;
   m_currentThis = this;

@@ -107,6 +107,10 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // Evaluator --------------------------------------------------------------------------------------
   CValue* Evaluate();
   CValue* EvaluateAndSkip();
+  // A condition as an integer truth (For, While, If), and a For's step, whose value is dropped:
+  // the general evaluator, or the short way for two integers compared and a name stepped.
+  std::int32_t EvaluateCondition();
+  void EvaluateStep();
   void GrowValueStack(std::int32_t needed);
   CValue* ResultCell() const { return m_valueStack[m_stackTop]; }
 
@@ -219,7 +223,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t GetScreenDepthValue() const { return m_screenDepth[0]; }
   std::int32_t IsResetInProgress() const { return m_resetInProgress; }
   void* GetDefaultFontContainer() const { return m_defaultFontContainer; }
-  std::int32_t* GetFontCells() { return m_fontCells; }
+  // The font system's per-run cells (its own pointers), zeroed by PrepareRun and ResetRun.
+  void** GetFontCells() { return m_fontCells; }
   std::int32_t GetVBSync() const { return m_vbSync; }
   void SetVBSync(std::int32_t on) { m_vbSync = on; }
   std::int32_t GetAutoRefresh() const { return m_autoRefresh; }
@@ -409,6 +414,17 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   void StepIncrement(std::int32_t delta);
   void CallStringMember(const char* text, bool borrow);
 
+  // Fused statements (fused_statements.cpp): each answers false, having changed nothing, when
+  // the records or the values are not of its shape.
+  bool ReadIntegerOperand(const std::uint8_t*& cursor, std::int32_t* value) const;
+  bool ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** array, std::int32_t* index) const;
+  CValue* FindIntegerElement(const std::uint8_t*& cursor) const;
+  bool TryElementAssignment();
+  bool TryIntegerCondition(std::int32_t* truth);
+  bool FoldIntegers(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
+  bool TryIntegerAssignment();
+  bool TryAppendStatement();
+
   // Objects internals.
   bool IsRunning(const CIBaseClassImpl* object) const;
   void DeferDelete(CIBaseClassImpl* object);
@@ -457,7 +473,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   static constexpr std::int32_t UNTIMED_PASS_COUNT = 3;
   std::int32_t m_untimedPasses = 0;
   void* m_defaultFontContainer = nullptr;
-  std::int32_t m_fontCells[4] = {};
+  void* m_fontCells[4] = {};
   std::int32_t m_running = 0;
   std::int32_t m_refreshPending = 0;
   std::unique_ptr<CClassRegistry> m_classRegistry;
@@ -467,6 +483,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   CIBaseClassImpl* m_singletons[static_cast<int>(Singleton::Count)] = {};
   CIBaseClassImpl* m_editor = nullptr;  // never created
   CValue m_absentValue;
+  CValue m_appendCell;  // the operand of an in-place append
   std::int32_t m_leaveBlock = 0;
   CValue* m_returnCell = nullptr;
   CValue** m_valueStack = nullptr;

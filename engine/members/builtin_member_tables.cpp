@@ -9,7 +9,6 @@ namespace {
 
 NAME_ONLY(kSpriteNames, kClassSprite, "Sprite");
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
-NAME_ONLY(kFontNames, kClassFont, "Font");
 NAME_ONLY(kPointArrayNames, kClassPointArray, "PointArray");
 NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
@@ -63,7 +62,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kKeyboardMembers,     // 4
     kPrinterNames,        // 5
     kFileMembers,         // 6
-    kFontNames,           // 7
+    kFontMembers,         // 7
     kStringMembers,       // 8
     kSurfaceMembers,      // 9
     kPointArrayNames,     // 10

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/foundation/memory.h"
 #include "engine/values/value.h"
 #include "engine/foundation/script_errors.h"
 
@@ -50,8 +51,35 @@ CScriptArray::~CScriptArray() {
   for (std::uint32_t i = 0; i < count; ++i) {
     CValue* element = static_cast<CValue*>(m_elements.GetAt(static_cast<std::int32_t>(i)));
     m_elements.SetAt(static_cast<std::int32_t>(i), nullptr);
-    delete element;
+    if (element != nullptr) element->~CValue();
   }
+  while (m_blocks != nullptr) {
+    ElementBlock* block = m_blocks;
+    m_blocks = block->previous;
+    FreeMemory(&block);
+  }
+}
+
+CValue* CScriptArray::MakeElement() {
+  ElementBlock* block = m_blocks;
+  if (block == nullptr || block->used == block->capacity) {
+    std::uint32_t capacity = block == nullptr ? kFirstBlockCapacity : block->capacity * 2;
+    if (capacity > kLargestBlockCapacity) capacity = kLargestBlockCapacity;
+    ElementBlock* fresh = nullptr;
+    if (!AllocMemory(kBlockHeaderSize + sizeof(CValue) * capacity, &fresh)) Fail(ScriptError::NO_MEMORY);
+    fresh->previous = block;
+    fresh->used = 0;
+    fresh->capacity = capacity;
+    m_blocks = block = fresh;
+  }
+  void* slot = reinterpret_cast<char*>(block) + kBlockHeaderSize + sizeof(CValue) * block->used;
+  ++block->used;
+  return new (slot) CValue(m_interpreter);
+}
+
+void CScriptArray::UnmakeNewestElement(CValue* element) {
+  element->~CValue();
+  --m_blocks->used;
 }
 
 void CScriptArray::Fail(std::int32_t code, std::int32_t argument) const {
@@ -162,7 +190,7 @@ void CScriptArray::Relayout(const Placement& placement) {
   for (std::int32_t d = 0; d < count; ++d) m_sizes[d] = static_cast<std::int32_t>(placement.sizes[d]);
 }
 
-std::int32_t CScriptArray::ElementIndex(const std::int32_t* indices, std::int32_t count) {
+std::int32_t CScriptArray::PlaceElement(const std::int32_t* indices, std::int32_t count) {
   Placement placement;
   Place(indices, count, placement);
   if (placement.shape) {
@@ -176,7 +204,7 @@ std::int32_t CScriptArray::ElementIndex(const std::int32_t* indices, std::int32_
   return placement.linear_index;
 }
 
-bool CScriptArray::FindElementIndex(const std::int32_t* indices, std::int32_t count, std::int32_t* linear_index) const {
+bool CScriptArray::FindPlacedIndex(const std::int32_t* indices, std::int32_t count, std::int32_t* linear_index) const {
   Placement placement;
   Place(indices, count, placement);
   if (placement.shape || placement.grow || placement.relayout) return false;
@@ -187,18 +215,18 @@ bool CScriptArray::FindElementIndex(const std::int32_t* indices, std::int32_t co
 // ---------------------------------------------------------------------------------------------
 // Elements
 
-CValue* CScriptArray::GetElementAt(std::int32_t linear_index) const {
-  return static_cast<CValue*>(m_elements.GetAt(linear_index));
-}
-
 CValue* CScriptArray::StoreSlot(std::int32_t linear_index, const CValue* value, const char* text) {
   CValue* element = GetElementAt(linear_index);
   if (element == nullptr) {
-    std::unique_ptr<CValue> fresh(new (std::nothrow) CValue(m_interpreter));
-    if (fresh == nullptr) Fail(ScriptError::NO_MEMORY);
-    if (value != nullptr) fresh->Assign(*value);
-    else fresh->SetString(text);
-    element = fresh.release();
+    CValue* fresh = MakeElement();
+    try {
+      if (value != nullptr) fresh->Assign(*value);
+      else fresh->SetString(text);
+    } catch (...) {
+      UnmakeNewestElement(fresh);
+      throw;
+    }
+    element = fresh;
     m_elements.SetAt(linear_index, element);
   } else {
     if (element->GetKind() == ValueKind::Object) --m_object_element_count;

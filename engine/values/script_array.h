@@ -3,6 +3,9 @@
 // out anew when an index lies beyond a bound, every element keeping its coordinates. Elements are
 // owned values in linear order, the first index varying fastest. Arrays live in the interpreter's
 // array table and are shared by reference: array values hold the id and a counted reference.
+// The element values are made in blocks that the array allocates as it grows and frees with it,
+// so storing an element is no allocation of its own; an element never moves once made (values
+// are held by address), and a new shape moves only the element pointers.
 #pragma once
 
 #include <cstdint>
@@ -65,13 +68,25 @@ class CScriptArray {
   // Errors: 14 a first index list outside 1 to 10 entries, 66 an index count that differs from
   // the dimension count, 45 an index or size out of range, 15 no memory. An error leaves the
   // array as it was.
-  std::int32_t ElementIndex(const std::int32_t* indices, std::int32_t count);
+  std::int32_t ElementIndex(const std::int32_t* indices, std::int32_t count) {
+    if (count == 1 && m_dimension_count == 1 && indices[0] >= 0 && indices[0] < m_sizes[0]) return indices[0];
+    return PlaceElement(indices, count);
+  }
   // The same checks and errors without any change: false when the position lies outside the
   // present shape (or the array has none yet).
-  bool FindElementIndex(const std::int32_t* indices, std::int32_t count, std::int32_t* linear_index) const;
+  bool FindElementIndex(const std::int32_t* indices, std::int32_t count, std::int32_t* linear_index) const {
+    if (count == 1 && m_dimension_count == 1 && indices[0] >= 0 && indices[0] < m_sizes[0]) {
+      *linear_index = indices[0];
+      return true;
+    }
+    return FindPlacedIndex(indices, count, linear_index);
+  }
 
   // The element at a linear index; null when nothing was stored there or the index is outside.
-  CValue* GetElementAt(std::int32_t linear_index) const;
+  CValue* GetElementAt(std::int32_t linear_index) const {
+    auto index = static_cast<std::uint32_t>(linear_index);
+    return index < m_elements.GetSize() ? static_cast<CValue*>(m_elements.GetData()[index]) : nullptr;
+  }
   // Store a copy; a null value or text stores nothing (the index is still computed).
   void SetElement(const std::int32_t* indices, std::int32_t count, const CValue* value);
   void SetElementText(const std::int32_t* indices, std::int32_t count, const char* text);
@@ -93,7 +108,24 @@ class CScriptArray {
     std::int32_t linear_index = 0;
   };
 
+  // A block of element values: this header, then room for capacity values.
+  struct ElementBlock {
+    ElementBlock* previous;
+    std::uint32_t used;
+    std::uint32_t capacity;
+  };
+  static constexpr std::size_t kBlockHeaderSize = (sizeof(ElementBlock) + 15) & ~std::size_t{15};
+  static constexpr std::uint32_t kFirstBlockCapacity = 8;
+  static constexpr std::uint32_t kLargestBlockCapacity = 4096;
+
   explicit CScriptArray(CInterpretorServices* interpreter) : m_interpreter(interpreter) {}
+
+  std::int32_t PlaceElement(const std::int32_t* indices, std::int32_t count);
+  bool FindPlacedIndex(const std::int32_t* indices, std::int32_t count, std::int32_t* linear_index) const;
+  // A new empty element value in the newest block (error 15 when no block can be had), and the
+  // undoing of the newest one when storing into it failed.
+  CValue* MakeElement();
+  void UnmakeNewestElement(CValue* element);
 
   [[noreturn]] void Fail(std::int32_t code, std::int32_t argument = CIError::NO_ARGUMENT) const;
   void Place(const std::int32_t* indices, std::int32_t count, Placement& placement) const;
@@ -107,7 +139,8 @@ class CScriptArray {
   std::int32_t m_reference_count = 1;
   std::int32_t m_dimension_count = 0;
   std::int32_t m_sizes[MAX_ARRAY_DIMENSIONS] = {};
-  CPointerArray m_elements;  // owned CValue pointers, null until stored
+  CPointerArray m_elements;  // the element values (in the blocks), null until stored
+  ElementBlock* m_blocks = nullptr;  // the newest block, which links to the older ones
   CInterpretorServices* m_interpreter;
   std::int32_t m_object_element_count = 0;
   std::int32_t m_array_element_count = 0;  // elements that hold arrays, which may hold objects in turn

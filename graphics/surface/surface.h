@@ -9,6 +9,8 @@
 #include "graphics/surface/bitmap_desc.h"
 #include "graphics/surface/pixel_ops.h"
 #include "platform/base/gdi_types.h"
+#include "platform/base/geometry.h"
+#include "platform/gdi/font_types.h"
 #include "platform/window/window_types.h"
 
 class cPalette;
@@ -94,6 +96,16 @@ class cSurface {
   virtual int FillRectRaw(int x, int y, int w, int h, std::uint32_t value);
   virtual int FillRect(int x, int y, int w, int h, win::COLORREF colour);
   virtual int RotateTo(cSurface* destination, int degrees, int filter, win::COLORREF background);
+  // Text through the surface's device context (black drawn as the nearest colour that is not the
+  // transparent zero), directly or, for a draw type or antialias, through a work surface of the
+  // rectangle's size that is then blitted transparently. The GDI call's answer; 0 without a device
+  // context or for an empty rectangle.
+  virtual int TextOut(const char* text, int length, int x, int y, win::UINT alignment, const win::RECT* clip,
+                      win::COLORREF colour, win::HFONT font, int unused, int type, std::uint32_t parameter,
+                      int antialias);
+  virtual int DrawText(const char* text, int length, win::RECT* rect, win::UINT format, win::COLORREF colour,
+                       win::HFONT font, int unused, int type, std::uint32_t parameter, int antialias, int leftMargin,
+                       int rightMargin, int tabLength);
   virtual int IsEmpty();
   virtual int ReplaceColor(win::COLORREF newColour, win::COLORREF target);
   virtual void RemapToPalette(cPalette* palette);
@@ -136,6 +148,13 @@ class cSurface {
   int ConvertInto(cSurface* destination, int dx, int dy, int sx, int sy, int w, int h);
   // Drops the palette reference of the surface.
   void DropPalette();
+  // The colour text is drawn in for a COLORREF: black becomes red 8 above 8 bits, and the
+  // palette-relative colour of the palette's black index at 8 bits.
+  win::COLORREF TextColourFor(win::COLORREF colour);
+  int TextOutDirect(const char* text, int length, int x, int y, win::UINT alignment, const win::RECT* clip,
+                    win::COLORREF colour, win::HFONT font);
+  int DrawTextDirect(const char* text, int length, win::RECT* rect, win::UINT format, win::COLORREF colour,
+                     win::HFONT font, int leftMargin, int rightMargin, int tabLength);
 
   BitmapDesc m_desc;
 };

@@ -90,6 +90,13 @@ class cSurfaceHandle {
   int FloodFill(int x, int y, win::COLORREF colour, int antialias, int tolerance, int unused, int type,
                 std::uint32_t parameter);
 
+  // Text forwarders (no origin applied).
+  int TextOut(const char* text, int length, int x, int y, win::UINT alignment, const win::RECT* clip,
+              win::COLORREF colour, win::HFONT font, int unused, int type, std::uint32_t parameter, int antialias);
+  int DrawText(const char* text, int length, win::RECT* rect, win::UINT format, win::COLORREF colour, win::HFONT font,
+               int unused, int type, std::uint32_t parameter, int antialias, int leftMargin, int rightMargin,
+               int tabLength);
+
   // An icon (a cursor when a hot spot is given) of width x height (0: the system's icon size) made
   // from the image, centred and shrunk to fit; pixels of the transparent colour are transparent and
   // the hot spot is kept inside the image. Null on failure.

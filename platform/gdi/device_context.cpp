@@ -6,6 +6,7 @@
 
 #include "platform/base/error_codes.h"
 #include "platform/gdi/display_modes.h"
+#include "platform/gdi/font_objects.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_objects.h"
 
@@ -45,6 +46,7 @@ void ReleaseSelectionsLocked(DeviceContext& dc) {
   if (dc.pen) DropSelection(*dc.pen);
   if (dc.brush) DropSelection(*dc.brush);
   if (dc.palette) DropSelection(*dc.palette);
+  DropFontSelection(dc);
   dc.bitmap.reset();
   dc.pen.reset();
   dc.brush.reset();
@@ -64,6 +66,7 @@ std::shared_ptr<DeviceContext> NewDC(DcKind kind) {
   TakeSelection(*dc->pen, false);
   TakeSelection(*dc->brush, false);
   TakeSelection(*dc->palette, false);
+  SelectSystemFont(*dc);
   return dc;
 }
 

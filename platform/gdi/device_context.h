@@ -9,6 +9,7 @@
 
 #include "platform/base/gdi_types.h"
 #include "platform/base/geometry.h"
+#include "platform/gdi/font_types.h"
 
 namespace win {
 
@@ -33,8 +34,6 @@ inline constexpr int RC_STRETCHDIB = 0x2000;
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
 
-inline constexpr UINT TA_LEFT = 0;
-inline constexpr UINT TA_TOP = 0;
 
 inline constexpr int ALTERNATE = 1;
 inline constexpr int WINDING = 2;

@@ -83,6 +83,8 @@ enum class DcKind {
   kPlaceholder,  // stands for a window or the screen without pixels: drawing does nothing
 };
 
+class FontObject;
+
 class DeviceContext : public GdiObject {
  public:
   static constexpr ObjectKind kKind = ObjectKind::kDC;
@@ -96,6 +98,7 @@ class DeviceContext : public GdiObject {
   std::shared_ptr<Pen> pen;
   std::shared_ptr<Brush> brush;
   std::shared_ptr<Palette> palette;
+  std::shared_ptr<FontObject> font;  // SYSTEM_FONT until another is selected
 
   win::POINT window_org{0, 0};
   win::POINT device_origin{0, 0};  // where device (0, 0) lies in the bitmap

@@ -28,6 +28,9 @@ constexpr std::uint32_t kGenerationMask = 0xFFF;
 struct Slot {
   std::shared_ptr<GdiObject> object;
   std::uint32_t generation = 1;
+  // The kind and generation of the object that last left the slot.
+  ObjectKind gone_kind{};
+  std::uint32_t gone_generation = 0;
 };
 
 struct Table {
@@ -64,6 +67,8 @@ std::shared_ptr<GdiObject> RemoveLocked(Table& t, GdiObject& object) {
   if (!s || s->object.get() != &object) return nullptr;
   const auto slot = static_cast<std::uint32_t>(s - t.slots.data());
   TableAccess::Handle(object) = nullptr;
+  s->gone_kind = object.kind();
+  s->gone_generation = s->generation;
   std::shared_ptr<GdiObject> gone = std::move(s->object);
   s->generation = (s->generation & kGenerationMask) + 1;
   if (s->generation > kGenerationMask) s->generation = 1;
@@ -167,6 +172,18 @@ bool DeleteGdiObject(win::HGDIOBJ handle) {
   }
   gone = RemoveLocked(t, object);
   return true;
+}
+
+ObjectKind KindOfDeletedHandle(win::HGDIOBJ handle) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  const auto value = reinterpret_cast<std::uintptr_t>(handle);
+  if (value == 0 || (value & 3) != 0 || value > 0xFFFFFFFFu) return ObjectKind{};
+  const auto slot = static_cast<std::uint32_t>((value >> 2) & kMaxSlots);
+  if (slot == 0 || slot >= t.slots.size()) return ObjectKind{};
+  const Slot& s = t.slots[slot];
+  if (s.object || s.gone_generation != static_cast<std::uint32_t>(value >> 20)) return ObjectKind{};
+  return s.gone_kind;
 }
 
 int CountObjects(ObjectKind kind) {

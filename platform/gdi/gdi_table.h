@@ -18,7 +18,7 @@
 
 namespace platform::gdi {
 
-enum class ObjectKind : std::uint8_t { kDC = 1, kBitmap, kPen, kBrush, kRegion, kPalette, kIcon };
+enum class ObjectKind : std::uint8_t { kDC = 1, kBitmap, kPen, kBrush, kRegion, kPalette, kIcon, kFont };
 
 class GdiObject {
  public:
@@ -67,6 +67,10 @@ bool RemoveObject(GdiObject& object);
 // also fails while another selection holds it.
 bool TakeSelection(GdiObject& object, bool exclusive);
 void DropSelection(GdiObject& object);
+
+// The kind of the object a handle named before it left the table, while its slot is not reused;
+// ObjectKind{} for any other handle.
+ObjectKind KindOfDeletedHandle(win::HGDIOBJ handle);
 
 // DeleteObject: stock objects stay, selected ones go when their last selection ends.
 bool DeleteGdiObject(win::HGDIOBJ handle);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/base/error_codes.h"
+#include "platform/gdi/font_objects.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/palettes.h"
@@ -157,6 +158,8 @@ HGDIOBJ GetStockObject(int index) {
     object = s.pens[index - WHITE_PEN].get();
   } else if (index == DEFAULT_PALETTE) {
     object = s.default_palette.get();
+  } else if (std::shared_ptr<FontObject> font = StockFont(index)) {
+    object = font.get();
   }
   return object ? object->handle() : nullptr;
 }
@@ -205,9 +208,12 @@ HGDIOBJ SelectObject(HDC dc_handle, HGDIOBJ object_handle) {
   auto dc = Find<DeviceContext>(dc_handle);
   if (!dc) return nullptr;
   std::shared_ptr<GdiObject> object = FindObject(object_handle);
+  // A window keeps the font of a deleted script Font and goes on drawing with it.
+  if (!object) object = FontForDeletedHandle(object_handle);
   if (!object) return nullptr;
   std::lock_guard<std::mutex> guard(dc->lock);
   switch (object->kind()) {
+    case ObjectKind::kFont: return Reselect(dc->font, std::static_pointer_cast<FontObject>(object), false);
     case ObjectKind::kBitmap: {
       if (dc->dc_kind != DcKind::kMemory) return Fail<HGDIOBJ>(ERROR_INVALID_PARAMETER, nullptr);
       HGDIOBJ old = Reselect(dc->bitmap, std::static_pointer_cast<Bitmap>(object), true);
@@ -238,6 +244,7 @@ HGDIOBJ GetCurrentObject(HDC dc_handle, UINT type) {
     case OBJ_BRUSH: return dc->brush ? dc->brush->handle() : nullptr;
     case OBJ_PAL: return dc->palette ? dc->palette->handle() : nullptr;
     case OBJ_BITMAP: return dc->bitmap ? dc->bitmap->handle() : nullptr;
+    case OBJ_FONT: return dc->font ? dc->font->handle() : nullptr;
     default: return Fail<HGDIOBJ>(ERROR_INVALID_PARAMETER, nullptr);
   }
 }
@@ -254,6 +261,7 @@ DWORD GetObjectType(HGDIOBJ handle) {
     case ObjectKind::kRegion: return OBJ_REGION;
     case ObjectKind::kPalette: return OBJ_PAL;
     case ObjectKind::kIcon: return 0;
+    case ObjectKind::kFont: return OBJ_FONT;
   }
   return 0;
 }
@@ -293,6 +301,10 @@ int GetObjectA(HGDIOBJ handle, int size, void* buffer) {
     case ObjectKind::kBrush: {
       auto& b = static_cast<Brush&>(*object);
       const LOGBRUSH log{b.style, b.colour, 0};
+      return put(&log, sizeof log);
+    }
+    case ObjectKind::kFont: {
+      const LOGFONTA log = static_cast<FontObject&>(*object).log_font;
       return put(&log, sizeof log);
     }
     case ObjectKind::kPalette: {

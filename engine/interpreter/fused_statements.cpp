@@ -1,0 +1,320 @@
+// The shapes of statement and condition that loops run most, worked out without the general
+// evaluator: a comparison of two integers, a name stepped by ++ or --, and a text variable
+// extended by one operand (in place, so a loop of appends is linear in the bytes appended).
+// Each one first checks that the records and the values are exactly of its shape and otherwise
+// leaves everything as it was for the general path, so results, errors and links are those of
+// the evaluator.
+#include "engine/interpreter/execution_state.h"
+#include "engine/interpreter/interpreter.h"
+
+namespace {
+
+// Whether the evaluator would go on after an operand at this record: an operator, or a member
+// of what the operand named.
+inline bool ContinuesOperand(std::uint32_t token) {
+  return token - kTokAssign <= static_cast<std::uint32_t>(kTokShiftRight - kTokAssign);
+}
+
+inline bool IsMemberToken(std::uint32_t token) { return token >= kTokMemberCall && token <= kTokMemberIndex; }
+
+// The integer operators whose two-integer case the fold works out (a division or remainder by
+// zero is left to the general path, which raises the error).
+constexpr bool IsIntegerOperator(std::uint32_t token) {
+  switch (token) {
+    case kTokLogicalAnd:
+    case kTokLogicalOr:
+    case kTokGreaterEqual:
+    case kTokLessEqual:
+    case kTokEqual:
+    case kTokLess:
+    case kTokGreater:
+    case kTokNotEqual:
+    case kTokPlus:
+    case kTokMinus:
+    case kTokDivide:
+    case kTokMultiply:
+    case kTokBitAnd:
+    case kTokBitOr:
+    case kTokBitXor:
+    case kTokModulo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// left op right on two integers as the value operators work it out; false for a zero divisor.
+inline bool ApplyIntegerOperator(std::uint32_t token, std::int32_t& left, std::int32_t right) {
+  auto a = static_cast<std::uint32_t>(left);
+  auto b = static_cast<std::uint32_t>(right);
+  switch (token) {
+    case kTokLogicalAnd: left = left != 0 && right != 0; return true;
+    case kTokLogicalOr: left = left != 0 || right != 0; return true;
+    case kTokGreaterEqual: left = left >= right; return true;
+    case kTokLessEqual: left = left <= right; return true;
+    case kTokEqual: left = left == right; return true;
+    case kTokLess: left = left < right; return true;
+    case kTokGreater: left = left > right; return true;
+    case kTokNotEqual: left = left != right; return true;
+    case kTokPlus: left = static_cast<std::int32_t>(a + b); return true;
+    case kTokMinus: left = static_cast<std::int32_t>(a - b); return true;
+    case kTokMultiply: left = static_cast<std::int32_t>(a * b); return true;
+    case kTokDivide:
+      if (right == 0) return false;
+      left = right == -1 ? static_cast<std::int32_t>(0u - a) : left / right;
+      return true;
+    case kTokModulo:
+      if (right == 0) return false;
+      left = right == -1 ? 0 : left % right;
+      return true;
+    case kTokBitAnd: left = left & right; return true;
+    case kTokBitOr: left = left | right; return true;
+    case kTokBitXor: left = left ^ right; return true;
+    default: return false;
+  }
+}
+
+constexpr std::int32_t kFoldDepth = 8;
+
+}  // namespace
+
+// An integer operand: a literal, a name whose variable holds an integer, or an element of a
+// one-dimensional array that exists and holds an integer, its index an integer expression. The
+// cursor moves past the operand.
+inline bool CInterpretor::ReadIntegerOperand(const std::uint8_t*& cursor, std::int32_t* value) const {
+  switch (token_record::Token(cursor)) {
+    case kTokInteger:
+      *value = token_record::Operand(cursor, 0);
+      cursor = token_record::Next(cursor);
+      return true;
+    case kTokName: {
+      MemberVariable* variable = FindNameVariable(cursor);
+      if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
+      *value = variable->value.GetInt();
+      cursor = token_record::Next(cursor);
+      return true;
+    }
+    case kTokNameIndex: {
+      CValue* element = FindIntegerElement(cursor);
+      if (element == nullptr || element->GetKind() != ValueKind::Integer) return false;
+      *value = element->GetInt();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+CValue* CInterpretor::FindIntegerElement(const std::uint8_t*& cursor) const {
+  CScriptArray* array = nullptr;
+  std::int32_t index = 0;
+  if (!ReadElementIndex(cursor, &array, &index)) return nullptr;
+  std::int32_t linear = 0;
+  if (!array->FindElementIndex(&index, 1, &linear)) return nullptr;
+  return array->GetElementAt(linear);
+}
+
+bool CInterpretor::ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** array, std::int32_t* index) const {
+  // name [ integer expression ] on a variable that holds a one-dimensional array; the cursor
+  // moves past the "]".
+  MemberVariable* variable = FindNameVariable(cursor);
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Array) return false;
+  CScriptArray* found = variable->value.GetArray();
+  if (found == nullptr || found->GetDimensionCount() != 1) return false;
+  const std::uint8_t* end = nullptr;
+  if (!FoldIntegers(token_record::Next(cursor), index, &end) || token_record::Token(end) != kTokCloseBracket ||
+      *index < 0)
+    return false;
+  cursor = token_record::Next(end);
+  *array = found;
+  return true;
+}
+
+bool CInterpretor::FoldIntegers(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const {
+  // The evaluator's precedence loop over integers: operand k in values[k], the operator before
+  // it in operators[k]; an operator is pushed only when it binds tighter than the one below.
+  std::int32_t values[kFoldDepth];
+  std::uint32_t operators[kFoldDepth];
+  std::int32_t top = 0;
+  operators[0] = 0;
+  for (;;) {
+    if (!ReadIntegerOperand(cursor, &values[top])) return false;
+    for (;;) {
+      std::uint32_t token = token_record::Token(cursor);
+      if (ContinuesOperand(token)) {
+        if (!IsIntegerOperator(token)) return false;
+        if (token > operators[top]) {
+          if (top + 1 >= kFoldDepth) return false;
+          operators[++top] = token;
+          cursor = token_record::Next(cursor);
+          break;  // the next operand
+        }
+      } else if (IsMemberToken(token)) {
+        return false;
+      } else if (top == 0) {
+        *value = values[0];
+        *end = cursor;
+        return true;
+      }
+      if (!ApplyIntegerOperator(operators[top], values[top - 1], values[top])) return false;
+      --top;
+    }
+  }
+}
+
+bool CInterpretor::TryIntegerAssignment() {
+  // name = integer expression; into a variable that holds a number (a statement: its value is
+  // dropped).
+  std::uint8_t* target = m_readCursor;
+  const std::uint8_t* op = token_record::Next(target);
+  if (token_record::Token(op) != kTokAssign) return false;
+  MemberVariable* variable = FindNameVariable(target);
+  if (variable == nullptr || variable->value.GetKind() > ValueKind::Real) return false;
+  std::int32_t value = 0;
+  const std::uint8_t* end = nullptr;
+  if (!FoldIntegers(token_record::Next(op), &value, &end)) return false;
+  variable->value.SetInt(value);
+  m_readCursor = const_cast<std::uint8_t*>(end);
+  return true;
+}
+
+bool CInterpretor::TryIntegerCondition(std::int32_t* truth) {
+  const std::uint8_t* left = m_readCursor;
+  if (token_record::Token(left) != kTokName) return false;
+  const std::uint8_t* op = token_record::Next(left);
+  const std::uint8_t* right = token_record::Next(op);
+  const std::uint8_t* end = token_record::Next(right);
+  if (ContinuesOperand(token_record::Token(end)) || IsMemberToken(token_record::Token(end))) return false;
+  std::uint16_t comparison = token_record::Token(op);
+  if (comparison < kTokGreaterEqual || comparison > kTokNotEqual) return false;
+  std::int32_t a = 0;
+  std::int32_t b = 0;
+  if (token_record::Token(right) == kTokNameIndex || !ReadIntegerOperand(left, &a) || !ReadIntegerOperand(right, &b))
+    return false;
+  switch (comparison) {
+    case kTokGreaterEqual: *truth = a >= b; break;
+    case kTokLessEqual: *truth = a <= b; break;
+    case kTokEqual: *truth = a == b; break;
+    case kTokLess: *truth = a < b; break;
+    case kTokGreater: *truth = a > b; break;
+    default: *truth = a != b; break;
+  }
+  m_readCursor = const_cast<std::uint8_t*>(end);
+  return true;
+}
+
+std::int32_t CInterpretor::EvaluateCondition() {
+  std::int32_t truth = 0;
+  if (TryIntegerCondition(&truth)) return truth;
+  return Evaluate()->GetInt();
+}
+
+void CInterpretor::EvaluateStep() {
+  // name ++ or name -- closed by ")": the variable changes by one when it holds an integer.
+  std::uint8_t* record = m_readCursor;
+  if (token_record::Token(record) == kTokName) {
+    std::uint8_t* op = token_record::Next(record);
+    std::uint16_t token = token_record::Token(op);
+    std::uint8_t* end = token_record::Next(op);
+    if ((token == kTokIncrement || token == kTokDecrement) && token_record::Token(end) == kTokCloseParen) {
+      MemberVariable* variable = FindNameVariable(record);
+      if (variable != nullptr && variable->value.GetKind() == ValueKind::Integer) {
+        auto old = static_cast<std::uint32_t>(variable->value.GetInt());
+        variable->value.SetInt(static_cast<std::int32_t>(token == kTokIncrement ? old + 1u : old - 1u));
+        m_readCursor = end;
+        return;
+      }
+    }
+  }
+  Evaluate();
+}
+
+bool CInterpretor::TryElementAssignment() {
+  // name [ integer expression ] = integer expression;  on a one-dimensional array. The array
+  // grows (or fails) only once both sides are known to be of this shape, with the cursor where
+  // the general path has it then.
+  const std::uint8_t* cursor = m_readCursor;
+  CScriptArray* array = nullptr;
+  std::int32_t index = 0;
+  if (!ReadElementIndex(cursor, &array, &index) || token_record::Token(cursor) != kTokAssign) return false;
+  std::int32_t value = 0;
+  const std::uint8_t* end = nullptr;
+  if (!FoldIntegers(token_record::Next(cursor), &value, &end)) return false;
+  std::uint8_t* statement = m_readCursor;
+  m_readCursor = const_cast<std::uint8_t*>(cursor);
+  std::int32_t linear = array->ElementIndex(&index, 1);
+  if (CValue* element = array->GetElementAt(linear)) {
+    // An element that holds an object is left to the general path (the array did not change:
+    // the element was there).
+    if (element->GetKind() == ValueKind::Object) {
+      m_readCursor = statement;
+      return false;
+    }
+    element->SetInt(value);
+  } else {
+    m_appendCell.SetInt(value);
+    array->SetElementAt(linear, &m_appendCell);
+  }
+  m_readCursor = const_cast<std::uint8_t*>(end);
+  return true;
+}
+
+bool CInterpretor::TryAppendStatement() {
+  // name = name + operand;   or   name += operand;   with a text in the variable.
+  std::uint8_t* target = m_readCursor;
+  std::uint8_t* op = token_record::Next(target);
+  std::uint8_t* operand;
+  switch (token_record::Token(op)) {
+    case kTokAssign: {
+      std::uint8_t* again = token_record::Next(op);
+      if (token_record::Token(again) != kTokName || token_record::NameId(again) != token_record::NameId(target))
+        return false;
+      std::uint8_t* plus = token_record::Next(again);
+      if (token_record::Token(plus) != kTokPlus) return false;
+      operand = token_record::Next(plus);
+      break;
+    }
+    case kTokAddAssign:
+      operand = token_record::Next(op);
+      break;
+    default:
+      return false;
+  }
+  std::uint8_t* end = token_record::Next(operand);
+  if (token_record::Token(end) != kTokSemicolon) return false;
+  MemberVariable* variable = FindNameVariable(target);
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::String) return false;
+  CValue& text = variable->value;
+  switch (token_record::Token(operand)) {
+    case kTokString:
+      m_appendCell.SetString(token_record::StringText(operand), true);
+      text.Add(m_appendCell);
+      m_appendCell.SetInt(0);
+      break;
+    case kTokInteger:
+      m_appendCell.SetInt(token_record::Operand(operand, 0));
+      text.Add(m_appendCell);
+      m_appendCell.SetInt(0);
+      break;
+    case kTokName: {
+      MemberVariable* source = FindNameVariable(operand);
+      if (source == nullptr) return false;
+      ValueKind kind = source->value.GetKind();
+      if (kind == ValueKind::String) {
+        // The text itself, even when it is the variable's own: the append copies from it first.
+        text.Add(source->value);
+      } else if (kind == ValueKind::Integer || kind == ValueKind::Real) {
+        CopyValue(&m_appendCell, source->value);
+        text.Add(m_appendCell);
+        m_appendCell.SetInt(0);
+      } else {
+        return false;
+      }
+      break;
+    }
+    default:
+      return false;
+  }
+  m_readCursor = end;
+  return true;
+}

@@ -1,0 +1,21 @@
+#include "platform/gdi/font_codepage.h"
+
+namespace platform::fonts {
+namespace {
+
+// 0x80 to 0x9F; the rest of the bytes are their own Unicode characters.
+constexpr std::uint16_t kHighControls[32] = {
+    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0000, 0x017D, 0x0000,  // 88-8F
+    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178,  // 98-9F
+};
+
+}  // namespace
+
+std::uint32_t CharacterOfByte(std::uint8_t byte) {
+  if (byte >= 0x80 && byte < 0xA0) return kHighControls[byte - 0x80];
+  return byte;
+}
+
+}  // namespace platform::fonts
