@@ -6,6 +6,7 @@
 
 #include "media/sound/sound_voice.h"
 #include "platform/audio/multimedia_timer.h"
+#include "platform/audio/output.h"
 #include "platform/base/clock.h"
 #include "platform/base/interlocked.h"
 #include "platform/base/wait.h"
@@ -72,9 +73,10 @@ cDSoundMgr& GetDSoundMgr() {
 
 void InstallSoundManager() {
   SetSoundMgr(&GetDSoundMgr());
-  // Until an output back-end takes the mixer over, the output is paced by the clock and dropped.
+  // The output seam pulls the mixer; cursor reads render up to the clock's now first.
   win::audio::Mixer& mixer = win::audio::GetMixer();
   if (!mixer.clock_paced()) mixer.SetClockPacing(true, platform::NowMs());
+  win::audio::SetOutputSource([](std::int16_t* samples, std::size_t frames) { win::audio::GetMixer().Pull(samples, frames); });
 }
 
 cDSoundMgr::cDSoundMgr() { SoundLock(); }

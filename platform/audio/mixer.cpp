@@ -210,7 +210,25 @@ void Mixer::SetClockPacing(bool on, std::uint64_t zero_ms, std::function<void(co
   paced_ = on;
   zero_ms_ = zero_ms;
   rendered_ = 0;
+  pending_.clear();
+  pending_head_ = 0;
+  pending_.reserve(kOutputRate * 2);
   sink_ = std::move(sink);
+}
+
+void Mixer::Pull(std::int16_t* out, std::size_t frames) {
+  std::lock_guard<std::mutex> guard(lock_);
+  SyncLocked();
+  const std::size_t queued = (pending_.size() - pending_head_) / 2;
+  const std::size_t take = std::min(queued, frames);
+  std::copy(pending_.begin() + static_cast<std::ptrdiff_t>(pending_head_),
+            pending_.begin() + static_cast<std::ptrdiff_t>(pending_head_ + 2 * take), out);
+  pending_head_ += 2 * take;
+  if (pending_head_ == pending_.size()) {
+    pending_.clear();
+    pending_head_ = 0;
+  }
+  if (take < frames) RenderLocked(out + 2 * take, frames - take);
 }
 
 bool Mixer::clock_paced() const {
@@ -231,7 +249,15 @@ void Mixer::SyncLocked() {
   while (rendered_ < due) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - rendered_, kChunk));
     RenderLocked(paced_out_, n);
-    if (sink_) sink_(paced_out_, n);
+    if (sink_) {
+      sink_(paced_out_, n);
+    } else {
+      if (pending_head_ > 0 && pending_head_ == pending_.size()) {
+        pending_.clear();
+        pending_head_ = 0;
+      }
+      pending_.insert(pending_.end(), paced_out_, paced_out_ + 2 * n);
+    }
   }
 }
 
@@ -353,6 +379,8 @@ void Mixer::ResetForTest() {
   paced_ = false;
   rendered_ = 0;
   sink_ = nullptr;
+  pending_.clear();
+  pending_head_ = 0;
 }
 
 }  // namespace win::audio

@@ -113,6 +113,9 @@ class Mixer {
   void SetClockPacing(bool on, std::uint64_t zero_ms,
                       std::function<void(const std::int16_t*, std::size_t)> sink = nullptr);
   bool clock_paced() const;
+  // What the output seam pulls: under clock pacing without a sink, the frames the cursor reads have
+  // already rendered come first (so the output hears exactly what the cursors saw), then new ones.
+  void Pull(std::int16_t* out, std::size_t frames);
   // Renders up to the clock's now when paced; nothing otherwise.
   void SyncToClock();
   std::uint64_t frames_rendered() const;
@@ -157,6 +160,8 @@ class Mixer {
   std::uint64_t zero_ms_ = 0;
   std::uint64_t rendered_ = 0;
   std::function<void(const std::int16_t*, std::size_t)> sink_;
+  std::vector<std::int16_t> pending_;  // rendered under pacing, not pulled yet
+  std::size_t pending_head_ = 0;
 };
 
 Mixer& GetMixer();

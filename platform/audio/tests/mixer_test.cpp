@@ -218,3 +218,22 @@ TEST_F(MixerFixture, ClockPacedReadsRenderUpToNow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MixerFixture, OutputPullsWhatTheCursorsRendered) {
+  platform::ScopedManualClock clock(0);
+  audio::GetMixer().SetClockPacing(true, 0);
+  const auto bytes = Noise16(2 * 4410, 11);
+  IDirectSoundBuffer* b = Make(44100, 2, 16, bytes);
+  b->Play(0, 0, 0);
+  clock.Advance(50);
+  DWORD play = 0, write = 0;
+  b->GetCurrentPosition(&play, &write);  // renders 2205 frames into the queue
+  std::vector<std::int16_t> out(2 * 4410);
+  audio::GetMixer().Pull(out.data(), 4410);
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], At(bytes, i)) << i;
+  audio::GetMixer().SetClockPacing(false, 0);
+}
+
+}  // namespace
