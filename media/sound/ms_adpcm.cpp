@@ -4,6 +4,9 @@
 
 namespace {
 
+// Damaged or random data can grow the step without bound; it is held where the next product still
+// fits 32 bits (far beyond the 16-bit range, so no sample changes).
+constexpr int kMostDelta = 0x7FFFFFFF / 768;
 constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
 
 inline std::int16_t I16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
@@ -79,14 +82,14 @@ std::uint32_t DecodeMsAdpcm(const MsAdpcmFormat& f, const std::uint8_t* input, c
       const int code = (n % 2 == 0) ? (p[byte] >> 4) : (p[byte] & 0x0F);
       const int c = static_cast<int>(n % channels);
       const int signed_code = code >= 8 ? code - 16 : code;
-      int predicted = ((s1[c] * c1[c] + s2[c] * c2[c]) >> 8) + signed_code * delta[c];
+      std::int64_t predicted = ((s1[c] * c1[c] + s2[c] * c2[c]) >> 8) + static_cast<std::int64_t>(signed_code) * delta[c];
       if (predicted > 32767) predicted = 32767;
       if (predicted < -32768) predicted = -32768;
       s2[c] = s1[c];
-      s1[c] = predicted;
-      delta[c] = (delta[c] * kAdaptation[code]) >> 8;
-      if (delta[c] < 16) delta[c] = 16;
-      if (!w.Put(predicted)) return w.written;
+      s1[c] = static_cast<int>(predicted);
+      const std::int64_t next = (static_cast<std::int64_t>(delta[c]) * kAdaptation[code]) >> 8;
+      delta[c] = next < 16 ? 16 : (next > kMostDelta ? kMostDelta : static_cast<int>(next));
+      if (!w.Put(static_cast<int>(predicted))) return w.written;
     }
   }
   return w.written;

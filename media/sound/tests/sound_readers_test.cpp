@@ -103,7 +103,8 @@ TEST(SoundReaders, AiffFilesFromSoxEqualTheSameSoundAsWav) {
   ASSERT_EQ(wav8.result, 0);
   ASSERT_EQ(aiff8.result, 0);
   EXPECT_EQ(ReadAll(aiff8.holder), ReadAll(wav8.holder));
-  EXPECT_EQ(aiff8.holder.GetOutputFormat()->samplesPerSecond, 11025u);
+  const std::uint32_t rate = aiff8.holder.GetOutputFormat()->samplesPerSecond;
+  EXPECT_EQ(rate, 11025u);
 }
 
 TEST(SoundReaders, ProbeOrderAndNullSafeHolder) {
@@ -229,12 +230,12 @@ std::vector<std::int16_t> ReferenceDecode(const std::vector<std::uint8_t>& in, u
       const std::uint8_t byte = in[base + 7 * channels + n / 2];
       const int code = n % 2 == 0 ? byte >> 4 : byte & 15;
       const unsigned c = n % channels;
-      int p = static_cast<int>(std::floor((s1[c] * kCoef[pred[c]][0] + s2[c] * kCoef[pred[c]][1]) / 256.0)) +
-              (code >= 8 ? code - 16 : code) * delta[c];
-      p = std::max(-32768, std::min(32767, p));
+      long long p = static_cast<long long>(std::floor((s1[c] * kCoef[pred[c]][0] + s2[c] * kCoef[pred[c]][1]) / 256.0)) +
+                    static_cast<long long>(code >= 8 ? code - 16 : code) * delta[c];
+      p = std::max(-32768LL, std::min(32767LL, p));
       s2[c] = s1[c];
-      s1[c] = p;
-      delta[c] = std::max(16, delta[c] * kAdapt[code] / 256);
+      s1[c] = static_cast<int>(p);
+      delta[c] = static_cast<int>(std::min<long long>(0x7FFFFFFF / 768, std::max(16LL, 1LL * delta[c] * kAdapt[code] / 256)));
       out.push_back(static_cast<std::int16_t>(p));
     }
   }

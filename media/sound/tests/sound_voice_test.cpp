@@ -12,6 +12,7 @@
 #include "media/sound/sound_voice.h"
 #include "platform/audio/mixer.h"
 #include "platform/base/clock.h"
+#include "platform/base/wait.h"
 
 namespace {
 
@@ -181,6 +182,47 @@ TEST_F(VoiceFixture, SettingsStopAllAndTables) {
   cSoundVoice* nothing = Load(std::vector<std::uint8_t>());
   ASSERT_NE(nothing, nullptr);
   EXPECT_EQ(nothing->Play(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The interpreter's side plays, stops, loops and seeks streaming voices while the timer thread
+// refills them on the real clock.
+TEST(VoiceStress, InterpreterAndRefillThreadsKeepApart) {
+  win::audio::GetMixer().ResetForTest();
+  win::audio::GetMixer().SetClockPacing(true, platform::NowMs());
+  cSoundDevice* device = GetDSoundMgr().CreateDevice(0, nullptr);
+  ASSERT_NE(device, nullptr);
+  device->Open(nullptr);
+  std::vector<std::uint8_t> image = WaveImage(2, 44100, 16, Noise(176400 * 3, 21));
+  std::vector<std::unique_ptr<CMemoryInputStream>> streams;
+  std::vector<cSoundVoice*> voices;
+  for (int i = 0; i < 3; ++i) {
+    streams.push_back(std::make_unique<CMemoryInputStream>());
+    streams.back()->SetMemory(image.data(), static_cast<std::uint32_t>(image.size()));
+    voices.push_back(device->CreateSound(streams.back().get(), 0));
+    ASSERT_NE(voices.back(), nullptr);
+  }
+  for (int round = 0; round < 40; ++round) {
+    cSoundVoice* v = voices[round % 3];
+    switch (round % 5) {
+      case 0: v->Play(); break;
+      case 1: v->SetPositionMs(static_cast<std::uint32_t>(round * 37)); break;
+      case 2: v->SetLoop(true, round % 3); v->Play(); break;
+      case 3: v->Stop(round % 2 == 0, true); break;
+      default: v->GetPositionMs(); v->IsPlaying(); v->GetLoopCount(); break;
+    }
+    win::Sleep(15);
+  }
+  GetDSoundMgr().StopAll();
+  GetDSoundMgr().StopAll();
+  for (cSoundVoice* v : voices) EXPECT_EQ(v->IsPlaying(), 0);
+  for (cSoundVoice* v : voices) v->Destroy();
+  device->Release();
+  EXPECT_FALSE(GetDSoundMgr().timer_running());
+  win::audio::GetMixer().ResetForTest();
 }
 
 }  // namespace
