@@ -3,6 +3,7 @@
 #include "engine/classes/math_class.h"
 #include "engine/classes/string_class.h"
 #include "gui/fonts/font_class.h"
+#include "media/sound_class.h"
 #include "player/bank_class.h"
 #include "player/program_class.h"
 #include "system/system_classes.h"
@@ -13,5 +14,6 @@ void RegisterPlayerClasses() {
   RegisterProgramClass();
   RegisterBankClass();
   RegisterSystemClasses();
+  RegisterSoundClass();
   RegisterFontClass();
 }

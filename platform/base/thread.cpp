@@ -43,6 +43,7 @@ std::uintptr_t _beginthreadex(void* security, unsigned stack_size, ThreadStartRo
       object->End(code);
     }).detach();
   } catch (const std::system_error&) {
+    platform::DiscardThreadRecord(record);
     CloseHandle(handle);
     errno = EAGAIN;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -1,8 +1,11 @@
 // marquee-run: runs script files headless through the interpreter thread, prints every message
 // box of the run on standard output, and exits with a status that says how the run ended.
 //
-//   marquee-run [--dump-globals] [--] SCRIPT...
-//   marquee-run [--dump-globals] --container FILE [--setup]
+//   marquee-run [--dump-globals] [OPTIONS] [--] SCRIPT...
+//   marquee-run [--dump-globals] [OPTIONS] --container FILE [--setup]
+//
+// OPTIONS are those of the headless desktop (tools/run/headless_options.h): its size and depth,
+// the virtual clock, replayed input, frames, the end of the run and the sound's WAV file.
 //
 // The first script is the main source; the others contribute their top-level code (which runs
 // first, in order) and their functions. With --container the application in the container file
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,7 +27,12 @@
 #include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/neighbour_services.h"
+#include "platform/audio/output.h"
 #include "platform/base/kernel_object.h"
+#include "platform/base/virtual_clock.h"
+#include "platform/display/headless_run.h"
+#include "platform/display/video_choice.h"
+#include "platform/window/headless_desktop.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
 #include "platform/window/message_box.h"
@@ -31,6 +40,7 @@
 #include "player/container/file_app_container.h"
 #include "tools/run/globals_dump.h"
 #include "player/player_classes.h"
+#include "tools/run/headless_options.h"
 
 namespace {
 
@@ -53,6 +63,7 @@ struct Run {
   std::string container;  // Windows path of the container file, empty for script files
   bool setup = false;
   int exitStatus = kExitRunError;
+  InterpreterThreadRecord* record = nullptr;  // while the run lasts; under the process lock
 };
 
 // Boxes without owner, as the interpreter thread shows its error box.
@@ -100,6 +111,10 @@ unsigned RunThread(void* argument) {
   auto& run = *static_cast<Run*>(argument);
   InitScriptThread();
   InterpreterThreadRecord record;
+  {
+    ProcessLockGuard lock;
+    run.record = &record;
+  }
   const bool fromContainer = !run.container.empty();
   // A container run is hosted like the screen saver: saver mode, or the configuration dialog;
   // its classes are those that the container enables.
@@ -151,6 +166,7 @@ unsigned RunThread(void* argument) {
   {
     ProcessLockGuard lock;
     record.interpreter = nullptr;
+    run.record = nullptr;
   }
   interpreter->Destroy();
   ExitScriptThread();
@@ -169,9 +185,9 @@ bool ReadFile(const std::string& path, std::string& text) {
 
 int Usage(const char* message) {
   std::fprintf(stderr,
-               "marquee-run: %s\nusage: marquee-run [--dump-globals] [--] SCRIPT...\n"
-               "       marquee-run [--dump-globals] --container FILE [--setup]\n",
-               message);
+               "marquee-run: %s\nusage: marquee-run [--dump-globals] [OPTIONS] [--] SCRIPT...\n"
+               "       marquee-run [--dump-globals] [OPTIONS] --container FILE [--setup]\n%s",
+               message, HeadlessUsage());
   return kExitUsage;
 }
 
@@ -182,8 +198,13 @@ int main(int argc, char** argv) {
   bool options = true;
   std::vector<std::string> paths;
   std::string containerFile;
+  HeadlessSettings headless;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    std::string message;
+    const int taken = options ? TakeHeadlessOption(argc, argv, &i, &headless, &message) : 0;
+    if (taken < 0) return Usage(message.c_str());
+    if (taken > 0) continue;
     if (options && arg == "--") {
       options = false;
     } else if (options && arg == "--dump-globals") {
@@ -212,6 +233,28 @@ int main(int argc, char** argv) {
     return Usage("--setup needs --container");
   }
   if (paths.empty() && run.container.empty()) return Usage("no script given");
+  {
+    std::string message;
+    if (!CheckHeadlessSettings(headless, &message)) {
+      std::fprintf(stderr, "marquee-run: %s\n", message.c_str());
+      return kExitUsage;
+    }
+  }
+  platform::display::HeadlessRunOptions driving;
+  if (!headless.inputFile.empty()) {
+    std::string text, message;
+    if (!platform::display::ReadHostFile(headless.inputFile, &text)) {
+      std::fprintf(stderr, "marquee-run: cannot read %s\n", headless.inputFile.c_str());
+      return kExitUsage;
+    }
+    if (!platform::display::ParseInputScript(text, &driving.input, &message)) {
+      std::fprintf(stderr, "marquee-run: %s:%s\n", headless.inputFile.c_str(), message.c_str());
+      return kExitUsage;
+    }
+  }
+  driving.frames = headless.frames;
+  driving.frame_every = headless.frameEvery;
+  if (headless.endAfterGiven) driving.end_after = headless.endAfter;
   for (const std::string& path : paths) {
     Source source{path, {}};
     if (!ReadFile(path, source.text)) {
@@ -221,18 +264,58 @@ int main(int argc, char** argv) {
     run.sources.push_back(std::move(source));
   }
 
+  platform::display::VideoChoice video;
+  {
+    std::string message;
+    platform::display::ChooseVideo(&video, &message);
+  }
+  if (video.kind == platform::display::VideoKind::kSdl) {
+    // This build shows windows headless only.
+    const char* reason = "no SDL display back-end in this build";
+    if (video.named) {
+      std::fprintf(stderr, "marquee-run: no display: %s\n", reason);
+      return kExitUsage;
+    }
+    std::fprintf(stderr, "marquee-run: no display: %s; the desktop is headless\n", reason);
+  }
+  platform::headless::ResetDesktop(headless.width, headless.height, headless.bits);
+  std::string audioSpec = headless.audioOut.empty() ? platform::display::EnvironmentValue("MARQUEE_AUDIO")
+                                                    : "wav:" + headless.audioOut;
+  if (audioSpec.empty() || audioSpec == "sdl") audioSpec = "null";
+  {
+    std::string message;
+    if (!platform::audio::OpenAudioOutput(audioSpec, &message)) {
+      std::fprintf(stderr, "marquee-run: %s\n", message.c_str());
+      return kExitUsage;
+    }
+  }
+  std::optional<platform::ScopedVirtualClock> virtualClock;
+  if (headless.virtualClock) virtualClock.emplace();
+
   RegisterPlayerClasses();
   InstallContainerReader();
   // Every message box of the run, the final error box included, is printed as one line.
   platform::SetMessageBoxSink(&platform::PrintMessageBox);
 
+  platform::display::HeadlessRun driver(std::move(driving), virtualClock ? &*virtualClock : nullptr);
+  driver.Start();
   std::uintptr_t thread = win::_beginthreadex(nullptr, 0, &RunThread, &run, 0, nullptr);
   if (thread == 0) {
     std::fprintf(stderr, "marquee-run: cannot start the interpreter thread\n");
     return kExitRunError;
   }
   auto handle = reinterpret_cast<win::HANDLE>(thread);
-  win::WaitForSingleObject(handle, win::INFINITE);
+  std::string failure;
+  // Ending the run as the saver host does: the stop request, then WM_CLOSE to the windows.
+  const bool written = driver.Drive(handle, [&run] {
+    ProcessLockGuard lock;
+    if (run.record != nullptr) run.record->stopRequest.store(1);
+  }, &failure);
   win::CloseHandle(handle);
+  const bool sound = platform::audio::CloseAudioOutput(driver.EndTime(), &failure);
+  if (!written || !sound) {
+    std::fprintf(stderr, "marquee-run: %s\n", failure.c_str());
+    return kExitUsage;
+  }
   return run.exitStatus;
 }
