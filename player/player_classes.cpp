@@ -4,6 +4,7 @@
 #include "engine/classes/string_class.h"
 #include "engine/services/neighbour_services.h"
 #include "gui/fonts/font_class.h"
+#include "media/sound_class.h"
 #include "player/bank_class.h"
 #include "player/imagefiles/screen_depth.h"
 #include "player/program_class.h"
@@ -15,6 +16,7 @@ void RegisterPlayerClasses() {
   RegisterProgramClass();
   RegisterBankClass();
   RegisterSystemClasses();
+  RegisterSoundClass();
   RegisterFontClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

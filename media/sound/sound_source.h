@@ -40,6 +40,17 @@ class cSoundSource {
   virtual const WaveFormat* GetNativeFormat() { return &m_native_format; }
 
  protected:
+  // The native bytes of a source, for ReadConverted.
+  virtual ResultCode ReadNative(void* buffer, std::uint32_t wanted, std::uint32_t* got) {
+    (void)buffer;
+    (void)wanted;
+    *got = 0;
+    return 5;
+  }
+  // Read through the conversion: whole frames of the rate ratio per round, as many rounds as the
+  // conversion buffer needs, never more output than wanted.
+  ResultCode ReadConverted(void* buffer, std::uint32_t wanted, std::uint32_t* got);
+
   bool m_converting = false;
   WaveFormat m_output_format;
   WaveFormat m_native_format;
@@ -50,7 +61,9 @@ class cSoundSource {
   std::uint32_t m_up_factor = 1;
 };
 
-// The kernel that turns native frames into output frames, null when the two formats are equal. The
-// PCM conversion family is installed by the sound output layer; until then no kernel is known and
-// sources deliver their native format.
+// The kernel that turns native frames into output frames, null when the two formats are equal (or
+// not 8/16-bit with one or two channels).
 PcmKernel SelectPcmKernel(const WaveFormat& native, const WaveFormat& output);
+// Where that kernel sits: 0..11 the same-rate table, 12..23 the rate table (index + 12), 24..27 the
+// rate-only kernels by kind; -1 for none.
+int SelectPcmKernelIndex(const WaveFormat& native, const WaveFormat& output);
