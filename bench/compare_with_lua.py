@@ -19,17 +19,19 @@ The pairs and the goals (marquee / Lua):
 
 Instructions counted by callgrind on scaled-down programs (fib(22), 10^6 loop steps, 10^5
 elements, 10^5 method calls, 20000 long appends, 2*10^5 variable steps; marquee-run's start of
-5.8M and Lua's of 1.0M included), before the fused statements, element blocks and in-place
-appends and after them, and Lua 5.4:
+5.8M and Lua's of 1.0M included): before the fused statements, element blocks and in-place
+appends, after them, then with numbers read through members copied without the general
+assignment, the This.member integer statements and the inline block-stack read of "}", and
+Lua 5.4:
 
-  script      before     after      lua 5.4    after / lua (start taken off)
-  fib         63.9M      60.3M      17.6M      3.3
-  loop        870M       621M       249M       2.5
-  arrays      309M       174M       56.3M      3.0
-  methods     188M       175M       64.6M      2.7
-  strings     612M       205M       368M       0.54
-  append      1283M      18.6M      503M       0.03
-  variables   395M       297M       127M       2.3
+  script      before     after      now        lua 5.4    now / lua (start taken off)
+  fib         63.9M      60.3M      60.6M      17.6M      3.3
+  loop        870M       621M       617M       249M       2.5
+  arrays      309M       174M       175M       56.3M      3.0
+  methods     188M       175M       147M       64.6M      2.2
+  strings     612M       205M       204M       368M       0.54
+  append      1283M      18.6M      18.8M      503M       0.03
+  variables   395M       297M       295M       127M       2.3
 
 The calls (fib, methods) are still those of the described model: an activation per call, the
 arguments evaluated into a frame and taken over by parameter slots, a block pushed and popped,

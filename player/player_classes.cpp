@@ -2,8 +2,11 @@
 
 #include "engine/classes/math_class.h"
 #include "engine/classes/string_class.h"
+#include "engine/services/neighbour_services.h"
 #include "gui/fonts/font_class.h"
+#include "media/sound_class.h"
 #include "player/bank_class.h"
+#include "player/imagefiles/screen_depth.h"
 #include "player/program_class.h"
 #include "system/system_classes.h"
 
@@ -13,5 +16,7 @@ void RegisterPlayerClasses() {
   RegisterProgramClass();
   RegisterBankClass();
   RegisterSystemClasses();
+  RegisterSoundClass();
   RegisterFontClass();
+  GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

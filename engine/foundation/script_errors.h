@@ -32,6 +32,7 @@
   X(30, BAD_NEW, "New is not followed by a class name or a function call") \
   X(31, NO_CURRENT_WINDOW, "there is no current window") \
   X(32, NULL_OBJECT, "a NULL object where an object is needed") \
+  X(33, ELEMENT_NOT_FOUND, "a bank element index is not found") \
   X(35, NOT_STRING_OR_OBJECT, "a member of a value that is neither a text nor an object") \
   X(38, OBJECT_NOT_CREATED, "the object cannot be created") \
   X(40, FUNCTION_EXPECTED, "a function is expected (a Function without a name, a handler that is not a function)") \

@@ -10,6 +10,13 @@ inline std::uint8_t* After(std::uint8_t* code, std::int32_t offset) { return tok
 
 }  // namespace
 
+// The block record at the current depth (null past the stack's end), read inline: every "}" of
+// a loop asks for it.
+inline const BlockRecord* CInterpretor::CurrentBlock() const {
+  if (static_cast<std::uint32_t>(m_blockDepth) >= m_blockStack.GetSize()) return nullptr;
+  return static_cast<const BlockRecord*>(m_blockStack.GetData()[m_blockDepth]);
+}
+
 void CInterpretor::PushBlock(const BlockRecord* block) {
   ++m_blockDepth;
   // The stack keeps the size of its deepest use, so it seldom has to grow.
@@ -61,7 +68,7 @@ void CInterpretor::ExecWhile() {
 
 void CInterpretor::ExecBlockEnd() {
   if (m_blockDepth <= 0) RaiseError(ScriptError::BLOCK_END_WITHOUT_BLOCK);
-  const auto* block = static_cast<const BlockRecord*>(m_blockStack.GetAt(m_blockDepth));
+  const auto* block = CurrentBlock();
   if (block == nullptr) RaiseError(ScriptError::BAD_BLOCK_KIND);
   switch (block->kind) {
     case kBlockFor: {
@@ -170,7 +177,7 @@ void CInterpretor::ExecCase() {
 
 void CInterpretor::ExecBreak() {
   while (m_blockDepth > 0) {
-    const auto* block = static_cast<const BlockRecord*>(m_blockStack.GetAt(m_blockDepth));
+    const auto* block = CurrentBlock();
     if (block == nullptr) break;
     if (block->kind == kBlockFor || block->kind == kBlockWhile || block->kind == kBlockSwitch) {
       m_readCursor = After(m_code, block->closeOffset);
@@ -185,7 +192,7 @@ void CInterpretor::ExecBreak() {
 
 void CInterpretor::ExecContinue() {
   while (m_blockDepth > 0) {
-    const auto* block = static_cast<const BlockRecord*>(m_blockStack.GetAt(m_blockDepth));
+    const auto* block = CurrentBlock();
     if (block == nullptr) break;
     if (block->kind == kBlockFor || block->kind == kBlockWhile) {
       m_readCursor = m_code + block->closeOffset;  // the "}" runs the step and the condition next

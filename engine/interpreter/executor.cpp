@@ -208,5 +208,6 @@ void CInterpretor::EvaluateStatement() {
   std::uint16_t token = token_record::Token(m_readCursor);
   if (token == kTokName && (TryIntegerAssignment() || TryAppendStatement())) return;
   if (token == kTokNameIndex && TryElementAssignment()) return;
+  if (token == kTokThis && TryMemberAssignment()) return;
   Evaluate();
 }

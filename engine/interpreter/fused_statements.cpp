@@ -94,6 +94,8 @@ inline bool CInterpretor::ReadIntegerOperand(const std::uint8_t*& cursor, std::i
       cursor = token_record::Next(cursor);
       return true;
     }
+    case kTokThis:
+      return ReadMemberOperand(cursor, value);
     case kTokNameIndex: {
       CValue* element = FindIntegerElement(cursor);
       if (element == nullptr || element->GetKind() != ValueKind::Integer) return false;
@@ -103,6 +105,17 @@ inline bool CInterpretor::ReadIntegerOperand(const std::uint8_t*& cursor, std::i
     default:
       return false;
   }
+}
+
+bool CInterpretor::ReadMemberOperand(const std::uint8_t*& cursor, std::int32_t* value) const {
+  // This.member, the member an integer.
+  const std::uint8_t* member = token_record::Next(cursor);
+  if (token_record::Token(member) != kTokMember) return false;
+  MemberVariable* variable = FindMember(m_currentThis, token_record::NameId(member));
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
+  *value = variable->value.GetInt();
+  cursor = token_record::Next(member);
+  return true;
 }
 
 CValue* CInterpretor::FindIntegerElement(const std::uint8_t*& cursor) const {
@@ -169,6 +182,23 @@ bool CInterpretor::TryIntegerAssignment() {
   const std::uint8_t* op = token_record::Next(target);
   if (token_record::Token(op) != kTokAssign) return false;
   MemberVariable* variable = FindNameVariable(target);
+  if (variable == nullptr || variable->value.GetKind() > ValueKind::Real) return false;
+  std::int32_t value = 0;
+  const std::uint8_t* end = nullptr;
+  if (!FoldIntegers(token_record::Next(op), &value, &end)) return false;
+  variable->value.SetInt(value);
+  m_readCursor = const_cast<std::uint8_t*>(end);
+  return true;
+}
+
+bool CInterpretor::TryMemberAssignment() {
+  // This.member = integer expression; into a member that holds a number (a statement: its
+  // value is dropped).
+  const std::uint8_t* member = token_record::Next(m_readCursor);
+  if (token_record::Token(member) != kTokMember) return false;
+  const std::uint8_t* op = token_record::Next(member);
+  if (token_record::Token(op) != kTokAssign) return false;
+  MemberVariable* variable = FindMember(m_currentThis, token_record::NameId(member));
   if (variable == nullptr || variable->value.GetKind() > ValueKind::Real) return false;
   std::int32_t value = 0;
   const std::uint8_t* end = nullptr;

@@ -418,11 +418,14 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // the records or the values are not of its shape.
   bool ReadIntegerOperand(const std::uint8_t*& cursor, std::int32_t* value) const;
   bool ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** array, std::int32_t* index) const;
+  bool ReadMemberOperand(const std::uint8_t*& cursor, std::int32_t* value) const;
   CValue* FindIntegerElement(const std::uint8_t*& cursor) const;
   bool TryElementAssignment();
   bool TryIntegerCondition(std::int32_t* truth);
   bool FoldIntegers(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
   bool TryIntegerAssignment();
+  bool TryMemberAssignment();
+  const BlockRecord* CurrentBlock() const;
   bool TryAppendStatement();
 
   // Objects internals.

@@ -58,6 +58,15 @@ void CInterpretor::ContinueWithVariable(CValue* variable) {
       cell->Assign(*variable);
       cell->SetLink(variable);
       return;
+    case ValueKind::Integer:
+    case ValueKind::Real: {
+      // A number is copied with its link; a member of it is an error.
+      CopyValue(cell, *variable);
+      cell->SetLink(variable);
+      std::uint16_t next = token_record::Token(m_readCursor);
+      if (next == kTokMemberCall || next == kTokMember) RaiseError(ScriptError::NOT_STRING_OR_OBJECT);
+      return;
+    }
     default:
       AccessStringMember(variable);
       return;

@@ -12,7 +12,6 @@ NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kPointArrayNames, kClassPointArray, "PointArray");
 NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
-NAME_ONLY(kSoundNames, kClassSound, "Sound");
 NAME_ONLY(kMusicNames, kClassMusic, "Music");
 NAME_ONLY(kButtonNames, kClassButton, "Button");
 NAME_ONLY(kEditNames, kClassEdit, "Edit");
@@ -69,7 +68,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kPointArrayNames,     // 10
     kVideoNames,          // 11
     kAnimationNames,      // 12
-    kSoundNames,          // 13
+    kSoundMembers,        // 13
     kMusicNames,          // 14
     kButtonNames,         // 15
     kEditNames,           // 16

@@ -24,6 +24,7 @@ extern const MemberRecord kBankMembers[];
 extern const MemberRecord kDiskMembers[];
 extern const MemberRecord kFileMembers[];
 extern const MemberRecord kIniMembers[];
+extern const MemberRecord kSoundMembers[];
 extern const MemberRecord kBinaryMembers[];
 extern const MemberRecord kRegistryMembers[];
 extern const MemberRecord kFontMembers[];

@@ -10,8 +10,9 @@ namespace {
 class NullSoundDevice final : public cSoundDevice {
  public:
   int Open(void*) override {
+    if (m_open) return 0;
     m_open = true;
-    return 0;
+    return 1;
   }
   bool IsOpen() const override { return m_open; }
   void Release() override { delete this; }

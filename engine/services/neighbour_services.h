@@ -11,21 +11,33 @@
 class CInterpretor;
 class CIBaseClassImpl;
 
+class CInputStream;
+class cSoundVoice;
+
 // The sound output device of an interpreter (owned by it, ended with Release).
 class cSoundDevice {
  public:
   virtual ~cSoundDevice() = default;
-  virtual int Open(void* window) = 0;  // 0 on success
+  virtual int Open(void* window) = 0;  // 1 when this call opened the device
   virtual bool IsOpen() const = 0;
   virtual void Release() = 0;
+  // A voice playing the stream (which stays the caller's); null when none can be made.
+  virtual cSoundVoice* CreateSound(CInputStream* stream, std::int32_t flags) {
+    (void)stream;
+    (void)flags;
+    return nullptr;
+  }
 };
 
-// The process's sound manager: makes devices.
+// The process's sound manager: makes devices, and lets go of the sound card (StopAll) before
+// another player makes sound of its own.
 class cSoundMgr {
  public:
   virtual ~cSoundMgr() = default;
   // A new device; null when none can be made.
   virtual cSoundDevice* CreateDevice(std::int32_t flags, void* window) = 0;
+  // Stops every voice of every device and releases the sound output until the next Play.
+  virtual void StopAll() {}
 };
 cSoundMgr* GetSoundMgr();
 void SetSoundMgr(cSoundMgr* manager);

@@ -20,6 +20,9 @@ class ClockSource {
   // The steady-clock moment at which NowMs() reaches ms, for clocks that follow real time. Clocks
   // that move only when stepped answer nullopt and wake the sleeping threads themselves.
   virtual std::optional<std::chrono::steady_clock::time_point> RealTimeOf(std::uint64_t ms) const = 0;
+  // Called with the kernel lock held whenever a thread starts sleeping in the layer or a thread
+  // ends: a clock that moves by the threads' waits (virtual_clock.h) looks at them here.
+  virtual void SleepersChangedLocked() const {}
 };
 
 // A clock that stands still until stepped. Stepping wakes every thread that waits in the layer,

@@ -16,26 +16,35 @@ std::uint64_t DeadlineAfter(win::DWORD timeout_ms) {
   return NowMs() + timeout_ms;
 }
 
+void MarkSleepingLocked(ThreadRecord& record, std::uint64_t deadline);
+void MarkAwakeLocked(ThreadRecord& record);
+
 namespace {
 
-int g_sleeping = 0;  // kernel lock
-
-struct SleepingCount {
-  SleepingCount() { ++g_sleeping; }
-  ~SleepingCount() { --g_sleeping; }
+// Counts the thread as sleeping for the scope (a Wake ends that early).
+struct SleepingMark {
+  SleepingMark(ThreadRecord& self, std::uint64_t deadline) : self_(self) {
+    MarkSleepingLocked(self, deadline);
+    Clock().SleepersChangedLocked();
+  }
+  ~SleepingMark() { MarkAwakeLocked(self_); }
+  ThreadRecord& self_;
 };
 
 }  // namespace
 
 bool SleepOnce(KernelLock& lock, ThreadRecord& self, std::uint64_t deadline) {
   if (deadline == kNoDeadline) {
-    SleepingCount counted;
+    SleepingMark counted(self, deadline);
+    if (!self.sleeping) return true;  // woken while marking (a virtual clock's idle call)
     self.wake().wait(lock);
     return true;
   }
   const ClockSource& clock = Clock();
   if (clock.NowMs() >= deadline) return false;
-  SleepingCount counted;
+  SleepingMark counted(self, deadline);
+  // A virtual clock may have moved on to this very deadline while the thread was being counted.
+  if (!self.sleeping) return true;
   if (auto when = clock.RealTimeOf(deadline)) {
     self.wake().wait_until(lock, *when);
   } else {
@@ -47,7 +56,7 @@ bool SleepOnce(KernelLock& lock, ThreadRecord& self, std::uint64_t deadline) {
 
 int SleepingThreadCount() {
   KernelLock lock(KernelMutex());
-  return g_sleeping;
+  return SleepingCountLocked();
 }
 
 }  // namespace platform

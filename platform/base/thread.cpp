@@ -41,8 +41,10 @@ std::uintptr_t _beginthreadex(void* security, unsigned stack_size, ThreadStartRo
       platform::RunThreadExit();
       platform::KernelLock lock(platform::KernelMutex());
       object->End(code);
+      platform::UnregisterEndedThreadLocked(*record);
     }).detach();
   } catch (const std::system_error&) {
+    platform::DiscardThreadRecord(record);
     CloseHandle(handle);
     errno = EAGAIN;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

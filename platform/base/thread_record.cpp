@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/base/clock.h"
 #include "platform/base/kernel_lock.h"
 #include "platform/base/mutex.h"
 
@@ -50,8 +51,9 @@ void Retire(ThreadRecord& record) {
     record.exited = true;
     WakeAllThreads();
   }
-  std::lock_guard guard(TheRegistry().mutex);
-  TheRegistry().threads.erase(record.id());
+  if (record.leaves_with_handle) return;  // see UnregisterEndedThreadLocked
+  KernelLock lock(KernelMutex());
+  UnregisterEndedThreadLocked(record);
 }
 
 struct Holder {
@@ -64,7 +66,30 @@ struct Holder {
 
 thread_local Holder t_holder;
 
+int g_sleeping = 0;  // kernel lock
+
 }  // namespace
+
+void ThreadRecord::Wake() {
+  if (sleeping) {
+    sleeping = false;
+    --g_sleeping;
+  }
+  wake_.notify_all();
+}
+
+int SleepingCountLocked() { return g_sleeping; }
+
+void MarkSleepingLocked(ThreadRecord& record, std::uint64_t deadline) {
+  if (!record.sleeping) ++g_sleeping;
+  record.sleeping = true;
+  record.sleep_deadline = deadline;
+}
+
+void MarkAwakeLocked(ThreadRecord& record) {
+  if (record.sleeping) --g_sleeping;
+  record.sleeping = false;
+}
 
 ThreadRecord& CurrentThreadRecord() { return *CurrentThreadRecordShared(); }
 
@@ -83,7 +108,31 @@ std::shared_ptr<ThreadRecord> FindThreadRecord(win::DWORD id) {
   return it == r.threads.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<ThreadRecord> NewThreadRecord() { return MakeRecord(); }
+void UnregisterEndedThreadLocked(const ThreadRecord& record) {
+  {
+    std::lock_guard guard(TheRegistry().mutex);
+    TheRegistry().threads.erase(record.id());
+  }
+  // One thread fewer may leave every other one asleep.
+  Clock().SleepersChangedLocked();
+}
+
+std::shared_ptr<ThreadRecord> NewThreadRecord() {
+  // Entered at once, so that a virtual clock counts the thread before it runs.
+  auto record = MakeRecord();
+  record->leaves_with_handle = true;
+  Register(record);
+  return record;
+}
+
+void DiscardThreadRecord(const std::shared_ptr<ThreadRecord>& record) {
+  KernelLock lock(KernelMutex());
+  {
+    std::lock_guard guard(TheRegistry().mutex);
+    TheRegistry().threads.erase(record->id());
+  }
+  Clock().SleepersChangedLocked();
+}
 
 void AdoptThreadRecord(std::shared_ptr<ThreadRecord> record) {
   Register(record);
@@ -106,6 +155,28 @@ void WakeAllThreads() {
   Registry& r = TheRegistry();
   std::lock_guard guard(r.mutex);
   for (auto& [id, record] : r.threads) record->Wake();
+}
+
+void WakeThreadsDueBy(std::uint64_t ms) {
+  Registry& r = TheRegistry();
+  std::lock_guard guard(r.mutex);
+  for (auto& [id, record] : r.threads) {
+    if (record->sleeping && record->sleep_deadline <= ms) record->Wake();
+  }
+}
+
+SleepSurvey SurveySleepersLocked(win::DWORD excluded_thread) {
+  Registry& r = TheRegistry();
+  std::lock_guard guard(r.mutex);
+  SleepSurvey survey;
+  for (auto& [id, record] : r.threads) {
+    ++survey.live;
+    if (!record->sleeping) continue;
+    ++survey.sleeping;
+    survey.earliest = std::min(survey.earliest, record->sleep_deadline);
+    if (id != excluded_thread) survey.earliest_except = std::min(survey.earliest_except, record->sleep_deadline);
+  }
+  return survey;
 }
 
 }  // namespace platform

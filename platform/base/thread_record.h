@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,12 +24,15 @@ class ThreadRecord {
   win::DWORD id() const { return id_; }
   std::condition_variable& wake() { return wake_; }
   // Wakes the thread when it sleeps in SleepOnce. Call with the kernel lock held, after changing
-  // what the thread waits for.
-  void Wake() { wake_.notify_all(); }
+  // what the thread waits for. From then on the thread no longer counts as sleeping.
+  void Wake();
 
   // Guarded by the kernel lock.
   std::vector<std::weak_ptr<MutexObject>> owned_mutexes;
   bool exited = false;
+  bool sleeping = false;               // inside SleepOnce and not woken since
+  bool leaves_with_handle = false;     // started by _beginthreadex: unregistered once signalled
+  std::uint64_t sleep_deadline = 0;    // the clock time it sleeps until (kNoDeadline: none)
 
  private:
   const win::DWORD id_;
@@ -42,10 +46,14 @@ std::shared_ptr<ThreadRecord> CurrentThreadRecordShared();
 // The record of a thread that has not ended, or null.
 std::shared_ptr<ThreadRecord> FindThreadRecord(win::DWORD id);
 
-// A record with a fresh id for a thread about to start; the new thread adopts it first thing,
-// which enters it into the registry.
+// A record with a fresh id for a thread about to start, entered into the registry at once; the
+// new thread adopts it first thing. A thread that could not start discards its record.
 std::shared_ptr<ThreadRecord> NewThreadRecord();
 void AdoptThreadRecord(std::shared_ptr<ThreadRecord> record);
+void DiscardThreadRecord(const std::shared_ptr<ThreadRecord>& record);
+// Takes a thread started by _beginthreadex out of the registry once its handle is signalled, so a
+// virtual clock counts it until whoever waits for it has been woken. Kernel lock held.
+void UnregisterEndedThreadLocked(const ThreadRecord& record);
 
 // Ends the calling thread's use of the layer: runs the exit hooks, abandons the mutexes it still
 // owns and retires its record. Runs once; threads started by _beginthreadex run it before their
@@ -59,5 +67,18 @@ void AddThreadExitHook(ThreadExitHook hook);
 
 // Wakes every thread that sleeps in the layer. Call with the kernel lock held.
 void WakeAllThreads();
+// Wakes the sleeping threads whose deadline is at or before ms. Kernel lock held.
+void WakeThreadsDueBy(std::uint64_t ms);
+
+// The sleeping state of every live thread. Kernel lock held.
+struct SleepSurvey {
+  int live = 0;
+  int sleeping = 0;
+  std::uint64_t earliest = UINT64_MAX;           // earliest deadline of the sleepers
+  std::uint64_t earliest_except = UINT64_MAX;    // the same without the excluded thread
+};
+SleepSurvey SurveySleepersLocked(win::DWORD excluded_thread);
+// How many threads sleep in SleepOnce now. Kernel lock held.
+int SleepingCountLocked();
 
 }  // namespace platform

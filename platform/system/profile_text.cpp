@@ -5,7 +5,6 @@
 namespace platform::profile {
 namespace {
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::string_view kLineEnd = "\r\n";
 
 enum class Kind { kOther, kSection, kKey };

@@ -1,11 +1,16 @@
 #include "platform/window/def_window_proc.h"
 
+#include <cstdint>
+
+#include "platform/gdi/drawing.h"
+#include "platform/gdi/system_colours.h"
 #include "platform/window/activation.h"
 #include "platform/window/painting.h"
 #include "platform/window/send_message.h"
 #include "platform/window/window.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_position.h"
+#include "platform/window/window_rects.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/wm_state.h"
 
@@ -76,7 +81,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ERASEBKGND: {
       HBRUSH background = nullptr;
       ClassStyle(hwnd, &background);
-      return background ? 1 : 0;
+      if (!background) return 0;
+      // A class brush may be a system colour index plus one.
+      const auto value = reinterpret_cast<std::uintptr_t>(background);
+      if (value >= 1 && value <= COLOR_MENUBAR + 1) background = GetSysColorBrush(static_cast<int>(value - 1));
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      FillRect(reinterpret_cast<HDC>(wparam), &client, background);
+      return 1;
     }
     case WM_WINDOWPOSCHANGED:
       if (lparam) SendMoveAndSize(hwnd, reinterpret_cast<const WINDOWPOS*>(lparam)->flags);

@@ -17,6 +17,12 @@ void NotifyTopLevelChanged(win::HWND window) {
   }
 }
 
+void NotifyTopLevelDestroying(win::HWND window) {
+  if (DesktopBackend* backend = g_backend.load(std::memory_order_acquire)) {
+    backend->TopLevelWindowDestroying(window);
+  }
+}
+
 void NotifyTopLevelDestroyed(win::HWND window) {
   if (DesktopBackend* backend = g_backend.load(std::memory_order_acquire)) {
     backend->TopLevelWindowDestroyed(window);

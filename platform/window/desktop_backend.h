@@ -14,6 +14,9 @@ class DesktopBackend {
   // thread that made the change, with no lock held.
   virtual void TopLevelWindowChanged(win::HWND window) = 0;
   virtual void TopLevelWindowDestroyed(win::HWND window) = 0;
+  // A top-level window is about to go (before its WM_DESTROY, or before its thread's windows are
+  // taken away when the thread ends), its pixels still on the desktop. No lock held.
+  virtual void TopLevelWindowDestroying(win::HWND) {}
 };
 
 // Installs a back-end (null: none). It must outlive its installation.
@@ -22,5 +25,6 @@ void SetDesktopBackend(DesktopBackend* backend);
 // For the window manager.
 void NotifyTopLevelChanged(win::HWND window);
 void NotifyTopLevelDestroyed(win::HWND window);
+void NotifyTopLevelDestroying(win::HWND window);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/gdi/display_modes.h"
+#include "platform/window/desktop_frame.h"
 #include "platform/window/message_box.h"
 #include "platform/window/wm_state.h"
 
@@ -39,6 +40,7 @@ void ResetDesktop(int width, int height, int bits_per_pixel) {
     s.active = nullptr;
     s.focus = nullptr;
     EraseDcsLocked(s, [](const DcRecord&) { return true; });
+    FreeDesktopFrameLocked();
     gdi::SetScreenFormat(width, height, bits_per_pixel);
     s.desktop->rect = {0, 0, width, height};
     s.cursor = {0, 0};

@@ -110,7 +110,7 @@ bool InjectMouseWheel(win::HWND hwnd, int delta, int x, int y) {
   return true;
 }
 
-bool InjectKey(win::HWND hwnd, win::BYTE key, bool down) {
+bool InjectKey(win::HWND hwnd, win::BYTE key, bool down, bool system) {
   KernelLock lock(KernelMutex());
   WindowRecord* w = FindWindowLocked(hwnd);
   if (!w || w->IsDesktop()) return false;
@@ -118,8 +118,9 @@ bool InjectKey(win::HWND hwnd, win::BYTE key, bool down) {
   const bool was_down = input.keys[key] != 0;
   input.keys[key] = down ? 0x80 : 0;
   const bool alt = input.keys[win::VK_MENU] || key == win::VK_MENU;
-  win::UINT message = down ? (alt ? win::WM_SYSKEYDOWN : win::WM_KEYDOWN)
-                           : (alt ? win::WM_SYSKEYUP : win::WM_KEYUP);
+  const bool sys = alt || system;
+  win::UINT message = down ? (sys ? win::WM_SYSKEYDOWN : win::WM_KEYDOWN)
+                           : (sys ? win::WM_SYSKEYUP : win::WM_KEYUP);
   std::uint32_t bits = 1;  // repeat count
   if (alt) bits |= 1u << 29;
   if (was_down || !down) bits |= 1u << 30;

@@ -109,7 +109,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     w->has_update = false;
     w->erase_pending = false;
     w->update = {0, 0, 0, 0};
-    paint->hdc = NewDcLocked(hwnd);
+    paint->hdc = NewDcLocked(hwnd, DcArea::kClient, &paint->rcPaint);
   }
   if (erase) {
     LRESULT erased = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);

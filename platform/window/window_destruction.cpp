@@ -67,6 +67,16 @@ class RemovalGuard {
 
 }  // namespace
 
+namespace {
+
+bool IsTopLevelWindow(HWND hwnd) {
+  KernelLock lock(KernelMutex());
+  const WindowRecord* w = FindWindowLocked(hwnd);
+  return w && w->IsTopLevel() && !w->destroying;
+}
+
+}  // namespace
+
 BOOL DestroyWindow(HWND hwnd) {
   const DWORD self = platform::CurrentThreadRecord().id();
   std::vector<HWND> owned;
@@ -87,6 +97,7 @@ BOOL DestroyWindow(HWND hwnd) {
     }
   }
   for (HWND o : owned) DestroyWindow(o);
+  if (IsTopLevelWindow(hwnd)) platform::NotifyTopLevelDestroying(hwnd);
 
   bool was_active = false;
   HWND focus_lost = nullptr;

@@ -53,6 +53,15 @@ struct Aftermath {
   }
 };
 
+// Inside a top-level window the windows share one back store: a child that was visible and moves,
+// changes size or hides leaves its old place to be painted again by its parent (and, when it
+// moved, has itself painted again at the new place). Top-level windows keep their own stores.
+void InvalidateUncoveredLocked(WindowRecord* w, const RECT& before, bool was_visible, const Aftermath& a) {
+  if (w->IsTopLevel() || !w->parent || !was_visible || !(a.hidden || a.moved || a.sized)) return;
+  InvalidateLocked(w->parent, &before, true);
+  if (a.moved && !a.hidden) InvalidateTreeLocked(w);
+}
+
 void SendPositionChanged(const Aftermath& a) {
   auto pos = std::make_shared<WINDOWPOS>();
   *pos = {a.hwnd,
@@ -182,6 +191,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     } else if (a.sized && was_visible) {
       InvalidateLocked(w, nullptr, true);
     }
+    InvalidateUncoveredLocked(w, before, was_visible, a);
     a.rect = w->rect;
     a.was_active = s.active == hwnd;
   }
@@ -220,6 +230,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
     if (!(flags & SWP_NOSIZE)) r = {r.left, r.top, r.left + std::max(width, 0), r.top + std::max(height, 0)};
     a.moved = r.left != w->rect.left || r.top != w->rect.top;
     a.sized = Width(r) != Width(w->rect) || Height(r) != Height(w->rect);
+    const RECT before = w->rect;
     w->rect = r;
     if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal_rect = r;
     if (!(flags & SWP_NOZORDER)) a.reordered = ReorderLocked(w, insert_after);
@@ -234,6 +245,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
     } else if (a.sized && was_visible && !(flags & SWP_NOREDRAW)) {
       InvalidateLocked(w, nullptr, true);
     }
+    if (!(flags & SWP_NOREDRAW)) InvalidateUncoveredLocked(w, before, was_visible, a);
     a.rect = w->rect;
     a.was_active = s.active == hwnd;
     activate = a.top_level && !(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE);

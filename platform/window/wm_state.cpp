@@ -5,7 +5,9 @@
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/display_modes.h"
+#include "platform/window/back_store.h"
 #include "platform/window/desktop_backend.h"
+#include "platform/window/headless_modes.h"
 #include "platform/window/system_metrics.h"
 #include "platform/window/window_styles.h"
 
@@ -65,7 +67,11 @@ void EndDcLocked(win::HDC dc) { gdi::DestroyLayerDC(dc); }
 
 State& TheState() {
   // Never destroyed: threads may still end, and retire their windows, during static destruction.
-  static State* state = MakeState();
+  static State* state = [] {
+    State* made = MakeState();
+    InstallHeadlessDisplayModes();
+    return made;
+  }();
   return *state;
 }
 
@@ -258,6 +264,7 @@ std::vector<win::HWND> RemoveWindowLocked(WindowRecord* window) {
       }
     }
     EraseDcsLocked(s, [hwnd](const DcRecord& r) { return r.window == hwnd; });
+    FreeStoreLocked(victim);
     if (s.active == hwnd) s.active = nullptr;
     if (s.focus == hwnd) s.focus = nullptr;
     if (victim->IsTopLevel()) gone_top_level.push_back(hwnd);
@@ -269,6 +276,14 @@ std::vector<win::HWND> RemoveWindowLocked(WindowRecord* window) {
 
 void RetireThreadQueue(win::DWORD thread_id) {
   std::vector<win::HWND> gone;
+  std::vector<win::HWND> going;
+  {
+    KernelLock lock(KernelMutex());
+    for (const WindowRecord* top : TheState().desktop->children) {
+      if (top->thread_id == thread_id) going.push_back(top->hwnd);
+    }
+  }
+  for (win::HWND hwnd : going) NotifyTopLevelDestroying(hwnd);
   {
     KernelLock lock(KernelMutex());
     State& s = TheState();

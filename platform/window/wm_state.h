@@ -61,6 +61,15 @@ struct WindowRecord {
   win::RECT update{};  // bounding rectangle of the invalid client area
   std::vector<Property> properties;
   bool destroying = false;
+  // Top-level windows: the back store that the window's DCs and its children's draw into, the
+  // size of the window rectangle at the desktop's depth (back_store.h).
+  win::HBITMAP store = nullptr;
+  int store_width = 0;
+  int store_height = 0;
+  int store_bits = 0;
+  // CS_OWNDC windows: the one DC kept across GetDC calls, and the store it was made over.
+  win::HDC own_dc = nullptr;
+  win::HBITMAP own_dc_store = nullptr;
 
   bool IsDesktop() const { return parent == nullptr; }
   bool IsTopLevel() const { return parent && parent->IsDesktop(); }
@@ -102,9 +111,11 @@ struct ThreadQueue {
   win::BYTE key_state[256] = {};  // 0x80: down, as far as the thread has read its input
 };
 
-// A window's or the screen's DC: a placeholder DC of the GDI layer, ended with its window.
+// A window's or the screen's DC: a DC of the GDI layer over a back store or the desktop frame (a
+// placeholder where there are no pixels), ended with its window.
 struct DcRecord {
   win::HWND window;  // null: the screen
+  bool own = false;  // a CS_OWNDC window's kept DC: ReleaseDC leaves it
 };
 
 struct State {
@@ -118,6 +129,11 @@ struct State {
   win::POINT cursor{};
   std::uintptr_t next_hwnd = 0x10010;
   std::unordered_map<win::HDC, DcRecord> dcs;
+  // The composed desktop (desktop_frame.h), at the desktop's size and depth.
+  win::HBITMAP frame = nullptr;
+  int frame_width = 0;
+  int frame_height = 0;
+  int frame_bits = 0;
 };
 
 State& TheState();

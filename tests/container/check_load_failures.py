@@ -12,6 +12,9 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import containerlib as cl  # noqa: E402
 
+# Test runs never show windows on the developer's display.
+os.environ['MARQUEE_VIDEO'] = 'headless'
+
 
 def app(**kw):
     c = cl.Container(**kw)

@@ -31,6 +31,9 @@ sys.path.insert(0, os.path.join(HERE, '..', 'scripts'))
 import containerlib as cl  # noqa: E402
 import run_script_test  # noqa: E402
 
+# Test runs never show windows on the developer's display.
+os.environ['MARQUEE_VIDEO'] = 'headless'
+
 TYPES = {'script': cl.SCRIPT, 'image': cl.IMAGE, 'animation': cl.ANIMATION, 'sound': cl.SOUND,
          'music': cl.MUSIC, 'string': cl.STRING, '3d': cl.THREE_D, 'binary': cl.BINARY}
 DIRECTIVE = re.compile(r'//\s*(version|mode|block|classes|module|initial|bank|element|element-folder|gap|this|'

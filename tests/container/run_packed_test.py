@@ -13,6 +13,9 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'scripts'))
 import run_script_test  # noqa: E402
 
+# Test runs never show windows on the developer's display.
+os.environ['MARQUEE_VIDEO'] = 'headless'
+
 
 def main():
     if len(sys.argv) != 4:

@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+# Test runs never show windows on the developer's display.
+os.environ['MARQUEE_VIDEO'] = 'headless'
+
 TIMEOUT_S = 60
 
 

@@ -10,18 +10,32 @@ Directives (line comments anywhere in the test file):
   // expect-stderr: TEXT      standard error holds this text (several allowed)
   // with: FILE               one more source file, relative to the test (several allowed, in order)
   // args: ARG ...            extra marquee-run arguments placed before the files
+  // input: MS VERB ARGS      a line of the replayed input (collected into an --input file)
+  // expect-pixel: X Y RRGGBB a pixel of final.png (hexadecimal colour)
+  // expect-frame: NAME.png [TOLERANCE]  final.png equals the golden frame beside the test, each
+                           channel within TOLERANCE (default 0); MARQUEE_UPDATE_GOLDEN=1 writes
+                           it, and a differing frame is written beside it as NAME.actual.png
+With input, expect-pixel or expect-frame the run gets --clock virtual and --frames in a temporary
+folder. Every run sees MARQUEE_VIDEO=headless, so no test window reaches a real display.
 """
 import os
 import re
+import shutil
+import struct
 import subprocess
 import sys
+import tempfile
+import zlib
 
-DIRECTIVE = re.compile(r'//\s*(expect|expect-caption|expect-global|expect-no-global|expect-exit|expect-stderr|with|args):\s?(.*)$')
+os.environ['MARQUEE_VIDEO'] = 'headless'
+
+DIRECTIVE = re.compile(r'//\s*(expect|expect-caption|expect-global|expect-no-global|expect-exit|expect-stderr|with|args|input|expect-pixel|expect-frame):\s?(.*)$')
 SANITIZER_MARKERS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:')
 
 
 def parse(path):
-    expected = {'boxes': [], 'caption': None, 'globals': [], 'absent': [], 'exit': None, 'stderr': [], 'with': [], 'args': []}
+    expected = {'boxes': [], 'caption': None, 'globals': [], 'absent': [], 'exit': None, 'stderr': [], 'with': [], 'args': [],
+                'input': [], 'pixels': [], 'frames': []}
     with open(path, 'rb') as f:
         for raw in f.read().decode('latin-1').splitlines():
             m = DIRECTIVE.search(raw)
@@ -44,6 +58,14 @@ def parse(path):
                 expected['with'].append(value.strip())
             elif key == 'args':
                 expected['args'].extend(value.split())
+            elif key == 'input':
+                expected['input'].append(value)
+            elif key == 'expect-pixel':
+                x, y, colour = value.split()
+                expected['pixels'].append((int(x), int(y), int(colour, 16)))
+            elif key == 'expect-frame':
+                parts = value.split()
+                expected['frames'].append((parts[0], int(parts[1]) if len(parts) > 1 else 0))
     if expected['exit'] is None:
         expected['exit'] = 1 if any(b.startswith('Error #') for b in expected['boxes']) else 0
     return expected
@@ -56,21 +78,124 @@ def main():
     runner, test = sys.argv[1], sys.argv[2]
     expected = parse(test)
     folder = os.path.dirname(os.path.abspath(test))
-    cmd = [runner] + expected['args']
-    dump = bool(expected['globals'] or expected['absent'])
-    if dump:
-        cmd.append('--dump-globals')
-    cmd += ['--', test] + [os.path.join(folder, w) for w in expected['with']]
-    return run_and_check(cmd, expected, test, dump)
+    with tempfile.TemporaryDirectory() as scratch:
+        cmd = [runner] + expected['args'] + headless_args(expected, scratch)
+        dump = bool(expected['globals'] or expected['absent'])
+        if dump:
+            cmd.append('--dump-globals')
+        cmd += ['--', test] + [os.path.join(folder, w) for w in expected['with']]
+        return run_and_check(cmd, expected, test, dump, frames=scratch)
 
 
-def run_and_check(cmd, expected, test, dump, stderr_lines=()):
-    """Runs the command and compares its boxes, globals and exit status with the expectations;
-    every line of stderr_lines must appear on standard error."""
+def headless_args(expected, scratch):
+    """The virtual clock, the input file and the frames folder for tests that look at pixels or
+    replay input."""
+    if not (expected['input'] or expected['pixels'] or expected['frames']):
+        return []
+    args = ['--clock', 'virtual', '--frames', os.path.join(scratch, 'frames')]
+    if expected['input']:
+        path = os.path.join(scratch, 'input.txt')
+        with open(path, 'wb') as f:
+            f.write(('\n'.join(expected['input']) + '\n').encode('latin-1'))
+        args += ['--input', path]
+    return args
+
+
+def read_png(path):
+    """An 8-bit RGB or RGBA PNG as (width, height, rows of (r, g, b) tuples), decoded here with zlib
+    so that the check does not trust the player's own reader."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        raise ValueError('%s is not a PNG file' % path)
+    at, idat, width, height, kind = 8, b'', 0, 0, 2
+    while at < len(data):
+        length, tag = struct.unpack('>I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if tag == b'IHDR':
+            width, height, depth, kind, _, _, interlace = struct.unpack('>IIBBBBB', body)
+            if depth != 8 or kind not in (2, 6) or interlace:
+                raise ValueError('%s: only 8-bit RGB or RGBA without interlacing' % path)
+        elif tag == b'IDAT':
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    step = 3 if kind == 2 else 4
+    stride = width * step
+    rows, previous, pos = [], bytearray(stride), 0
+    for _ in range(height):
+        kind_of_filter = raw[pos]
+        line = bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up = previous[i]
+            corner = previous[i - step] if i >= step else 0
+            if kind_of_filter == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind_of_filter == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind_of_filter == 3:
+                line[i] = (line[i] + ((left + up) >> 1)) & 0xFF
+            elif kind_of_filter == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
+                line[i] = (line[i] + predictor) & 0xFF
+        rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def check_frames(expected, test, frames):
+    """The expect-pixel and expect-frame lines against final.png."""
+    failures = []
+    if not (expected['pixels'] or expected['frames']):
+        return failures
+    final = os.path.join(frames, 'frames', 'final.png')
+    if not os.path.exists(final):
+        return ['no final.png was written']
+    width, height, rows = read_png(final)
+    for x, y, colour in expected['pixels']:
+        if not (0 <= x < width and 0 <= y < height):
+            failures.append('pixel %d %d lies outside the %dx%d frame' % (x, y, width, height))
+            continue
+        r, g, b = rows[y][x]
+        got = (r << 16) | (g << 8) | b
+        if got != colour:
+            failures.append('pixel %d %d is %06X, expected %06X' % (x, y, got, colour))
+    for name, tolerance in expected['frames']:
+        golden = os.path.join(os.path.dirname(os.path.abspath(test)), name)
+        if os.environ.get('MARQUEE_UPDATE_GOLDEN'):
+            shutil.copyfile(final, golden)
+            continue
+        if not os.path.exists(golden):
+            failures.append('no golden frame %s' % name)
+            continue
+        gw, gh, grows = read_png(golden)
+        differs = (gw, gh) != (width, height)
+        if differs:
+            failures.append('frame %dx%d, golden %s %dx%d' % (width, height, name, gw, gh))
+        else:
+            bad = [(x, y) for y in range(height) for x in range(width)
+                   if max(abs(a - b) for a, b in zip(rows[y][x], grows[y][x])) > tolerance]
+            if bad:
+                differs = True
+                failures.append('%d pixels differ from %s beyond %d, the first at %d %d' % (len(bad), name, tolerance, bad[0][0], bad[0][1]))
+        if differs:
+            shutil.copyfile(final, golden[:-4] + '.actual.png')
+    return failures
+
+
+def run_and_check(cmd, expected, test, dump, stderr_lines=(), frames=None):
+    """Runs the command and compares its boxes, globals, frames and exit status with the
+    expectations; every line of stderr_lines must appear on standard error."""
     proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
     out = proc.stdout.decode('latin-1').splitlines()
     err = proc.stderr.decode('latin-1')
     failures = []
+    if frames is not None:
+        failures += check_frames(expected, test, frames)
 
     if any(marker in err for marker in SANITIZER_MARKERS):
         failures.append('sanitizer report on stderr')

@@ -1,9 +1,12 @@
 // marquee-run: runs script files headless through the interpreter thread, prints every message
 // box of the run on standard output, and exits with a status that says how the run ended.
 //
-//   marquee-run [--dump-globals] [--] SCRIPT...
-//   marquee-run [--dump-globals] --container FILE [--setup]
+//   marquee-run [--dump-globals] [OPTIONS] [--] SCRIPT...
+//   marquee-run [--dump-globals] [OPTIONS] --container FILE [--setup]
 //   marquee-run --help
+//
+// OPTIONS are those of the headless desktop (tools/run/headless_options.h): its size and depth,
+// the virtual clock, replayed input, frames, the end of the run and the sound's WAV file.
 //
 // The first script is the main source; the others contribute their top-level code (which runs
 // first, in order) and their functions. With --container the application in the container file
@@ -12,6 +15,7 @@
 // 0 the run ended normally, 1 it ended with a run-time error, 2 a compile error, 3 a file cannot
 // be read or the arguments are wrong, 4 the application cannot be loaded from the container.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +25,13 @@
 #include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/neighbour_services.h"
+#include "platform/audio/output.h"
 #include "platform/base/error_text.h"
 #include "platform/base/kernel_object.h"
+#include "platform/base/virtual_clock.h"
+#include "platform/display/headless_run.h"
+#include "platform/display/video_choice.h"
+#include "platform/window/headless_desktop.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
 #include "platform/window/message_box.h"
@@ -30,6 +39,7 @@
 #include "player/player_classes.h"
 #include "tools/common/host_files.h"
 #include "tools/run/globals_dump.h"
+#include "tools/run/headless_options.h"
 
 namespace {
 
@@ -52,6 +62,7 @@ struct Run {
   std::string container;  // Windows path of the container file, empty for script files
   bool setup = false;
   int exitStatus = kExitRunError;
+  InterpreterThreadRecord* record = nullptr;  // while the run lasts; under the process lock
 };
 
 // Boxes without owner, as the interpreter thread shows its error box.
@@ -99,6 +110,10 @@ unsigned RunThread(void* argument) {
   auto& run = *static_cast<Run*>(argument);
   InitScriptThread();
   InterpreterThreadRecord record;
+  {
+    ProcessLockGuard lock;
+    run.record = &record;
+  }
   const bool fromContainer = !run.container.empty();
   // A container run is hosted like the screen saver: saver mode, or the configuration dialog;
   // its classes are those that the container enables.
@@ -150,6 +165,7 @@ unsigned RunThread(void* argument) {
   {
     ProcessLockGuard lock;
     record.interpreter = nullptr;
+    run.record = nullptr;
   }
   interpreter->Destroy();
   ExitScriptThread();
@@ -157,16 +173,16 @@ unsigned RunThread(void* argument) {
 }
 
 constexpr const char* kUsage =
-    "usage: marquee-run [--dump-globals] [--] SCRIPT...\n"
-    "       marquee-run [--dump-globals] --container FILE [--setup]\n";
+    "usage: marquee-run [--dump-globals] [OPTIONS] [--] SCRIPT...\n"
+    "       marquee-run [--dump-globals] [OPTIONS] --container FILE [--setup]\n";
 
 int Usage(const char* message) {
-  std::fprintf(stderr, "marquee-run: %s\n%s", message, kUsage);
+  std::fprintf(stderr, "marquee-run: %s\n%s%s", message, kUsage, HeadlessUsage());
   return kExitUsage;
 }
 
 int Help() {
-  std::printf("%s", kUsage);
+  std::printf("%s%s", kUsage, HeadlessUsage());
   std::printf(
       "Runs script files, or the application in a container file, headless; every message box\n"
       "is printed as \"MessageBox: CAPTION: TEXT\".\n"
@@ -192,12 +208,16 @@ int main(int argc, char** argv) {
   bool options = true;
   std::vector<std::string> paths;
   std::string containerFile;
+  HeadlessSettings headless;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (options && arg == "--help") return Help();
+    std::string message;
+    const int taken = options ? TakeHeadlessOption(argc, argv, &i, &headless, &message) : 0;
+    if (taken < 0) return Usage(message.c_str());
+    if (taken > 0) continue;
     if (options && arg == "--") {
       options = false;
-    } else if (options && arg == "--help") {
-      return Help();
     } else if (options && arg == "--dump-globals") {
       run.dumpGlobals = true;
     } else if (options && arg == "--container") {
@@ -220,6 +240,25 @@ int main(int argc, char** argv) {
     return Usage("--setup needs --container");
   }
   if (paths.empty() && run.container.empty()) return Usage("no script given");
+  {
+    std::string message;
+    if (!CheckHeadlessSettings(headless, &message)) {
+      std::fprintf(stderr, "marquee-run: %s\n", message.c_str());
+      return kExitUsage;
+    }
+  }
+  platform::display::HeadlessRunOptions driving;
+  if (!headless.inputFile.empty()) {
+    std::string text, message, problem;
+    if (!ReadHostFile(headless.inputFile, text, problem)) return CannotRead(headless.inputFile, problem);
+    if (!platform::display::ParseInputScript(text, &driving.input, &message)) {
+      std::fprintf(stderr, "marquee-run: %s:%s\n", headless.inputFile.c_str(), message.c_str());
+      return kExitUsage;
+    }
+  }
+  driving.frames = headless.frames;
+  driving.frame_every = headless.frameEvery;
+  if (headless.endAfterGiven) driving.end_after = headless.endAfter;
   for (const std::string& path : paths) {
     Source source{path, {}};
     std::string problem;
@@ -227,18 +266,58 @@ int main(int argc, char** argv) {
     run.sources.push_back(std::move(source));
   }
 
+  platform::display::VideoChoice video;
+  {
+    std::string message;
+    platform::display::ChooseVideo(&video, &message);
+  }
+  if (video.kind == platform::display::VideoKind::kSdl) {
+    // This build shows windows headless only.
+    const char* reason = "no SDL display back-end in this build";
+    if (video.named) {
+      std::fprintf(stderr, "marquee-run: no display: %s\n", reason);
+      return kExitUsage;
+    }
+    std::fprintf(stderr, "marquee-run: no display: %s; the desktop is headless\n", reason);
+  }
+  platform::headless::ResetDesktop(headless.width, headless.height, headless.bits);
+  std::string audioSpec = headless.audioOut.empty() ? platform::display::EnvironmentValue("MARQUEE_AUDIO")
+                                                    : "wav:" + headless.audioOut;
+  if (audioSpec.empty() || audioSpec == "sdl") audioSpec = "null";
+  {
+    std::string message;
+    if (!platform::audio::OpenAudioOutput(audioSpec, &message)) {
+      std::fprintf(stderr, "marquee-run: %s\n", message.c_str());
+      return kExitUsage;
+    }
+  }
+  std::optional<platform::ScopedVirtualClock> virtualClock;
+  if (headless.virtualClock) virtualClock.emplace();
+
   RegisterPlayerClasses();
   InstallContainerReader();
   // Every message box of the run, the final error box included, is printed as one line.
   platform::SetMessageBoxSink(&platform::PrintMessageBox);
 
+  platform::display::HeadlessRun driver(std::move(driving), virtualClock ? &*virtualClock : nullptr);
+  driver.Start();
   std::uintptr_t thread = win::_beginthreadex(nullptr, 0, &RunThread, &run, 0, nullptr);
   if (thread == 0) {
     std::fprintf(stderr, "marquee-run: cannot start the interpreter thread\n");
     return kExitRunError;
   }
   auto handle = reinterpret_cast<win::HANDLE>(thread);
-  win::WaitForSingleObject(handle, win::INFINITE);
+  std::string failure;
+  // Ending the run as the saver host does: the stop request, then WM_CLOSE to the windows.
+  const bool written = driver.Drive(handle, [&run] {
+    ProcessLockGuard lock;
+    if (run.record != nullptr) run.record->stopRequest.store(1);
+  }, &failure);
   win::CloseHandle(handle);
+  const bool sound = platform::audio::CloseAudioOutput(driver.EndTime(), &failure);
+  if (!written || !sound) {
+    std::fprintf(stderr, "marquee-run: %s\n", failure.c_str());
+    return kExitUsage;
+  }
   return run.exitStatus;
 }

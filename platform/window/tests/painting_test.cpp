@@ -120,5 +120,27 @@ TEST_F(Painting, ResizingInvalidatesTheWholeClientArea) {
   EndPaint(w, &ps);
 }
 
+TEST_F(Painting, AChildThatMovesOrHidesLeavesItsOldPlaceToItsParent) {
+  HWND p = Make("P", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+  HWND c = Make("C", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, p);
+  Drain();
+  rec().Take();
+  SetWindowPos(c, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Drain();
+  auto paints = Only(rec().Take(), {WM_PAINT});
+  ASSERT_EQ(paints.size(), 2u);
+  EXPECT_EQ(rec().NameOf(paints[0].hwnd), "P");
+  EXPECT_EQ(rec().NameOf(paints[1].hwnd), "C");
+  ShowWindow(c, SW_HIDE);
+  Drain();
+  paints = Only(rec().Take(), {WM_PAINT});
+  ASSERT_EQ(paints.size(), 1u);
+  EXPECT_EQ(rec().NameOf(paints[0].hwnd), "P");
+  // A top-level window keeps its store: moving one paints nothing.
+  SetWindowPos(p, nullptr, 50, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Drain();
+  EXPECT_TRUE(Only(rec().Take(), {WM_PAINT}).empty());
+}
+
 }  // namespace
 }  // namespace platform::testing

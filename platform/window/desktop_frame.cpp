@@ -1,0 +1,122 @@
+#include "platform/window/desktop_frame.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/display_modes.h"
+#include "platform/gdi/drawing.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/raster_ops.h"
+#include "platform/gdi/system_colours.h"
+#include "platform/window/back_store.h"
+#include "platform/window/wm_state.h"
+
+namespace platform {
+namespace wm {
+namespace {
+
+win::HBITMAP NewFrame(int width, int height) {
+  win::HDC screen = gdi::CreatePlaceholderDC(1, 1);
+  if (!screen) return nullptr;
+  win::HBITMAP bitmap = win::CreateCompatibleBitmap(screen, width, height);
+  gdi::DestroyLayerDC(screen);
+  return bitmap;
+}
+
+// Rows of a bitmap as 0x00RRGGBB, top row first.
+bool ReadRows(win::HBITMAP bitmap, int width, int height, std::vector<std::uint32_t>* pixels) {
+  win::BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = win::BI_RGB;
+  pixels->assign(static_cast<std::size_t>(width) * height, 0);
+  win::HDC screen = gdi::CreatePlaceholderDC(1, 1);
+  if (!screen) return false;
+  const int lines = win::GetDIBits(screen, bitmap, 0, static_cast<win::UINT>(height), pixels->data(), &info,
+                                   win::DIB_RGB_COLORS, sizeof info, pixels->size() * 4);
+  gdi::DestroyLayerDC(screen);
+  for (std::uint32_t& p : *pixels) p &= 0x00FFFFFFu;
+  return lines == height;
+}
+
+}  // namespace
+
+void FreeDesktopFrameLocked() {
+  State& s = TheState();
+  if (s.frame) win::DeleteObject(s.frame);
+  s.frame = nullptr;
+  s.frame_width = s.frame_height = s.frame_bits = 0;
+}
+
+win::HBITMAP ComposeDesktopLocked() {
+  State& s = TheState();
+  const gdi::DisplayMode mode = gdi::ScreenFormat();
+  if (!s.frame || s.frame_width != mode.width || s.frame_height != mode.height || s.frame_bits != mode.bits_per_pixel) {
+    FreeDesktopFrameLocked();
+    s.frame = NewFrame(mode.width, mode.height);
+    if (!s.frame) return nullptr;
+    s.frame_width = mode.width;
+    s.frame_height = mode.height;
+    s.frame_bits = mode.bits_per_pixel;
+  }
+  win::HDC target = gdi::CreateDCOverBitmap(s.frame, 0, 0, nullptr);
+  if (!target) return s.frame;
+  const win::RECT all{0, 0, mode.width, mode.height};
+  win::FillRect(target, &all, win::GetSysColorBrush(win::COLOR_BACKGROUND));
+  const auto& tops = s.desktop->children;  // topmost first
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    WindowRecord* top = *it;
+    if (!IsVisibleLocked(top)) continue;
+    win::HBITMAP store = EnsureStoreLocked(top);
+    if (!store) continue;
+    win::HDC source = gdi::CreateDCOverBitmap(store, 0, 0, nullptr);
+    if (!source) continue;
+    win::BitBlt(target, top->rect.left, top->rect.top, top->store_width, top->store_height, source, 0, 0,
+                win::SRCCOPY);
+    gdi::DestroyLayerDC(source);
+  }
+  gdi::DestroyLayerDC(target);
+  return s.frame;
+}
+
+}  // namespace wm
+
+bool ReadDesktopPixels(std::vector<std::uint32_t>* pixels, int* width, int* height) {
+  KernelLock lock(KernelMutex());
+  win::HBITMAP frame = wm::ComposeDesktopLocked();
+  if (!frame) return false;
+  const wm::State& s = wm::TheState();
+  *width = s.frame_width;
+  *height = s.frame_height;
+  if (!wm::ReadRows(frame, s.frame_width, s.frame_height, pixels)) return false;
+  // 5- and 6-bit channels come back with their low bits clear: replicate the high bits into them.
+  if (s.frame_bits == 15 || s.frame_bits == 16) {
+    const int green_bits = s.frame_bits == 16 ? 6 : 5;
+    for (std::uint32_t& p : *pixels) {
+      std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      r |= r >> 5;
+      g |= g >> green_bits;
+      b |= b >> 5;
+      p = (r << 16) | (g << 8) | b;
+    }
+  }
+  return true;
+}
+
+bool ReadWindowStore(win::HWND hwnd, std::vector<std::uint32_t>* pixels, int* width, int* height) {
+  KernelLock lock(KernelMutex());
+  wm::WindowRecord* w = wm::FindWindowLocked(hwnd);
+  if (!w || !w->IsTopLevel()) return false;
+  win::HBITMAP store = wm::EnsureStoreLocked(w);
+  if (!store) return false;
+  *width = w->store_width;
+  *height = w->store_height;
+  return wm::ReadRows(store, w->store_width, w->store_height, pixels);
+}
+
+}  // namespace platform
