@@ -16,8 +16,8 @@ enum class MouseButton { kLeft, kRight, kMiddle };
 bool InjectMouseMove(win::HWND window, int x, int y);
 bool InjectMouseButton(win::HWND window, MouseButton button, bool down, int x, int y);
 bool InjectMouseWheel(win::HWND window, int delta, int x, int y);
-// system makes it WM_SYSKEYDOWN or WM_SYSKEYUP without Alt (keys for a window without focus).
-bool InjectKey(win::HWND window, win::BYTE virtual_key, bool down, bool system = false);
+// system_key makes it WM_SYSKEYDOWN or WM_SYSKEYUP without Alt (keys for a window without focus).
+bool InjectKey(win::HWND window, win::BYTE virtual_key, bool down, bool system_key = false);
 
 // Whether the key (or mouse button) is held down as the injected input left it.
 bool IsKeyDown(win::BYTE virtual_key);
