@@ -47,16 +47,16 @@ function(marquee_area)
   endif()
 endfunction()
 
-# The include rule as a compile error: every C++ file of a target outside platform/ (and outside the
-# fuzz targets, which compile the platform's sources again) has cmake/no_host_calls.h included
-# first, which poisons the C library's and the system's file, time and process calls. Test
-# programs and benchmarks get the variant that reads their framework's headers before poisoning.
 # A benchmark that compares the player with the host's own calls makes those calls itself: it is
 # left out of the rule. Its sources say so in a line "// host-baseline: ..." (tools/check-includes).
 function(marquee_host_baseline target)
   set_property(TARGET ${target} PROPERTY MARQUEE_HOST_BASELINE ON)
 endfunction()
 
+# The include rule as a compile error: every C++ file of a target outside platform/ (and outside the
+# fuzz targets, which compile the platform's sources again) has cmake/no_host_calls.h included
+# first, which poisons the C library's and the system's file, time and process calls. Test
+# programs and benchmarks get the variant that reads their framework's headers before poisoning.
 function(marquee_forbid_host_calls)
   set(pending ${PROJECT_SOURCE_DIR})
   while(pending)
