@@ -62,7 +62,7 @@ TEST(AudioOutput, TheRegisteredSourceFillsTheOutputInOrder) {
   std::remove(path.c_str());
 }
 
-TEST(AudioOutput, BadSpecificationsAreRefused) {
+TEST(AudioOutput, BadOutputNamesAreRefused) {
   std::string error;
   EXPECT_FALSE(OpenAudioOutput("speaker", &error));
   EXPECT_FALSE(OpenAudioOutput("wav:", &error));
