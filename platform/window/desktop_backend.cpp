@@ -29,4 +29,10 @@ void NotifyTopLevelDestroyed(win::HWND window) {
   }
 }
 
+void NotifyCursorChanged() {
+  if (DesktopBackend* backend = g_backend.load(std::memory_order_acquire)) {
+    backend->CursorChanged();
+  }
+}
+
 }  // namespace platform

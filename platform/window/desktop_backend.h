@@ -17,6 +17,9 @@ class DesktopBackend {
   // A top-level window is about to go (before its WM_DESTROY, or before its thread's windows are
   // taken away when the thread ends), its pixels still on the desktop. No lock held.
   virtual void TopLevelWindowDestroying(win::HWND) {}
+  // The cursor the desktop shows, or ShowCursor's count, changed (see cursor_shape.h). Called on
+  // the thread that made the change, with no lock held.
+  virtual void CursorChanged() {}
 };
 
 // Installs a back-end (null: none). It must outlive its installation.
@@ -26,5 +29,6 @@ void SetDesktopBackend(DesktopBackend* backend);
 void NotifyTopLevelChanged(win::HWND window);
 void NotifyTopLevelDestroyed(win::HWND window);
 void NotifyTopLevelDestroying(win::HWND window);
+void NotifyCursorChanged();
 
 }  // namespace platform

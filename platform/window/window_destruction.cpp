@@ -5,6 +5,7 @@
 #include "platform/base/last_error.h"
 #include "platform/window/activation.h"
 #include "platform/window/desktop_backend.h"
+#include "platform/window/menu_bar.h"
 #include "platform/window/send_message.h"
 #include "platform/window/window.h"
 #include "platform/window/window_messages.h"
@@ -127,6 +128,7 @@ BOOL DestroyWindow(HWND hwnd) {
     SendDestroy(hwnd, self);
     SendNcDestroy(hwnd, self);
   }
+  ReleaseWindowMenus(hwnd);
   if (was_active) ActivateSuccessor(hwnd, owner);
   return TRUE;
 }

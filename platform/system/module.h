@@ -1,0 +1,58 @@
+// Loadable modules: LoadLibraryA, GetProcAddress and FreeLibrary over a table of modules built
+// into the player, and COM's per-thread start.
+//
+// A module is found by the file part of the name (after the last '\' or '/'), compared ignoring
+// ASCII case. Any other name fails with ERROR_MOD_NOT_FOUND (126); a missing export with
+// ERROR_PROC_NOT_FOUND (127). Each LoadLibraryA of a module counts one reference that FreeLibrary
+// gives back; the module's release runs when the last one goes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/win_types.h"
+
+namespace win {
+
+struct HINSTANCE__;
+using HMODULE = HINSTANCE__*;
+using FARPROC = void (*)();
+
+inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+inline constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+
+HMODULE LoadLibraryA(const char* name);
+FARPROC GetProcAddress(HMODULE module, const char* export_name);
+BOOL FreeLibrary(HMODULE module);
+
+using HRESULT = std::int32_t;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+
+// Counted per thread: the first call answers S_OK, the others S_FALSE; each needs its
+// CoUninitialize.
+HRESULT CoInitialize(void* reserved);
+void CoUninitialize();
+// The thread's count of CoInitialize calls not yet given back.
+int CoInitializeCount();
+
+}  // namespace win
+
+namespace platform {
+
+// A module built into the player. `load` runs at the first reference and may refuse (false: the
+// load fails with `load_error`); `find` answers an export or null; `release` runs when the last
+// reference goes. All are called with no lock held.
+struct BuiltinModule {
+  std::string name;  // e.g. "riched20.dll"
+  bool (*load)() = nullptr;
+  win::DWORD load_error = win::ERROR_MOD_NOT_FOUND;
+  win::FARPROC (*find)(const char* export_name) = nullptr;
+  void (*release)() = nullptr;
+};
+
+// Adds a module to the table (a module of the same name is replaced). Call before loading.
+void RegisterBuiltinModule(const BuiltinModule& module);
+
+}  // namespace platform
