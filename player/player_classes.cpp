@@ -4,6 +4,7 @@
 #include "engine/classes/string_class.h"
 #include "engine/services/neighbour_services.h"
 #include "gui/fonts/font_class.h"
+#include "media/music_class.h"
 #include "media/sound_class.h"
 #include "player/bank_class.h"
 #include "player/imagefiles/screen_depth.h"
@@ -17,6 +18,7 @@ void RegisterPlayerClasses() {
   RegisterBankClass();
   RegisterSystemClasses();
   RegisterSoundClass();
+  RegisterMusicClass();
   RegisterFontClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -45,6 +45,7 @@
   X(47, WRONG_CLASS, "an object of another class is needed") \
   X(48, NO_FILE_OPEN, "the File has no open file") \
   X(61, EVENT_QUEUE_FULL, "the event queue is full") \
+  X(64, NO_SPEECH_ENGINE, "the speech engine cannot be started") \
   X(65, SINGLETON_NEW, "New of a class that has only one object") \
   X(66, WRONG_INDEX_COUNT, "the number of indices does not fit the array") \
   X(79, NO_STRING_ELEMENT, "the string element cannot be had") \
@@ -54,6 +55,7 @@
   X(100, NO_CURRENT_KEY, "the Registry has no current key") \
   X(101, TYPE_MISMATCH, "the value cannot be written as the chosen registry type") \
   X(102, UNSUPPORTED_VALUE_TYPE, "a registry value of a type that cannot be read") \
+  X(106, NO_TRACKER_PLUGIN, "the tracker plug-in cannot be started") \
   X(111, DIVISION_BY_ZERO, "division by zero") \
   X(115, BAD_TEXT_ARGUMENT, "a text argument is missing, or a mode is unknown") \
   X(128, NOT_CALLABLE, "the called name is not a function") \

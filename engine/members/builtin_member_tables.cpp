@@ -12,7 +12,6 @@ NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kPointArrayNames, kClassPointArray, "PointArray");
 NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
-NAME_ONLY(kMusicNames, kClassMusic, "Music");
 NAME_ONLY(kButtonNames, kClassButton, "Button");
 NAME_ONLY(kEditNames, kClassEdit, "Edit");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
@@ -69,7 +68,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kVideoNames,          // 11
     kAnimationNames,      // 12
     kSoundMembers,        // 13
-    kMusicNames,          // 14
+    kMusicMembers,        // 14
     kButtonNames,         // 15
     kEditNames,           // 16
     kComboBoxNames,       // 17
