@@ -1,5 +1,6 @@
 #include "platform/media/mci.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -27,6 +28,7 @@ struct MciState {
   MCIDEVICEID next_id = 1;
   HANDLE wake = nullptr;
   bool notifier_started = false;
+  bool exiting = false;  // the process is ending: the mixer may already be gone
 };
 
 MciState& State() {
@@ -56,10 +58,11 @@ unsigned NotifierThread(void*) {
     DWORD timeout;
     {
       std::lock_guard guard(s.lock);
-      timeout = AnyRunningLocked(s) ? 10 : INFINITE;
+      timeout = !s.exiting && AnyRunningLocked(s) ? 10 : INFINITE;
     }
     WaitForSingleObject(s.wake, timeout);
     std::lock_guard guard(s.lock);
+    if (s.exiting) continue;
     audio::GetMixer().SyncToClock();
     for (auto& [id, open] : s.devices) {
       if (!open.device->Running()) continue;
@@ -71,8 +74,17 @@ unsigned NotifierThread(void*) {
   }
 }
 
+void StopNotifierAtExit() {
+  MciState& s = State();
+  std::lock_guard guard(s.lock);
+  s.exiting = true;
+}
+
 void StartNotifierLocked(MciState& s) {
   if (s.notifier_started) return;
+  // The mixer is made first, so the exit handler runs before the mixer is destroyed.
+  audio::GetMixer();
+  std::atexit(&StopNotifierAtExit);
   s.wake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   const std::uintptr_t thread = _beginthreadex(nullptr, 0, &NotifierThread, nullptr, 0, nullptr);
   s.notifier_started = thread != 0;

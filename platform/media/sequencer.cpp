@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/audio/mixer.h"
 #include "platform/media/mci_device.h"
@@ -33,9 +34,10 @@ bool ReadWholeFile(const char* name, std::string& bytes) {
 
 class Sequencer final : public MciDevice {
  public:
-  Sequencer(SynthEngine* engine, fluid_player_t* player) : engine_(engine), player_(player) {}
+  Sequencer(SynthEngine* engine, std::string smf) : engine_(engine), smf_(std::move(smf)) {}
   ~Sequencer() override {
     std::lock_guard guard(engine_->lock());
+    if (player_ == nullptr) return;
     fluid_player_stop(player_);
     delete_fluid_player(player_);
     fluid_synth_all_sounds_off(engine_->synth(), -1);
@@ -50,11 +52,11 @@ class Sequencer final : public MciDevice {
       case win::MCI_PLAY: {
         const auto* p = reinterpret_cast<const win::MCI_PLAY_PARMS*>(params);
         if ((flags & win::MCI_TO) != 0) return win::MCIERR_UNSUPPORTED_FUNCTION;
-        if ((flags & win::MCI_FROM) != 0) {
-          if (p->dwFrom != 0) return win::MCIERR_OUTOFRANGE;
-          Rewind();
-        } else if (!paused_ && !playing_) {
-          Rewind();  // a play that ended (or never started) begins again at the start
+        if ((flags & win::MCI_FROM) != 0 && p->dwFrom != 0) return win::MCIERR_OUTOFRANGE;
+        // From the start (asked for, or after an end or a stop) is a fresh player; a pause
+        // resumes the one it stopped.
+        if ((flags & win::MCI_FROM) != 0 || (!paused_ && !playing_) || player_ == nullptr) {
+          if (!Rewind()) return win::MCIERR_OUT_OF_MEMORY;
         }
         if (fluid_player_play(player_) != FLUID_OK) return win::MCIERR_INTERNAL;
         playing_ = true;
@@ -78,10 +80,8 @@ class Sequencer final : public MciDevice {
         playing_ = false;
         paused_ = false;
         if ((flags & win::MCI_SEEK_TO_START) != 0 ||
-            ((flags & win::MCI_TO) != 0 && reinterpret_cast<const win::MCI_SEEK_PARMS*>(params)->dwTo == 0)) {
-          Rewind();
-          return 0;
-        }
+            ((flags & win::MCI_TO) != 0 && reinterpret_cast<const win::MCI_SEEK_PARMS*>(params)->dwTo == 0))
+          return Rewind() ? 0 : win::MCIERR_OUT_OF_MEMORY;
         return win::MCIERR_UNSUPPORTED_FUNCTION;
       case win::MCI_SET: {
         const auto* p = reinterpret_cast<const win::MCI_SET_PARMS*>(params);
@@ -118,11 +118,9 @@ class Sequencer final : public MciDevice {
     std::lock_guard guard(engine_->lock());
     if (!playing_) return PollResult::kNothing;
     // The song ends with its last event; the player itself only reports the end some time later.
-    // After a rewind the player reports the old tick until it has rendered again.
     const int total = fluid_player_get_total_ticks(player_);
-    const int tick = fluid_player_get_current_tick(player_);
-    if (rewound_ && tick < total) rewound_ = false;
-    const bool done = fluid_player_get_status(player_) == FLUID_PLAYER_DONE || (!rewound_ && total > 0 && tick >= total);
+    const bool done = fluid_player_get_status(player_) == FLUID_PLAYER_DONE ||
+                      (total > 0 && fluid_player_get_current_tick(player_) >= total);
     if (!done) return PollResult::kNothing;
     fluid_player_stop(player_);
     playing_ = false;
@@ -130,16 +128,29 @@ class Sequencer final : public MciDevice {
   }
 
  private:
-  void Rewind() {
-    fluid_player_seek(player_, 0);
-    rewound_ = true;
+  // A new player at the start of the song (a seek is only seen by the player's next callback).
+  bool Rewind() {
+    if (player_ != nullptr) {
+      fluid_player_stop(player_);
+      delete_fluid_player(player_);
+      player_ = nullptr;
+      fluid_synth_all_notes_off(engine_->synth(), -1);
+    }
+    player_ = new_fluid_player(engine_->synth());
+    if (player_ == nullptr) return false;
+    if (fluid_player_add_mem(player_, smf_.data(), smf_.size()) != FLUID_OK) {
+      delete_fluid_player(player_);
+      player_ = nullptr;
+      return false;
+    }
+    return true;
   }
 
   SynthEngine* engine_;
-  fluid_player_t* player_;
+  std::string smf_;
+  fluid_player_t* player_ = nullptr;
   bool playing_ = false;
   bool paused_ = false;
-  bool rewound_ = false;
 };
 
 }  // namespace
@@ -160,14 +171,7 @@ std::unique_ptr<MciDevice> OpenSequencer(const char* element, win::MCIERROR* err
     *error = win::MCIERR_SEQ_NOMIDIPRESENT;
     return nullptr;
   }
-  std::lock_guard guard(engine->lock());
-  fluid_player_t* player = new_fluid_player(engine->synth());
-  if (player == nullptr || fluid_player_add_mem(player, smf.data, smf.size) != FLUID_OK) {
-    if (player != nullptr) delete_fluid_player(player);
-    *error = win::MCIERR_OUT_OF_MEMORY;
-    return nullptr;
-  }
-  return std::make_unique<Sequencer>(engine, player);
+  return std::make_unique<Sequencer>(engine, std::string(reinterpret_cast<const char*>(smf.data), smf.size));
 }
 
 }  // namespace platform::media
