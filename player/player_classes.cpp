@@ -4,6 +4,7 @@
 #include "engine/classes/string_class.h"
 #include "engine/services/neighbour_services.h"
 #include "gui/fonts/font_class.h"
+#include "media/modplayer_class.h"
 #include "media/music_class.h"
 #include "media/sound_class.h"
 #include "player/bank_class.h"
@@ -19,6 +20,7 @@ void RegisterPlayerClasses() {
   RegisterSystemClasses();
   RegisterSoundClass();
   RegisterMusicClass();
+  RegisterMODPlayerClass();
   RegisterFontClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -44,7 +44,6 @@ NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
 NAME_ONLY(kStaticTextNames, kClassStaticText, "StaticText");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
-NAME_ONLY(kMODPlayerNames, kClassMODPlayer, "MODPlayer");
 NAME_ONLY(kProcessNames, kClassProcess, "Process");
 NAME_ONLY(kVoiceNames, kClassVoice, "Voice");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
@@ -105,7 +104,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kStaticTextNames,     // 48
     kFFDeviceNames,       // 49
     kClipboardNames,      // 50
-    kMODPlayerNames,      // 51
+    kMODPlayerMembers,    // 51
     kProcessNames,        // 52
     kVoiceNames,          // 53
     kSerialNames,         // 54
