@@ -7,6 +7,7 @@
 #include "media/modplayer_class.h"
 #include "media/music_class.h"
 #include "media/sound_class.h"
+#include "media/voice_class.h"
 #include "player/bank_class.h"
 #include "player/imagefiles/screen_depth.h"
 #include "player/program_class.h"
@@ -21,6 +22,7 @@ void RegisterPlayerClasses() {
   RegisterSoundClass();
   RegisterMusicClass();
   RegisterMODPlayerClass();
+  RegisterVoiceClass();
   RegisterFontClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -13,6 +13,7 @@
 #include "engine/classes/string_class.h"
 #include "engine/members/program_members.h"
 #include "media/modplayer_class.h"
+#include "media/voice_class.h"
 #include "platform/system/module_file.h"
 #include "player/program_class_values.h"
 #include "player/saver_host.h"
@@ -272,6 +273,8 @@ void CIProgram::CallMember(std::int32_t member_id) {
       result->SetInt(IsModPlugInstalled());
       return;
     case ProgramMember::IsSpeechInstalled:
+      result->SetInt(IsSpeechInstalled(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(this))));
+      return;
     case ProgramMember::IsQuickTimeInstalled:
     case ProgramMember::IsQuickTimeVRInstalled:
       // No movie library or speech engine can be started by this player yet.

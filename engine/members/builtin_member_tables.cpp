@@ -45,7 +45,6 @@ NAME_ONLY(kStaticTextNames, kClassStaticText, "StaticText");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
 NAME_ONLY(kProcessNames, kClassProcess, "Process");
-NAME_ONLY(kVoiceNames, kClassVoice, "Voice");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
 NAME_ONLY(kTrayIconNames, kClassTrayIcon, "TrayIcon");
 
@@ -106,7 +105,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kClipboardNames,      // 50
     kMODPlayerMembers,    // 51
     kProcessNames,        // 52
-    kVoiceNames,          // 53
+    kVoiceMembers,        // 53
     kSerialNames,         // 54
     kTrayIconNames,       // 55
     kProgramMembers,      // 56

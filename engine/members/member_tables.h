@@ -30,6 +30,7 @@ extern const MemberRecord kRegistryMembers[];
 extern const MemberRecord kFontMembers[];
 extern const MemberRecord kMusicMembers[];
 extern const MemberRecord kMODPlayerMembers[];
+extern const MemberRecord kVoiceMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
 const MemberRecord* BuiltinMemberTable(std::int32_t classId);
