@@ -4,6 +4,7 @@
 #include "engine/classes/string_class.h"
 #include "engine/services/neighbour_services.h"
 #include "gui/fonts/font_class.h"
+#include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
 #include "media/music_class.h"
 #include "media/sound_class.h"
@@ -23,6 +24,7 @@ void RegisterPlayerClasses() {
   RegisterMusicClass();
   RegisterMODPlayerClass();
   RegisterVoiceClass();
+  RegisterCDAudioClass();
   RegisterFontClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -20,7 +20,6 @@ NAME_ONLY(kListBoxNames, kClassListBox, "ListBox");
 NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
 NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
 NAME_ONLY(kQTimeNames, kClassQTime, "QTime");
-NAME_ONLY(kCDAudioNames, kClassCDAudio, "CDAudio");
 NAME_ONLY(kVyxNames, kClassVyx, "Vyx");
 NAME_ONLY(kVyxPlayerNames, kClassVyxPlayer, "VyxPlayer");
 NAME_ONLY(kVyxChannelNames, kClassVyxChannel, "VyxChannel");
@@ -75,7 +74,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kRadioButtonNames,    // 20
     kCheckBoxNames,       // 21
     kQTimeNames,          // 22
-    kCDAudioNames,        // 23
+    kCDAudioMembers,      // 23
     kIniMembers,          // 24
     kVyxNames,            // 25
     kVyxPlayerNames,      // 26

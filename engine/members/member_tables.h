@@ -31,6 +31,7 @@ extern const MemberRecord kFontMembers[];
 extern const MemberRecord kMusicMembers[];
 extern const MemberRecord kMODPlayerMembers[];
 extern const MemberRecord kVoiceMembers[];
+extern const MemberRecord kCDAudioMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
 const MemberRecord* BuiltinMemberTable(std::int32_t classId);

@@ -11,7 +11,7 @@ a test may write:
   // capture                     the run gets --audio-out capture.wav (every run has --clock virtual)
   // expect-audio: FROM TO loud|silent   the capture between FROM and TO ms is (not) silent
   // expect-cd-audio: AT TRACK OFFSET LENGTH   from AT ms, LENGTH ms of the capture equal the
-                                 samples of TRACK from OFFSET ms on, exactly
+                                 samples of TRACK from OFFSET ms (or OFFSETs sectors) on, exactly
   // twice                       the run is made twice; the captures must be identical
   // expect-temp-empty           after the run the private temporary folder holds no file
 """
@@ -62,11 +62,14 @@ def check_capture(samples, steps, cd_tracks):
             if what == 'silent' and peak != 0:
                 failures.append('capture %s-%s ms is not silent (peak %d)' % (start, end, peak))
         elif kind == 'expect-cd-audio':
-            at, track, offset, length = (int(v) for v in rest.split())
+            at, track, offset, length = rest.split()
+            at, track, length = int(at), int(track), int(length)
+            # The offset in ms, or in sectors of 588 frames with a final s.
+            first = int(offset[:-1]) * 588 if offset.endswith('s') else int(offset) * 441 // 10
             want = array.array('h', cd_tracks[track])
             start = at * 441 // 10
             got = samples[2 * start:2 * (start + length * 441 // 10)]
-            ref = want[2 * (offset * 441 // 10):2 * (offset * 441 // 10 + length * 441 // 10)]
+            ref = want[2 * first:2 * (first + length * 441 // 10)]
             if got != ref:
                 failures.append('capture from %d ms is not track %d from %d ms' % (at, track, offset))
     return failures
