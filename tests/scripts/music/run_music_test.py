@@ -12,6 +12,9 @@ a test may write:
   // expect-audio: FROM TO loud|silent   the capture between FROM and TO ms is (not) silent
   // expect-cd-audio: AT TRACK OFFSET LENGTH   from AT ms, LENGTH ms of the capture equal the
                                  samples of TRACK from OFFSET ms (or OFFSETs sectors) on, exactly
+  // expect-speech: AT TEXT      from AT ms the capture's voiced span (first to last sample above a
+                                 threshold) matches, within 5 ms at each end, that of the espeak-ng
+                                 command line's own rendering of TEXT (voice en)
   // twice                       the run is made twice; the captures must be identical
   // expect-temp-empty           after the run the private temporary folder holds no file
 """
@@ -19,6 +22,7 @@ import array
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import wave
@@ -30,7 +34,7 @@ sys.path.insert(0, os.path.join(HERE, '..', '..', 'container'))
 import fixtures  # noqa: E402
 import run_script_test  # noqa: E402
 
-SETUP = re.compile(r'//\s*(make-cd|make-element|make|env|capture|expect-audio|expect-cd-audio|twice|'
+SETUP = re.compile(r'//\s*(make-cd|make-element|make|env|capture|expect-audio|expect-cd-audio|expect-speech|twice|'
                    r'expect-temp-empty|bank)(?![-\w]):?\s?(.*)$')
 
 
@@ -72,6 +76,29 @@ def check_capture(samples, steps, cd_tracks):
             ref = want[2 * first:2 * (first + length * 441 // 10)]
             if got != ref:
                 failures.append('capture from %d ms is not track %d from %d ms' % (at, track, offset))
+    return failures
+
+
+def voiced_span(samples, channels, rate, start=0, threshold=50):
+    frames = [i for i in range(start, len(samples) // channels) if abs(samples[i * channels]) > threshold]
+    if not frames:
+        return None
+    return (frames[0] - start) * 1000.0 / rate, (frames[-1] - start) * 1000.0 / rate
+
+
+def check_speech(samples, steps, folder):
+    failures = []
+    for kind, rest in steps:
+        if kind != 'expect-speech':
+            continue
+        at, text = rest.split(' ', 1)
+        reference = os.path.join(folder, 'espeak-reference.wav')
+        subprocess.run(['espeak-ng', '-v', 'en', '-w', reference, text], check=True)
+        with wave.open(reference, 'rb') as w:
+            ref = voiced_span(array.array('h', w.readframes(w.getnframes())), w.getnchannels(), w.getframerate())
+        got = voiced_span(samples, 2, 44100, int(at) * 441 // 10)
+        if ref is None or got is None or abs(ref[0] - got[0]) > 5 or abs(ref[1] - got[1]) > 5:
+            failures.append('speech of %r spans %r ms in the capture, %r ms from espeak-ng' % (text, got, ref))
     return failures
 
 
@@ -166,6 +193,7 @@ def main():
                     samples = read_capture(capture)
                     captures.append(samples)
                     failures += check_capture(samples, steps, cd_tracks)
+                    failures += check_speech(samples, steps, work)
                 if 'expect-temp-empty' in kinds:
                     left = private_temp_files(tmp)
                     if left:
