@@ -33,6 +33,15 @@ constexpr std::uint32_t kAheadSectors = 150;     // the reader keeps two seconds
 
 void SilentLog(cdio_log_level_t, const char*) {}
 
+// The readers' calls into the mixer stop when the process ends (the mixer may be gone then).
+std::mutex g_exit_lock;
+bool g_exiting = false;
+
+void MarkExit() {
+  std::lock_guard guard(g_exit_lock);
+  g_exiting = true;
+}
+
 bool EndsWith(const std::string& s, const char* tail) {
   const std::size_t n = std::strlen(tail);
   if (s.size() < n) return false;
@@ -137,7 +146,11 @@ class CdAudio final : public MciDevice, public win::audio::StreamSource {
     std::vector<std::uint8_t> sectors(kReadSectors * 2352);
     for (;;) {
       // Frames due by the clock are mixed first, so the reader sees what the output has taken.
-      win::audio::GetMixer().SyncToClock();
+      {
+        std::lock_guard exit_guard(g_exit_lock);
+        if (g_exiting) return;
+        win::audio::GetMixer().SyncToClock();
+      }
       bool want = false;
       {
         std::lock_guard guard(lock_);
@@ -364,7 +377,12 @@ class CdAudio final : public MciDevice, public win::audio::StreamSource {
 }  // namespace
 
 std::unique_ptr<MciDevice> OpenCdAudio(win::MCIERROR* error) {
-  cdio_log_set_handler(&SilentLog);
+  static std::once_flag once;
+  std::call_once(once, [] {
+    cdio_log_set_handler(&SilentLog);
+    win::audio::GetMixer();  // made first, so the exit mark comes before it goes
+    std::atexit(&MarkExit);
+  });
   const char* setting = std::getenv("MARQUEE_CDROM");
   const std::string source = setting != nullptr ? setting : "";
   CdIo_t* cdio = nullptr;

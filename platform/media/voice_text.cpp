@@ -182,6 +182,7 @@ class SpeechEngine final : public win::audio::StreamSource {
   }
 
   static void AtExit() {
+    std::lock_guard exit_guard(g_started->exit_lock_);
     std::lock_guard guard(g_started->lock_);
     g_started->exiting_ = true;
   }
@@ -231,7 +232,15 @@ class SpeechEngine final : public win::audio::StreamSource {
         playing_.push_back(u);
         job->busy.reset();
       }
-      win::audio::GetMixer().SyncToClock();
+      {
+        // Never once the process is ending: the mixer may be gone.
+        std::lock_guard exit_guard(exit_lock_);
+        {
+          std::lock_guard guard(lock_);
+          if (exiting_) continue;
+        }
+        win::audio::GetMixer().SyncToClock();
+      }
       std::lock_guard guard(lock_);
       for (Utterance* u : playing_) {
         if (u->started && !u->started_posted) {
@@ -254,6 +263,7 @@ class SpeechEngine final : public win::audio::StreamSource {
   static inline std::vector<float>* g_collecting = nullptr;  // the worker's utterance being made
   static inline SpeechEngine* g_started = nullptr;
 
+  std::mutex exit_lock_;  // held around the worker's calls into the mixer, and by the exit mark
   std::mutex lock_;
   std::deque<std::unique_ptr<Job>> jobs_;
   std::deque<Utterance*> playing_;
