@@ -12,6 +12,8 @@ a test may write:
   // expect-audio: FROM TO loud|silent   the capture between FROM and TO ms is (not) silent
   // expect-cd-audio: AT TRACK OFFSET LENGTH   from AT ms, LENGTH ms of the capture equal the
                                  samples of TRACK from OFFSET ms (or OFFSETs sectors) on, exactly
+  // expect-tone: FROM TO HZ     the left channel between FROM and TO ms crosses zero as a tone of
+                                 HZ does (within 3 %)
   // expect-speech: AT TEXT      from AT ms the capture's voiced span (first to last sample above a
                                  threshold) matches, within 5 ms at each end, that of the espeak-ng
                                  command line's own rendering of TEXT (voice en)
@@ -34,7 +36,7 @@ sys.path.insert(0, os.path.join(HERE, '..', '..', 'container'))
 import fixtures  # noqa: E402
 import run_script_test  # noqa: E402
 
-SETUP = re.compile(r'//\s*(make-cd|make-element|make|env|capture|expect-audio|expect-cd-audio|expect-speech|twice|'
+SETUP = re.compile(r'//\s*(make-cd|make-element|make|env|capture|expect-audio|expect-cd-audio|expect-speech|expect-tone|twice|'
                    r'expect-temp-empty|bank)(?![-\w]):?\s?(.*)$')
 
 
@@ -65,6 +67,15 @@ def check_capture(samples, steps, cd_tracks):
                 failures.append('capture %s-%s ms is silent (peak %d)' % (start, end, peak))
             if what == 'silent' and peak != 0:
                 failures.append('capture %s-%s ms is not silent (peak %d)' % (start, end, peak))
+        elif kind == 'expect-tone':
+            start, end, hz = rest.split()
+            a, b = int(start) * 441 // 10, int(end) * 441 // 10
+            left = samples[2 * a:2 * b:2]
+            crossings = sum(1 for x, y in zip(left, left[1:]) if (x < 0) != (y < 0))
+            seconds = (b - a) / 44100.0
+            got = crossings / 2.0 / seconds
+            if abs(got - float(hz)) > 0.03 * float(hz):
+                failures.append('capture %s-%s ms is a tone of %.1f Hz, not %s Hz' % (start, end, got, hz))
         elif kind == 'expect-cd-audio':
             at, track, offset, length = rest.split()
             at, track, length = int(at), int(track), int(length)
