@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/base/thread.h"
 #include "platform/base/virtual_clock.h"
 #include "platform/base/wait.h"
+#include "platform/media/exit_park.h"
 #include "platform/media/mci_device.h"
 
 namespace platform::media {
@@ -33,13 +35,21 @@ constexpr std::uint32_t kAheadSectors = 150;     // the reader keeps two seconds
 
 void SilentLog(cdio_log_level_t, const char*) {}
 
-// The readers' calls into the mixer stop when the process ends (the mixer may be gone then).
+// The readers stop when the process ends (the mixer and the layer's clock go then).
 std::mutex g_exit_lock;
 bool g_exiting = false;
+std::set<win::HANDLE> g_reader_wakes;
+std::atomic<int> g_parked{0};
 
 void MarkExit() {
-  std::lock_guard guard(g_exit_lock);
-  g_exiting = true;
+  int readers;
+  {
+    std::lock_guard guard(g_exit_lock);
+    g_exiting = true;
+    for (win::HANDLE wake : g_reader_wakes) win::SetEvent(wake);
+    readers = static_cast<int>(g_reader_wakes.size());
+  }
+  AwaitParked(g_parked, readers);
 }
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -67,6 +77,10 @@ class CdAudio final : public MciDevice, public win::audio::StreamSource {
     }
     leadout_ = static_cast<std::uint32_t>(cdio_get_track_lsn(cdio_, CDIO_CDROM_LEADOUT_TRACK));
     wake_ = win::CreateEvent(nullptr, win::FALSE, win::FALSE, nullptr);
+    {
+      std::lock_guard guard(g_exit_lock);
+      g_reader_wakes.insert(wake_);
+    }
     worker_ = reinterpret_cast<win::HANDLE>(win::_beginthreadex(nullptr, 0, &Reader, this, 0, nullptr));
   }
 
@@ -79,6 +93,10 @@ class CdAudio final : public MciDevice, public win::audio::StreamSource {
     if (worker_ != nullptr) {
       win::WaitForSingleObject(worker_, win::INFINITE);
       win::CloseHandle(worker_);
+    }
+    {
+      std::lock_guard guard(g_exit_lock);
+      g_reader_wakes.erase(wake_);
     }
     if (channel_) win::audio::GetMixer().Remove(channel_.get());
     win::CloseHandle(wake_);
@@ -147,8 +165,11 @@ class CdAudio final : public MciDevice, public win::audio::StreamSource {
     for (;;) {
       // Frames due by the clock are mixed first, so the reader sees what the output has taken.
       {
-        std::lock_guard exit_guard(g_exit_lock);
-        if (g_exiting) return;
+        std::unique_lock exit_guard(g_exit_lock);
+        if (g_exiting) {
+          exit_guard.unlock();
+          ParkForExit(g_parked);
+        }
         win::audio::GetMixer().SyncToClock();
       }
       bool want = false;

@@ -1,5 +1,6 @@
 #include "platform/media/mci.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -10,6 +11,7 @@
 #include "platform/base/event.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
+#include "platform/media/exit_park.h"
 #include "platform/media/mci_device.h"
 #include "platform/window/message_queue.h"
 
@@ -29,6 +31,7 @@ struct MciState {
   HANDLE wake = nullptr;
   bool notifier_started = false;
   bool exiting = false;  // the process is ending: the mixer may already be gone
+  std::atomic<int> parked{0};
 };
 
 MciState& State() {
@@ -61,8 +64,11 @@ unsigned NotifierThread(void*) {
       timeout = !s.exiting && AnyRunningLocked(s) ? 10 : INFINITE;
     }
     WaitForSingleObject(s.wake, timeout);
-    std::lock_guard guard(s.lock);
-    if (s.exiting) continue;
+    std::unique_lock guard(s.lock);
+    if (s.exiting) {
+      guard.unlock();
+      platform::media::ParkForExit(s.parked);
+    }
     audio::GetMixer().SyncToClock();
     for (auto& [id, open] : s.devices) {
       if (!open.device->Running()) continue;
@@ -76,8 +82,12 @@ unsigned NotifierThread(void*) {
 
 void StopNotifierAtExit() {
   MciState& s = State();
-  std::lock_guard guard(s.lock);
-  s.exiting = true;
+  {
+    std::lock_guard guard(s.lock);
+    s.exiting = true;
+  }
+  SetEvent(s.wake);
+  platform::media::AwaitParked(s.parked, 1);
 }
 
 void StartNotifierLocked(MciState& s) {

@@ -2,6 +2,8 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include "platform/media/exit_park.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -182,9 +184,13 @@ class SpeechEngine final : public win::audio::StreamSource {
   }
 
   static void AtExit() {
-    std::lock_guard exit_guard(g_started->exit_lock_);
-    std::lock_guard guard(g_started->lock_);
-    g_started->exiting_ = true;
+    {
+      std::lock_guard exit_guard(g_started->exit_lock_);
+      std::lock_guard guard(g_started->lock_);
+      g_started->exiting_ = true;
+    }
+    win::SetEvent(g_started->wake_);
+    AwaitParked(g_started->parked_, 1);
   }
 
   static int SynthCallback(short* wav, int count, espeak_EVENT*) {
@@ -214,8 +220,11 @@ class SpeechEngine final : public win::audio::StreamSource {
       win::WaitForSingleObject(wake_, timeout);
       std::unique_ptr<Job> job;
       {
-        std::lock_guard guard(lock_);
-        if (exiting_) continue;
+        std::unique_lock guard(lock_);
+        if (exiting_) {
+          guard.unlock();
+          ParkForExit(parked_);
+        }
         if (!jobs_.empty()) {
           job = std::move(jobs_.front());
           jobs_.pop_front();
@@ -234,10 +243,15 @@ class SpeechEngine final : public win::audio::StreamSource {
       }
       {
         // Never once the process is ending: the mixer may be gone.
-        std::lock_guard exit_guard(exit_lock_);
+        std::unique_lock exit_guard(exit_lock_);
+        bool exiting;
         {
           std::lock_guard guard(lock_);
-          if (exiting_) continue;
+          exiting = exiting_;
+        }
+        if (exiting) {
+          exit_guard.unlock();
+          ParkForExit(parked_);
         }
         win::audio::GetMixer().SyncToClock();
       }
@@ -264,6 +278,7 @@ class SpeechEngine final : public win::audio::StreamSource {
   static inline SpeechEngine* g_started = nullptr;
 
   std::mutex exit_lock_;  // held around the worker's calls into the mixer, and by the exit mark
+  std::atomic<int> parked_{0};
   std::mutex lock_;
   std::deque<std::unique_ptr<Job>> jobs_;
   std::deque<Utterance*> playing_;
