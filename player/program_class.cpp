@@ -277,7 +277,7 @@ void CIProgram::CallMember(std::int32_t member_id) {
       return;
     case ProgramMember::IsQuickTimeInstalled:
     case ProgramMember::IsQuickTimeVRInstalled:
-      // No movie library or speech engine can be started by this player yet.
+      // No movie library can be started by this player yet.
       result->SetInt(0);
       return;
     case ProgramMember::GetApplicationDirectory: {
