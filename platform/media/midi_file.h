@@ -1,6 +1,7 @@
 // The shape of a MIDI file before the synthesiser parses it: an optional RIFF "RMID" wrapper
 // around the Standard MIDI File, whose "MThd" header chunk holds at least 6 bytes and whose chunks
-// all lie inside the file, with at least as many "MTrk" chunks as the header announces.
+// all lie inside the file, with at least as many "MTrk" chunks as the header announces, and every
+// event of a track (its data and the lengths of system-exclusive and meta events) inside the track.
 #pragma once
 
 #include <cstddef>

@@ -58,6 +58,13 @@ TEST(MidiFile, StructureCheck) {
       {"RMID without data", "RIFF" + Little32(4) + "RMID", false},
       {"RMID data past the end", "RIFF" + Little32(12) + "RMIDdata" + Little32(100), false},
       {"empty", "", false},
+      {"running status", Header(6, 1) + Track(std::string("\x00\x90\x40\x40\x10\x40\x00\x00\xff\x2f\x00", 11)), true},
+      {"running status without a status", Header(6, 1) + Track(std::string("\x00\x40\x40\x00\xff\x2f\x00", 7)), false},
+      {"meta longer than its track", Header(6, 1) + Track(std::string("\x00\xff\x51\xf9\xff\xff\x7f\x00", 8)), false},
+      {"system exclusive past the track", Header(6, 1) + Track(std::string("\x00\xf0\x05\x01\x02", 5)), false},
+      {"channel message cut short", Header(6, 1) + Track(std::string("\x00\x90\x40", 3)), false},
+      {"delta time of five bytes", Header(6, 1) + Track(std::string("\x81\x81\x81\x81\x01\xff\x2f\x00", 8)), false},
+      {"a status the file may not hold", Header(6, 1) + Track(std::string("\x00\xf8\x00\xff\x2f\x00", 6)), false},
   };
   for (const Case& c : cases) {
     MidiBytes smf;
