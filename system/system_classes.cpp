@@ -12,6 +12,7 @@
 #include "system/file_class.h"
 #include "system/ini_class.h"
 #include "system/registry_class.h"
+#include "system/system_class.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void RegisterSystemClasses() {
   RegisterBinaryClass();
   RegisterIniClass();
   RegisterRegistryClass();
+  RegisterSystemClass();
   GetNeighbourHooks().deleteTemporaryFile = &DeleteRunTemporaryFile;
   SetSystemMessageSource(&SystemMessage);
 }
