@@ -111,6 +111,8 @@ bool CrackUrl(std::string_view url, std::int32_t& scheme) {
   }
   if (host.size() > kLongestPart) return false;
   scheme = SchemeNumber(name);
+  // Only file URLs may leave the host out (file:///path).
+  if (host.empty() && scheme != 5) return false;
   return true;
 }
 

@@ -15,6 +15,7 @@ folder of the run. Besides the directives of run_script_test.py, a test may writ
   // expect-missing: NAME        after the run nothing of that name exists
   // then: FILE                  afterwards runs FILE (relative to the test) in the same folders,
                                  with the expectations written in it
+  // env: NAME VALUE             sets a variable for the run; {here} in VALUE is the run's folder
 """
 import os
 import re
@@ -26,7 +27,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import run_script_test  # noqa: E402
 
-SETUP = re.compile(r'//\s*(file|dir|link|hardlink|chmod|deep|expect-file|expect-missing|then):\s?(.*)$')
+SETUP = re.compile(r'//\s*(file|dir|link|hardlink|chmod|deep|expect-file|expect-missing|then|env):\s?(.*)$')
 
 
 def read_setup(path):
@@ -127,6 +128,10 @@ def run_one(runner, test, folder, env):
     saved_env = dict(os.environ)
     os.chdir(folder)
     os.environ.update(env)
+    for kind, rest in steps:
+        if kind == 'env':
+            name, value = rest.split(' ', 1)
+            os.environ[name] = value.replace('{here}', folder)
     try:
         status = run_script_test.run_and_check(cmd, expected, test, dump)
     finally:
