@@ -13,6 +13,7 @@
 #include "system/ini_class.h"
 #include "system/registry_class.h"
 #include "system/system_class.h"
+#include "system/timer_class.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void RegisterSystemClasses() {
   RegisterIniClass();
   RegisterRegistryClass();
   RegisterSystemClass();
+  RegisterTimerClass();
   GetNeighbourHooks().deleteTemporaryFile = &DeleteRunTemporaryFile;
   SetSystemMessageSource(&SystemMessage);
 }
