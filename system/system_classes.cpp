@@ -11,6 +11,7 @@
 #include "system/disk_class.h"
 #include "system/file_class.h"
 #include "system/ini_class.h"
+#include "system/process_class.h"
 #include "system/registry_class.h"
 #include "system/system_class.h"
 #include "system/timer_class.h"
@@ -43,6 +44,7 @@ void RegisterSystemClasses() {
   RegisterRegistryClass();
   RegisterSystemClass();
   RegisterTimerClass();
+  RegisterProcessClass();
   GetNeighbourHooks().deleteTemporaryFile = &DeleteRunTemporaryFile;
   SetSystemMessageSource(&SystemMessage);
 }
