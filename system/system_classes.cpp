@@ -13,6 +13,7 @@
 #include "system/ini_class.h"
 #include "system/process_class.h"
 #include "system/registry_class.h"
+#include "system/shared_library_class.h"
 #include "system/system_class.h"
 #include "system/timer_class.h"
 
@@ -45,6 +46,7 @@ void RegisterSystemClasses() {
   RegisterSystemClass();
   RegisterTimerClass();
   RegisterProcessClass();
+  RegisterSharedLibraryClass();
   GetNeighbourHooks().deleteTemporaryFile = &DeleteRunTemporaryFile;
   SetSystemMessageSource(&SystemMessage);
 }
