@@ -11,6 +11,8 @@
 #include "system/disk_class.h"
 #include "system/file_class.h"
 #include "system/ini_class.h"
+#include "system/keyboard_class.h"
+#include "system/placeholder_classes.h"
 #include "system/process_class.h"
 #include "system/registry_class.h"
 #include "system/shared_library_class.h"
@@ -47,6 +49,8 @@ void RegisterSystemClasses() {
   RegisterTimerClass();
   RegisterProcessClass();
   RegisterSharedLibraryClass();
+  RegisterPlaceholderClasses();
+  RegisterKeyboardClass();
   GetNeighbourHooks().deleteTemporaryFile = &DeleteRunTemporaryFile;
   SetSystemMessageSource(&SystemMessage);
 }
