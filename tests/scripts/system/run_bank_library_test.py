@@ -36,7 +36,8 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         for sub in ('tmp', 'config', 'home'):
             os.mkdir(os.path.join(folder, sub))
-        os.environ.update({'TMPDIR': os.path.join(folder, 'tmp'), 'XDG_CONFIG_HOME': os.path.join(folder, 'config'),
+        os.environ.pop('MARQUEE_ALLOW_SHUTDOWN', None)
+        os.environ.update({'MARQUEE_URL_OPENER': os.path.join(folder, 'no-opener'), 'TMPDIR': os.path.join(folder, 'tmp'), 'XDG_CONFIG_HOME': os.path.join(folder, 'config'),
                            'HOME': os.path.join(folder, 'home')})
         path = os.path.join(folder, 'app.mqc')
         with open(path, 'wb') as f:

@@ -157,8 +157,11 @@ def main():
     runner, test = os.path.abspath(sys.argv[1]), sys.argv[2]
     folder = tempfile.mkdtemp(prefix='marquee-script-')
     try:
+        # No test may end the session or reach a real browser: the opener is a name that cannot
+        # start unless a test names its own.
+        os.environ.pop('MARQUEE_ALLOW_SHUTDOWN', None)
         env = {'XDG_CONFIG_HOME': os.path.join(folder, 'config'), 'TMPDIR': os.path.join(folder, 'tmp'),
-               'HOME': os.path.join(folder, 'home')}
+               'HOME': os.path.join(folder, 'home'), 'MARQUEE_URL_OPENER': os.path.join(folder, 'no-opener')}
         for sub in ('config', 'tmp', 'home', 'work'):
             os.mkdir(os.path.join(folder, sub))
         return run_one(runner, test, os.path.join(folder, 'work'), env)
