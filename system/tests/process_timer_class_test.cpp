@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "system/tests/system_test_support.h"
+#include "system/timer_class.h"
+
+namespace {
+
+class ClassRun : public system_test::ScratchDrive {};
+
+// A program that ignores the quit request keeps Restart waiting only until the run is asked to
+// stop: Restart then answers 0 and the process stays held.
+TEST_F(ClassRun, RestartWaitEndsWhenTheRunIsAskedToStop) {
+  system_test::ScriptRun run;
+  std::thread stopper([&run] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run.Record().stopRequest.store(1);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  run.Run("p = New Process('sh -c \"trap : TERM; sleep 3; sleep 3\"');"
+          "r = p.Restart();"
+          "held = p.IsProcessRunning();");
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(run.Int("r"), 0);
+}
+
+TEST_F(ClassRun, NoTimerEntryOutlivesItsTimer) {
+  const std::int32_t before = TimerTableSize();
+  {
+    system_test::ScriptRun run;
+    ASSERT_EQ(run.Run("a = New Timer(10); a.Start(); b = New Timer(20); b.Start(); c = New Timer(30); c.Start();"
+                      "b.Stop(); Delete a; started = c.IsStarted();"),
+              1)
+        << run.ErrorText();
+    EXPECT_EQ(run.Int("started"), 1);
+    EXPECT_EQ(TimerTableSize(), before + 1);
+  }
+  EXPECT_EQ(TimerTableSize(), before);
+}
+
+}  // namespace
