@@ -16,6 +16,8 @@ class CIKeyboard final : public CIBaseClassImpl {
   void Destroy() override { DestroyPlainObject(); }
   bool OnObjectDeleted(CIBaseClassImpl*) override { return false; }
   bool IsAlive() override { return true; }
+  // The shift keys would come from the BIOS flags on that family; it never runs here.
+  bool IsWindows9x() const { return m_windows9x != 0; }
 
  private:
   std::int32_t IsKeyDown();
