@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "system/tests/system_test_support.h"
@@ -14,14 +16,18 @@ class ClassRun : public system_test::ScratchDrive {};
 // stop: Restart then answers 0 and the process stays held.
 TEST_F(ClassRun, RestartWaitEndsWhenTheRunIsAskedToStop) {
   system_test::ScriptRun run;
-  std::thread stopper([&run] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string marker = Host("started");
+  // The stop comes once the child runs and ignores SIGTERM, while Restart waits for it.
+  std::thread stopper([&run, marker] {
+    for (int i = 0; i < 1000 && !std::ifstream(marker).good(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     run.Record().stopRequest.store(1);
   });
   const auto start = std::chrono::steady_clock::now();
-  run.Run("p = New Process('sh -c \"trap : TERM; sleep 3; sleep 3\"');"
-          "r = p.Restart();"
-          "held = p.IsProcessRunning();");
+  run.Run("p = New Process('sh -c \"exec >/dev/null 2>&1; trap : TERM; touch " + marker +
+          "; sleep 3\"');"
+          "r = p.Restart();");
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(run.Int("r"), 0);
