@@ -8,6 +8,7 @@
 #include "platform/system/process.h"
 #include "platform/system/registry.h"
 #include "platform/system/shell.h"
+#include "platform/window/window_styles.h"
 
 namespace {
 

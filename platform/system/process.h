@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/base/kernel_object.h"
+#include "platform/base/thread.h"
 #include "platform/base/win_types.h"
 
 namespace win {
 
 inline constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
-inline constexpr DWORD STILL_ACTIVE = 259;
 
 struct STARTUPINFO {
   DWORD cb;

@@ -10,12 +10,11 @@ namespace win {
 
 struct HWND__;
 
-inline constexpr int SW_SHOWNORMAL = 1;
-
 // With the verb "open": starts the program that the setting MARQUEE_URL_OPENER names (default
 // xdg-open) with file as its one argument, without waiting for it; answers a value above 32 when
 // it could be started, else 2 (the opener is missing) or 31 (no association: another verb, no
-// file). parameters and directory must be null.
+// file). parameters and directory must be null; the show value (SW_ of the window layer) is not
+// used.
 std::intptr_t ShellExecute(HWND__* window, const char* verb, const char* file, const char* parameters,
                            const char* directory, int show);
 

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kShowNormal = 1;
+
 class ShellTest : public system_test::ScratchDrive {
  protected:
   // Waits up to five seconds for a file that a started program writes.
@@ -36,22 +38,22 @@ TEST_F(ShellTest, OpenerGetsTheFileAsItsOneArgument) {
   Write("opener.sh", "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/out.txt\"\n");
   chmod(Host("opener.sh").c_str(), 0755);
   setenv("MARQUEE_URL_OPENER", Host("opener.sh").c_str(), 1);
-  EXPECT_GT(win::ShellExecute(nullptr, "open", "http://h/a b;c&d $(x)", nullptr, nullptr, win::SW_SHOWNORMAL), 32);
+  EXPECT_GT(win::ShellExecute(nullptr, "open", "http://h/a b;c&d $(x)", nullptr, nullptr, kShowNormal), 32);
   EXPECT_EQ(WaitForFile("out.txt"), "1|http://h/a b;c&d $(x)\n");
 }
 
 TEST_F(ShellTest, OpenerThatCannotStartAndOtherVerbs) {
   setenv("MARQUEE_URL_OPENER", Host("missing-opener").c_str(), 1);
-  EXPECT_LE(win::ShellExecute(nullptr, "open", "http://h/", nullptr, nullptr, win::SW_SHOWNORMAL), 32);
-  EXPECT_EQ(win::ShellExecute(nullptr, "print", "http://h/", nullptr, nullptr, win::SW_SHOWNORMAL), 31);
-  EXPECT_EQ(win::ShellExecute(nullptr, "open", "", nullptr, nullptr, win::SW_SHOWNORMAL), 31);
+  EXPECT_LE(win::ShellExecute(nullptr, "open", "http://h/", nullptr, nullptr, kShowNormal), 32);
+  EXPECT_EQ(win::ShellExecute(nullptr, "print", "http://h/", nullptr, nullptr, kShowNormal), 31);
+  EXPECT_EQ(win::ShellExecute(nullptr, "open", "", nullptr, nullptr, kShowNormal), 31);
 }
 
 TEST_F(ShellTest, WinExecSplitsAndStarts) {
-  EXPECT_EQ(win::WinExec(("sh -c \"echo $0 > '" + Host("exec.txt") + "'\" \"two words\"").c_str(), win::SW_SHOWNORMAL), 33u);
+  EXPECT_EQ(win::WinExec(("sh -c \"echo $0 > '" + Host("exec.txt") + "'\" \"two words\"").c_str(), kShowNormal), 33u);
   EXPECT_EQ(WaitForFile("exec.txt"), "two words\n");
-  EXPECT_EQ(win::WinExec("no-such-program-of-marquee", win::SW_SHOWNORMAL), 2u);
-  EXPECT_LT(win::WinExec("", win::SW_SHOWNORMAL), 32u);
+  EXPECT_EQ(win::WinExec("no-such-program-of-marquee", kShowNormal), 2u);
+  EXPECT_LT(win::WinExec("", kShowNormal), 32u);
 }
 
 }  // namespace
