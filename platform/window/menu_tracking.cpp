@@ -148,6 +148,11 @@ class Tracker {
         if (got < 0) break;
       }
       idle_sent = false;
+      if (msg.message == win::WM_QUIT) {
+        quit_ = true;
+        quit_code_ = static_cast<int>(msg.wParam);
+        break;
+      }
       Handle(msg);
     }
   }

@@ -284,6 +284,26 @@ TEST_F(MenuTracking, EmptyMenusAndBadOwnersAreNotTracked) {
   DestroyMenu(menu);
 }
 
+TEST_F(MenuTracking, AQuitEndsTheLoopAndIsKept) {
+  HMENU menu = FileMenu();
+  OnIdle({[](HWND) { PostQuitMessage(5); }});
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner_, nullptr), 0);
+  EXPECT_EQ(PopupCount(), 0);
+  MSG msg;
+  EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), 0);
+  EXPECT_EQ(msg.wParam, 5u);
+  DestroyMenu(menu);
+}
+
+TEST_F(MenuTracking, TheOwnerGoingEndsTheLoop) {
+  HMENU menu = FileMenu();
+  OnIdle({[this](HWND) { PostMessage(owner_, WM_CLOSE, 0, 0); }});
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner_, nullptr), 0);
+  EXPECT_FALSE(IsWindow(owner_));
+  EXPECT_EQ(PopupCount(), 0);
+  DestroyMenu(menu);
+}
+
 TEST_F(MenuTracking, APopupPickWithoutReturnCmdIsPostedAfterThePopupsAreGone) {
   HMENU menu = FileMenu();
   int popups_at_command = -1;
