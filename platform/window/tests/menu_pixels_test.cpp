@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/drawing.h"
+#include "platform/window/desktop_frame.h"
 #include "platform/window/desktop_input.h"
 #include "platform/window/device_context.h"
 #include "platform/window/menu.h"
@@ -199,6 +200,35 @@ TEST_F(MenuPixels, TheSystemMenuFromTheKeyboard) {
   const Image image = OpenAndRead([&] { TrackSystemMenu(owner_, {104, 123}, true); }, {});
   ASSERT_GT(image.width, 0);
   EXPECT_TRUE(MatchesGolden("menu_system", image));
+}
+
+TEST_F(MenuPixels, AnOpenPopupIsComposedAboveTopmostWindows) {
+  Make("topmost", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, WS_EX_TOPMOST);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 1, "&Above");
+  std::vector<std::uint32_t> desktop, store;
+  int dw = 0, dh = 0, sw = 0, sh = 0;
+  RECT r{};
+  rec().SetHandler([&](HWND, UINT message, WPARAM, LPARAM lparam) -> std::optional<LRESULT> {
+    if (message != WM_ENTERIDLE) return std::nullopt;
+    const HWND popup = reinterpret_cast<HWND>(lparam);
+    GetWindowRect(popup, &r);
+    ReadDesktopPixels(&desktop, &dw, &dh);
+    ReadWindowStore(popup, &store, &sw, &sh);
+    InjectDesktopKey(VK_ESCAPE, true);
+    return 0;
+  });
+  TrackPopupMenu(menu, 0, 150, 150, 0, owner_, nullptr);
+  ASSERT_EQ(sw, r.right - r.left);
+  ASSERT_EQ(sh, r.bottom - r.top);
+  ASSERT_GT(sw * sh, 0);
+  for (int y = 0; y < sh; ++y) {
+    for (int x = 0; x < sw; ++x) {
+      ASSERT_EQ(desktop[static_cast<std::size_t>(r.top + y) * dw + r.left + x], store[static_cast<std::size_t>(y) * sw + x])
+          << x << ", " << y;
+    }
+  }
+  DestroyMenu(menu);
 }
 
 TEST_F(MenuPixels, AMenuBarOfTwoRows) {

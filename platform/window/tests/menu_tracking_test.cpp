@@ -295,6 +295,20 @@ TEST_F(MenuTracking, AQuitEndsTheLoopAndIsKept) {
   DestroyMenu(menu);
 }
 
+TEST_F(MenuTracking, OneMenuLoopAtATime) {
+  HMENU menu = FileMenu();
+  HMENU other = FileMenu();
+  BOOL nested = TRUE;
+  OnIdle({[&](HWND) {
+    nested = TrackPopupMenu(other, 0, 10, 10, 0, owner_, nullptr);
+    Press(VK_ESCAPE);
+  }});
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner_, nullptr), 0);
+  EXPECT_FALSE(nested);
+  DestroyMenu(menu);
+  DestroyMenu(other);
+}
+
 TEST_F(MenuTracking, TheOwnerGoingEndsTheLoop) {
   HMENU menu = FileMenu();
   OnIdle({[this](HWND) { PostMessage(owner_, WM_CLOSE, 0, 0); }});
