@@ -16,7 +16,8 @@
 //
 // GetSystemMenu(window, FALSE) answers the window's own copy of the system menu (Restore, Move,
 // Size, Minimize, Maximize, a separator, Close, with the SC_ ids), made on first use; the items
-// other than Close are enabled by the window's state and style each time the menu opens.
+// other than Close are enabled by the window's state and style when it is made and each time the
+// menu opens.
 // GetSystemMenu(window, TRUE) drops the copy and answers null.
 //
 // TrackPopupMenu runs a modal loop on the calling thread until an item is picked or the menu is

@@ -125,7 +125,7 @@ void TrackMenuBarFromKeyboard(HWND window, char mnemonic) {
 void TrackSystemMenu(HWND window, POINT screen, bool from_keyboard) {
   platform::menu::TrackRequest request;
   request.owner = window;
-  request.menu = platform::menu::SystemMenuOf(window);
+  request.menu = platform::menu::SystemMenuOf(window, true);
   if (!request.menu) return;
   request.system = true;
   request.flags = TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON;

@@ -70,7 +70,7 @@ win::HMENU WindowBar(win::HWND window) {
   return w->menu;
 }
 
-win::HMENU SystemMenuOf(win::HWND window) {
+win::HMENU SystemMenuOf(win::HWND window, bool refresh) {
   KernelLock kernel(KernelMutex());
   wm::WindowRecord* w = TopLevelRecordLocked(window);
   if (!w) return nullptr;
@@ -94,7 +94,9 @@ win::HMENU SystemMenuOf(win::HWND window) {
     entry.system = AddMenuLocked(std::move(object));
     m = FindMenuLocked(entry.system);
     if (!m) return nullptr;
+    refresh = true;
   }
+  if (!refresh) return entry.system;
   for (MenuItem& item : m->items) {
     if (item.submenu || (item.flags & win::MF_SEPARATOR) || item.id == win::SC_CLOSE) continue;
     bool known = false;
@@ -111,7 +113,7 @@ win::HMENU SystemMenuOf(win::HWND window) {
 namespace win {
 
 HMENU GetSystemMenu(HWND window, BOOL revert) {
-  if (!revert) return platform::menu::SystemMenuOf(window);
+  if (!revert) return platform::menu::SystemMenuOf(window, false);
   HWND relayout = nullptr;
   {
     platform::KernelLock kernel(platform::KernelMutex());

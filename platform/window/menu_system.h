@@ -12,9 +12,10 @@ bool WindowExists(win::HWND window);
 // that it is the window's bar, so that it goes with the window.
 win::HMENU WindowBar(win::HWND window);
 
-// The window's system menu copy, made when missing, with Restore, Move, Size, Minimize and
-// Maximize enabled as the window's state and style allow. Null for a child window or a window
-// that does not exist.
-win::HMENU SystemMenuOf(win::HWND window);
+// The window's system menu copy, made when missing. A new copy, and with refresh an existing one,
+// has Restore, Move, Size, Minimize and Maximize enabled as the window's state and style allow
+// (the menu is refreshed each time it opens). Null for a child window or a window that does not
+// exist.
+win::HMENU SystemMenuOf(win::HWND window, bool refresh);
 
 }  // namespace platform::menu

@@ -9,6 +9,7 @@
 #include "platform/window/menu_bar.h"
 #include "platform/window/tests/window_test.h"
 #include "platform/window/virtual_keys.h"
+#include "platform/window/window_position.h"
 #include "platform/window/window_rects.h"
 #include "platform/window/window_styles.h"
 
@@ -136,6 +137,22 @@ TEST_F(MenuTracking, TheSystemMenuFromTheKeyboardPicksCloseWithUpReturn) {
   auto records = Only(rec().Take(), {WM_SYSCOMMAND, WM_CLOSE, WM_COMMAND});
   ExpectSequence(records, {{"owner", WM_SYSCOMMAND, kSent, SC_CLOSE, 0}, {"owner", WM_CLOSE, kSent, 0, 0}});
   EXPECT_FALSE(IsWindow(owner_));
+}
+
+TEST_F(MenuTracking, TheSystemMenuFollowsTheWindowWhenItOpens) {
+  HMENU system = GetSystemMenu(owner_, FALSE);
+  EnableMenuItem(system, SC_MINIMIZE, MF_BYCOMMAND | MF_GRAYED);  // the program's own change
+  EXPECT_EQ(GetMenuState(system, SC_RESTORE, MF_BYCOMMAND), MF_GRAYED);
+  ShowWindow(owner_, SW_MAXIMIZE);
+  EXPECT_EQ(GetSystemMenu(owner_, FALSE), system);
+  EXPECT_EQ(GetMenuState(system, SC_RESTORE, MF_BYCOMMAND), MF_GRAYED);  // kept until it opens
+  EXPECT_EQ(GetMenuState(system, SC_MINIMIZE, MF_BYCOMMAND), MF_GRAYED);
+  OnIdle(Keys({VK_RETURN}));  // Restore, enabled now
+  rec().Take();
+  TrackSystemMenu(owner_, {0, 0}, true);
+  EXPECT_EQ(GetMenuState(system, SC_MAXIMIZE, MF_BYCOMMAND), MF_GRAYED);
+  ExpectSequence(Only(rec().Take(), {WM_SYSCOMMAND}), {{"owner", WM_SYSCOMMAND, kSent, SC_RESTORE, 0}});
+  EXPECT_FALSE(IsZoomed(owner_));
 }
 
 TEST_F(MenuTracking, KeysAndMnemonicsInPopups) {
