@@ -28,10 +28,10 @@ namespace platform::menu {
 namespace {
 
 constexpr const char* kPopupClass = "#32768";
-constexpr win::UINT WM_NCHITTEST = 0x0084;
-constexpr win::UINT WM_MOUSEACTIVATE = 0x0021;
-constexpr win::UINT WM_NCMOUSEFIRST = 0x00A0;
-constexpr win::UINT WM_NCMOUSELAST = 0x00A9;
+constexpr win::UINT kWmNcHitTest = 0x0084;
+constexpr win::UINT kWmMouseActivate = 0x0021;
+constexpr win::UINT kWmNcMouseFirst = 0x00A0;
+constexpr win::UINT kWmNcMouseLast = 0x00A9;
 constexpr win::LRESULT kHitClient = 1;
 constexpr win::LRESULT kNoActivate = 3;
 constexpr win::BYTE kVkF10 = 0x79;
@@ -49,8 +49,8 @@ struct Level {
 
 win::LRESULT PopupProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
   switch (message) {
-    case WM_NCHITTEST: return kHitClient;
-    case WM_MOUSEACTIVATE: return kNoActivate;
+    case kWmNcHitTest: return kHitClient;
+    case kWmMouseActivate: return kNoActivate;
     case win::WM_ERASEBKGND: return 1;
     case win::WM_PAINT: {
       win::PAINTSTRUCT ps;
@@ -80,13 +80,13 @@ win::RECT DesktopRect() {
 bool Holds(const win::RECT& r, win::POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 bool IsMouseMessage(win::UINT m) {
-  return (m >= win::WM_MOUSEMOVE && m <= win::WM_MBUTTONDBLCLK) || (m >= WM_NCMOUSEFIRST && m <= WM_NCMOUSELAST);
+  return (m >= win::WM_MOUSEMOVE && m <= win::WM_MBUTTONDBLCLK) || (m >= kWmNcMouseFirst && m <= kWmNcMouseLast);
 }
 
 // Client and non-client mouse messages alike, as move, press or release of a button.
 enum class MouseAction { kMove, kPress, kRelease, kOther };
 MouseAction ActionOf(win::UINT m, bool* right) {
-  if (m >= WM_NCMOUSEFIRST && m <= WM_NCMOUSELAST) m = m - WM_NCMOUSEFIRST + win::WM_MOUSEMOVE;
+  if (m >= kWmNcMouseFirst && m <= kWmNcMouseLast) m = m - kWmNcMouseFirst + win::WM_MOUSEMOVE;
   *right = m == win::WM_RBUTTONDOWN || m == win::WM_RBUTTONUP || m == win::WM_RBUTTONDBLCLK;
   switch (m) {
     case win::WM_MOUSEMOVE: return MouseAction::kMove;
