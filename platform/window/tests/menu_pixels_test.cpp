@@ -231,6 +231,34 @@ TEST_F(MenuPixels, AnOpenPopupIsComposedAboveTopmostWindows) {
   DestroyMenu(menu);
 }
 
+TEST_F(MenuPixels, TheTrackedBarItemIsRaisedOrPushed) {
+  HWND w = Make("bar", WS_POPUP | WS_VISIBLE, 10, 10, 200, 60);
+  HMENU edit = CreatePopupMenu();
+  AppendMenuA(edit, MF_STRING, 40, "Cu&t");
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_STRING, 30, "&File");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+  ASSERT_TRUE(SetMenu(w, bar));
+  struct Case {
+    const char* golden;
+    char mnemonic;  // 0: the bar alone, its first item selected
+  } cases[] = {{"menu_bar_selected", 0}, {"menu_bar_open", 'e'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    Image image;
+    rec().SetHandler([&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message != WM_ENTERIDLE) return std::nullopt;
+      HDC dc = GetWindowDC(w);
+      image = Read(dc, 200, 19);
+      ReleaseDC(w, dc);
+      InjectDesktopKey(VK_MENU, true);
+      return 0;
+    });
+    TrackMenuBarFromKeyboard(w, c.mnemonic);
+    EXPECT_TRUE(MatchesGolden(c.golden, image));
+  }
+}
+
 TEST_F(MenuPixels, AMenuBarOfTwoRows) {
   HWND w = Make("bar", WS_POPUP | WS_VISIBLE, 10, 10, 200, 60);
   HMENU bar = CreateMenu();
