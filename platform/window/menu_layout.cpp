@@ -56,7 +56,6 @@ void DrawItemText(win::HDC dc, const std::string& text, win::RECT r, win::UINT f
                   bool highlighted) {
   if (text.empty()) return;
   const int n = static_cast<int>(text.size());
-  win::SetBkMode(dc, win::TRANSPARENT);
   if (!enabled && !highlighted) {
     win::RECT shifted{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
     win::SetTextColor(dc, win::GetSysColor(win::COLOR_BTNHIGHLIGHT));
@@ -98,6 +97,29 @@ void DrawGlyphCentred(win::HDC dc, const char* const (&glyph)[Rows], const win::
   const int colour = !enabled ? win::COLOR_GRAYTEXT : highlighted ? win::COLOR_HIGHLIGHTTEXT : win::COLOR_MENUTEXT;
   DrawGlyph(dc, glyph, x, y, win::GetSysColor(colour));
 }
+
+// Puts back the font, text colour and background mode that drawing a menu changes.
+class DcState {
+ public:
+  explicit DcState(win::HDC dc)
+      : dc_(dc),
+        font_(win::SelectObject(dc, win::GetStockObject(win::DEFAULT_GUI_FONT))),
+        colour_(win::SetTextColor(dc, win::GetSysColor(win::COLOR_MENUTEXT))),
+        mode_(win::SetBkMode(dc, win::TRANSPARENT)) {}
+  ~DcState() {
+    if (font_) win::SelectObject(dc_, font_);
+    win::SetTextColor(dc_, colour_);
+    if (mode_) win::SetBkMode(dc_, mode_);
+  }
+  DcState(const DcState&) = delete;
+  DcState& operator=(const DcState&) = delete;
+
+ private:
+  win::HDC dc_;
+  win::HGDIOBJ font_;
+  win::COLORREF colour_;
+  int mode_;
+};
 
 }  // namespace
 
@@ -165,7 +187,7 @@ void PaintPopup(win::HDC dc, const MenuSnapshot& menu, const PopupLayout& layout
   win::RECT frame{0, 0, layout.width, layout.height};
   win::FillRect(dc, &frame, win::GetSysColorBrush(win::COLOR_MENU));
   win::DrawEdge(dc, &frame, win::EDGE_RAISED, win::BF_RECT);
-  win::SelectObject(dc, win::GetStockObject(win::DEFAULT_GUI_FONT));
+  const DcState state(dc);
   for (std::size_t i = 0; i < menu.items.size() && i < layout.items.size(); ++i) {
     const MenuItem& item = menu.items[i];
     const win::RECT& r = layout.items[i];
@@ -207,7 +229,7 @@ void PaintBar(win::HDC dc, const MenuSnapshot& menu, const BarLayout& layout, co
               int selected, bool open) {
   win::RECT all{bar.left, bar.top, bar.right, bar.top + layout.rows * metrics::kMenuBar};
   win::FillRect(dc, &all, win::GetSysColorBrush(win::COLOR_MENU));
-  win::SelectObject(dc, win::GetStockObject(win::DEFAULT_GUI_FONT));
+  const DcState state(dc);
   for (std::size_t i = 0; i < menu.items.size() && i < layout.items.size(); ++i) {
     const MenuItem& item = menu.items[i];
     win::RECT r = layout.items[i];

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/drawing.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/text_calls.h"
 #include "platform/window/desktop_frame.h"
 #include "platform/window/desktop_input.h"
 #include "platform/window/device_context.h"
@@ -268,8 +271,15 @@ TEST_F(MenuPixels, AMenuBarOfTwoRows) {
   ASSERT_TRUE(SetMenu(w, bar));
   ASSERT_EQ(MenuBarHeight(w, 200), 38);
   HDC dc = GetWindowDC(w);
+  SetTextColor(dc, RGB(1, 2, 3));
+  SetBkMode(dc, OPAQUE);
+  const HGDIOBJ font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
   PaintMenuBar(w, dc, {0, 0, 200, 38});
   const Image image = Read(dc, 200, 38);
+  // The DC is left as it was given.
+  EXPECT_EQ(SetTextColor(dc, 0), RGB(1, 2, 3));
+  EXPECT_EQ(SetBkMode(dc, OPAQUE), OPAQUE);
+  EXPECT_EQ(SelectObject(dc, font), GetStockObject(SYSTEM_FONT));
   ReleaseDC(w, dc);
   EXPECT_TRUE(MatchesGolden("menu_bar_two_rows", image));
 }
