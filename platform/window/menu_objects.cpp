@@ -133,12 +133,7 @@ MenuSnapshot SnapshotOf(win::HMENU handle) {
   MenuObject* m = FindMenuLocked(handle);
   if (!m) return snap;
   snap.valid = true;
-  snap.bar = m->bar;
   snap.items = m->items;
-  for (const MenuItem& item : m->items) {
-    MenuObject* sub = item.submenu ? FindMenuLocked(item.submenu) : nullptr;
-    snap.submenu_counts.push_back(sub ? static_cast<int>(sub->items.size()) : 0);
-  }
   return snap;
 }
 

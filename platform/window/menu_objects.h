@@ -62,12 +62,10 @@ struct WindowMenus {
 };
 std::unordered_map<win::HWND, WindowMenus>& WindowMenusLocked();
 
-// A copy of a menu's items for drawing and tracking, with what submenus hold.
+// A copy of a menu's items for drawing and tracking.
 struct MenuSnapshot {
   bool valid = false;
-  bool bar = false;
   std::vector<MenuItem> items;
-  std::vector<int> submenu_counts;  // per item: the submenu's item count, 0 without one
 };
 MenuSnapshot SnapshotOf(win::HMENU handle);
 
