@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/media/avi_file.h"
+#include "platform/media/tests/support/avi_writer.h"
 #include "platform/media/video_decompressor.h"
 #include "platform/system/path_map.h"
 
@@ -352,38 +353,13 @@ TEST(AviStream, OpeningFailsForWhatIsNoVideo) {
 
 namespace {
 
-// An AVI written here, byte by byte: a 16 x 8 Microsoft RLE 8-bit stream of four key frames with a
+// An AVI written by our own writer: a 16 x 8 Microsoft RLE 8-bit stream of four key frames with a
 // palette of its own, frame f showing index (x / 4 + y + f) at (x, y).
 constexpr int kRleWidth = 16;
 constexpr int kRleHeight = 8;
 constexpr int kRleFrames = 4;
 
 int RleIndex(int f, int x, int y) { return (x / 4 + y + f) % 256; }
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void PutTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
-
-std::vector<std::uint8_t> Chunk(const char* tag, const std::vector<std::uint8_t>& body) {
-  std::vector<std::uint8_t> out;
-  PutTag(out, tag);
-  Put32(out, static_cast<std::uint32_t>(body.size()));
-  out.insert(out.end(), body.begin(), body.end());
-  if (body.size() % 2) out.push_back(0);
-  return out;
-}
-
-std::vector<std::uint8_t> List(const char* type, const std::vector<std::uint8_t>& body) {
-  std::vector<std::uint8_t> inner;
-  PutTag(inner, type);
-  inner.insert(inner.end(), body.begin(), body.end());
-  return Chunk("LIST", inner);
-}
 
 std::vector<std::uint8_t> RleFrame(int f) {
   std::vector<std::uint8_t> out;
@@ -403,54 +379,16 @@ std::uint8_t PaletteGreen(int i) { return static_cast<std::uint8_t>(i * 7); }
 std::uint8_t PaletteBlue(int i) { return static_cast<std::uint8_t>(i); }
 
 fs::path WriteRleVideo() {
-  std::vector<std::uint8_t> avih;
-  for (std::uint32_t v : {100000u, 0u, 0u, 0x10u, static_cast<std::uint32_t>(kRleFrames), 0u, 1u, 4096u,
-                          static_cast<std::uint32_t>(kRleWidth), static_cast<std::uint32_t>(kRleHeight), 0u, 0u, 0u, 0u}) {
-    Put32(avih, v);
-  }
-  std::vector<std::uint8_t> strh;
-  PutTag(strh, "vids");
-  Put32(strh, 0);  // handler
-  Put32(strh, 0);  // flags
-  Put16(strh, 0);
-  Put16(strh, 0);
-  for (std::uint32_t v : {0u, 1u, 10u, 0u, static_cast<std::uint32_t>(kRleFrames), 4096u, 0xFFFFFFFFu, 0u}) Put32(strh, v);
-  for (std::uint16_t v : {std::uint16_t{0}, std::uint16_t{0}, std::uint16_t{kRleWidth}, std::uint16_t{kRleHeight}}) Put16(strh, v);
-  std::vector<std::uint8_t> strf;
-  for (std::uint32_t v : {40u, static_cast<std::uint32_t>(kRleWidth), static_cast<std::uint32_t>(kRleHeight)}) Put32(strf, v);
-  Put16(strf, 1);
-  Put16(strf, 8);
-  for (std::uint32_t v : {static_cast<std::uint32_t>(BI_RLE8), 0u, 0u, 0u, 256u, 0u}) Put32(strf, v);
+  media_test::AviVideo v;
+  v.width = kRleWidth;
+  v.height = kRleHeight;
+  v.bits = 8;
+  v.compression = BI_RLE8;
   for (int i = 0; i < 256; ++i) {
-    strf.push_back(PaletteBlue(i));
-    strf.push_back(PaletteGreen(i));
-    strf.push_back(PaletteRed(i));
-    strf.push_back(0);
+    v.colour_table.insert(v.colour_table.end(), {PaletteBlue(i), PaletteGreen(i), PaletteRed(i), 0});
   }
-  std::vector<std::uint8_t> strl = Chunk("strh", strh);
-  const std::vector<std::uint8_t> f = Chunk("strf", strf);
-  strl.insert(strl.end(), f.begin(), f.end());
-  std::vector<std::uint8_t> hdrl = Chunk("avih", avih);
-  const std::vector<std::uint8_t> l = List("strl", strl);
-  hdrl.insert(hdrl.end(), l.begin(), l.end());
-
-  std::vector<std::uint8_t> movi;
-  std::vector<std::uint8_t> idx1;
-  for (int i = 0; i < kRleFrames; ++i) {
-    const std::vector<std::uint8_t> frame = RleFrame(i);
-    PutTag(idx1, "00dc");
-    Put32(idx1, 0x10);                                          // key frame
-    Put32(idx1, static_cast<std::uint32_t>(4 + movi.size()));  // from the 'movi' tag
-    Put32(idx1, static_cast<std::uint32_t>(frame.size()));
-    const std::vector<std::uint8_t> c = Chunk("00dc", frame);
-    movi.insert(movi.end(), c.begin(), c.end());
-  }
-  std::vector<std::uint8_t> body;
-  PutTag(body, "AVI ");
-  for (const std::vector<std::uint8_t>& part : {List("hdrl", hdrl), List("movi", movi), Chunk("idx1", idx1)}) {
-    body.insert(body.end(), part.begin(), part.end());
-  }
-  const std::vector<std::uint8_t> file = Chunk("RIFF", body);
+  for (int f = 0; f < kRleFrames; ++f) v.frames.push_back(RleFrame(f));
+  const std::vector<std::uint8_t> file = media_test::WriteAvi(v);
   const fs::path path = Scratch() / "rle8.avi";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   return path;
