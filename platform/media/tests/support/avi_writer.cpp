@@ -45,7 +45,10 @@ std::vector<std::uint8_t> WriteAvi(const AviVideo& v) {
 
   std::vector<std::uint8_t> avih;
   const std::uint32_t micro_seconds = v.rate ? static_cast<std::uint32_t>(1000000ull * v.scale / v.rate) : 0;
-  for (std::uint32_t x : {micro_seconds, 0u, 0u, 0x10u, frames, 0u, 1u, largest, width, height, 0u, 0u, 0u, 0u}) Put32(avih, x);
+  const std::uint32_t streams = v.sound.empty() ? 1u : 2u;
+  for (std::uint32_t x : {micro_seconds, 0u, 0u, 0x10u, frames, 0u, streams, largest, width, height, 0u, 0u, 0u, 0u}) {
+    Put32(avih, x);
+  }
 
   std::vector<std::uint8_t> strh;
   PutTag(strh, "vids");
@@ -69,6 +72,32 @@ std::vector<std::uint8_t> WriteAvi(const AviVideo& v) {
   std::vector<std::uint8_t> hdrl = Chunk("avih", avih);
   Append(hdrl, List("strl", strl));
 
+  // The sound track's share of each frame, in sample frames.
+  const std::size_t sound_frames = v.sound.size() / (v.sound_channels ? v.sound_channels : 1);
+  const std::uint32_t block = 2u * v.sound_channels;
+  if (!v.sound.empty()) {
+    std::vector<std::uint8_t> sh;
+    PutTag(sh, "auds");
+    Put32(sh, 0);
+    Put32(sh, 0);
+    Put16(sh, 0);
+    Put16(sh, 0);
+    for (std::uint32_t x : {0u, 1u, v.sound_rate, 0u, static_cast<std::uint32_t>(sound_frames), 0u, 0xFFFFFFFFu, block}) {
+      Put32(sh, x);
+    }
+    for (int i = 0; i < 4; ++i) Put16(sh, 0);
+    std::vector<std::uint8_t> sf;
+    Put16(sf, 1);  // PCM
+    Put16(sf, v.sound_channels);
+    Put32(sf, v.sound_rate);
+    Put32(sf, v.sound_rate * block);
+    Put16(sf, static_cast<std::uint16_t>(block));
+    Put16(sf, 16);
+    std::vector<std::uint8_t> sl = Chunk("strh", sh);
+    Append(sl, Chunk("strf", sf));
+    Append(hdrl, List("strl", sl));
+  }
+
   std::vector<std::uint8_t> movi;
   std::vector<std::uint8_t> idx1;
   for (std::size_t i = 0; i < v.frames.size(); ++i) {
@@ -78,6 +107,19 @@ std::vector<std::uint8_t> WriteAvi(const AviVideo& v) {
     Put32(idx1, static_cast<std::uint32_t>(4 + movi.size()));  // from the 'movi' tag
     Put32(idx1, static_cast<std::uint32_t>(v.frames[i].size()));
     Append(movi, Chunk("00dc", v.frames[i]));
+    if (!v.sound.empty()) {
+      const std::size_t from = sound_frames * i / v.frames.size();
+      const std::size_t to = sound_frames * (i + 1) / v.frames.size();
+      std::vector<std::uint8_t> bytes;
+      for (std::size_t k = from * v.sound_channels; k < to * v.sound_channels; ++k) {
+        Put16(bytes, static_cast<std::uint16_t>(v.sound[k]));
+      }
+      PutTag(idx1, "01wb");
+      Put32(idx1, 0x10);
+      Put32(idx1, static_cast<std::uint32_t>(4 + movi.size()));
+      Put32(idx1, static_cast<std::uint32_t>(bytes.size()));
+      Append(movi, Chunk("01wb", bytes));
+    }
   }
   std::vector<std::uint8_t> body;
   PutTag(body, "AVI ");

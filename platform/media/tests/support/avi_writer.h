@@ -17,6 +17,10 @@ struct AviVideo {
   std::vector<std::uint8_t> colour_table;  // blue, green, red, 0 per entry
   std::vector<std::vector<std::uint8_t>> frames;
   std::vector<bool> key_frames;  // empty: every frame is a key frame
+  // A 16-bit PCM sound track, interleaved with the frames (an equal share after each), when given.
+  std::uint32_t sound_rate = 44100;
+  std::uint16_t sound_channels = 2;
+  std::vector<std::int16_t> sound;  // interleaved samples
 };
 
 std::vector<std::uint8_t> WriteAvi(const AviVideo& video);
