@@ -170,6 +170,7 @@ class MenuPixels : public WindowTest {
       } else {
         image = ReadWindow(reinterpret_cast<HWND>(lparam));
         InjectDesktopKey(VK_MENU, true);
+        InjectDesktopKey(VK_MENU, false);
       }
       return 0;
     });
@@ -255,6 +256,7 @@ TEST_F(MenuPixels, TheTrackedBarItemIsRaisedOrPushed) {
       image = Read(dc, 200, 19);
       ReleaseDC(w, dc);
       InjectDesktopKey(VK_MENU, true);
+        InjectDesktopKey(VK_MENU, false);
       return 0;
     });
     TrackMenuBarFromKeyboard(w, c.mnemonic);
