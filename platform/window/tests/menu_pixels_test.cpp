@@ -256,7 +256,7 @@ TEST_F(MenuPixels, TheTrackedBarItemIsRaisedOrPushed) {
       image = Read(dc, 200, 19);
       ReleaseDC(w, dc);
       InjectDesktopKey(VK_MENU, true);
-        InjectDesktopKey(VK_MENU, false);
+      InjectDesktopKey(VK_MENU, false);
       return 0;
     });
     TrackMenuBarFromKeyboard(w, c.mnemonic);
