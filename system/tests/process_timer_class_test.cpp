@@ -27,6 +27,8 @@ TEST_F(ClassRun, RestartWaitEndsWhenTheRunIsAskedToStop) {
   const auto start = std::chrono::steady_clock::now();
   run.Run("p = New Process('sh -c \"exec >/dev/null 2>&1; trap : TERM; touch " + marker +
           "; sleep 3\"');"
+          // The quit request must find the trap in place.
+          "For (i = 0; i < 500 && !Disk.Exist('S:\\started'); i++) { Wait(10); }"
           "r = p.Restart();");
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
