@@ -231,6 +231,15 @@ void Mixer::Pull(std::int16_t* out, std::size_t frames) {
   if (take < frames) RenderLocked(out + 2 * take, frames - take);
 }
 
+void Mixer::SetClockZero(std::uint64_t zero_ms) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!paced_) return;
+  zero_ms_ = zero_ms;
+  rendered_ = 0;
+  pending_.clear();
+  pending_head_ = 0;
+}
+
 bool Mixer::clock_paced() const {
   std::lock_guard<std::mutex> guard(lock_);
   return paced_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -183,9 +184,10 @@ TEST(SoundReaders, WaveChunkOrderTruncationAndBadFormats) {
 constexpr int kAdapt[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
 constexpr int kCoef[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
 
-std::vector<std::uint8_t> AdpcmFormat(unsigned channels, unsigned rate, unsigned block) {
+// samples: per block; 0 for as many as a block holds.
+std::vector<std::uint8_t> AdpcmFormat(unsigned channels, unsigned rate, unsigned block, unsigned samples = 0) {
   std::vector<std::uint8_t> f;
-  const unsigned samples = (block - 7 * channels) * 2 / channels + 2;
+  if (samples == 0) samples = (block - 7 * channels) * 2 / channels + 2;
   Put16(f, 2);
   Put16(f, channels);
   Put32(f, rate);
@@ -214,9 +216,10 @@ std::vector<std::uint8_t> RandomBlocks(unsigned channels, unsigned block, unsign
   return b;
 }
 
-std::vector<std::int16_t> ReferenceDecode(const std::vector<std::uint8_t>& in, unsigned channels, unsigned block) {
+std::vector<std::int16_t> ReferenceDecode(const std::vector<std::uint8_t>& in, unsigned channels, unsigned block,
+                                          unsigned samples = 0) {
   std::vector<std::int16_t> out;
-  const unsigned samples = (block - 7 * channels) * 2 / channels + 2;
+  if (samples == 0) samples = (block - 7 * channels) * 2 / channels + 2;
   auto s16 = [&](std::size_t at) { return static_cast<std::int16_t>(in[at] | (in[at + 1] << 8)); };
   for (std::size_t base = 0; base + block <= in.size(); base += block) {
     int pred[2], delta[2], s1[2], s2[2];
@@ -265,6 +268,33 @@ TEST(SoundReaders, MsAdpcmEqualsTheFormulaAcrossBlockSizes) {
       ASSERT_EQ(got, 4000u);
       EXPECT_EQ(std::memcmp(tail.data(), decoded.data() + at, 4000), 0);
     }
+}
+
+TEST(SoundReaders, MsAdpcmMonoBlockWithAnOddCodeCountStaysInsideTheBlock) {
+  // 2 + 2 x 249 - 1 samples: the block's last byte holds one code, its low half unused. Each block
+  // sits in an allocation of its own size, so a read past it is a sanitizer report.
+  constexpr unsigned kBlock = 256, kSamples = (kBlock - 7) * 2 + 1;
+  const auto record = AdpcmFormat(1, 22050, kBlock, kSamples);
+  MsAdpcmFormat format;
+  ASSERT_EQ(ReadMsAdpcmFormat(record.data(), static_cast<std::uint32_t>(record.size()), &format), 1);
+  const WaveFormat native{1, 1, 22050, 44100, 2, 16, 0};
+  const auto blocks = RandomBlocks(1, kBlock, 3, 77);
+  const auto expected = ReferenceDecode(blocks, 1, kBlock, kSamples);
+  ASSERT_EQ(expected.size(), 3u * kSamples);
+  for (unsigned k = 0; k < 3; ++k) {
+    auto one = std::make_unique<std::uint8_t[]>(kBlock);
+    std::memcpy(one.get(), blocks.data() + k * kBlock, kBlock);
+    std::vector<std::uint8_t> out(kSamples * 2);
+    ASSERT_EQ(DecodeMsAdpcm(format, one.get(), native, out.data(), kBlock, kSamples * 2), kSamples * 2);
+    EXPECT_EQ(std::memcmp(out.data(), expected.data() + k * kSamples, out.size()), 0) << k;
+  }
+  // Through the reader, the data chunk ending the file.
+  MemoryFile file;
+  file.bytes = Wave(record, blocks);
+  ASSERT_EQ(file.Open(), 0);
+  const auto decoded = ReadAll(file.holder);
+  ASSERT_EQ(decoded.size(), expected.size() * 2);
+  EXPECT_EQ(std::memcmp(decoded.data(), expected.data(), decoded.size()), 0);
 }
 
 TEST(SoundReaders, MsAdpcmFromSoxMatchesSoxDecoding) {
