@@ -70,13 +70,40 @@ void MixFrames(ChannelState& s, float* acc, std::size_t count) {
     }
     return;
   }
-  for (std::size_t i = 0; i < count && s.playing; ++i) {
+  for (std::size_t i = 0; i < count && s.playing;) {
+    // A run in which both neighbours of every output frame lie inside the buffer. With phase 0 the
+    // interpolation gives the frame itself, exactly.
+    const std::uint32_t last = s.frames - 1;
+    while (i < count && s.frame < last) {
+      float l0, r0, l1, r1;
+      FrameAt<Bits, Channels>(s.bytes, s.frame, &l0, &r0);
+      FrameAt<Bits, Channels>(s.bytes, s.frame + 1, &l1, &r1);
+      const float f = static_cast<float>(s.phase >> 8) * kFractionScale;
+      acc[2 * i] += (l0 + (l1 - l0) * f) * s.gain_left;
+      acc[2 * i + 1] += (r0 + (r1 - r0) * f) * s.gain_right;
+      ++i;
+      s.phase += s.step;
+      s.frame += static_cast<std::uint32_t>(s.phase >> 32);
+      s.phase &= kOne - 1;
+    }
+    if (s.frame >= s.frames) {
+      // Stepped past the end.
+      if (s.looping) {
+        s.frame %= s.frames;
+      } else {
+        s.playing = false;
+        s.frame = 0;
+        s.phase = 0;
+      }
+      continue;
+    }
+    if (i >= count) break;
+    // The last frame: its next neighbour is the first again when looping, else itself.
     float l0, r0;
     FrameAt<Bits, Channels>(s.bytes, s.frame, &l0, &r0);
     float l = l0, r = r0;
     if (s.phase != 0) {
-      std::uint32_t next = s.frame + 1;
-      if (next >= s.frames) next = s.looping ? 0 : s.frame;
+      const std::uint32_t next = s.looping ? 0 : s.frame;
       float l1, r1;
       FrameAt<Bits, Channels>(s.bytes, next, &l1, &r1);
       const float f = static_cast<float>(s.phase >> 8) * kFractionScale;
@@ -85,6 +112,7 @@ void MixFrames(ChannelState& s, float* acc, std::size_t count) {
     }
     acc[2 * i] += l * s.gain_left;
     acc[2 * i + 1] += r * s.gain_right;
+    ++i;
     s.phase += s.step;
     const std::uint64_t advance = s.phase >> 32;
     s.phase &= kOne - 1;
