@@ -136,6 +136,20 @@ TEST_F(VoiceFixture, LoopCountGivesExactCopiesThenSilence) {
   voice->Destroy();
 }
 
+TEST_F(VoiceFixture, AnEndlessLoopOfAShortSoundRepeatsExactly) {
+  const auto data = Noise(1764 * 4, 14);  // 40 ms
+  cSoundVoice* voice = Load(data);
+  voice->SetLoop(true, 0);
+  const std::size_t start = Now();
+  ASSERT_EQ(voice->Play(), 1);
+  Run(1000);
+  for (int pass = 0; pass < 24; ++pass)
+    ASSERT_EQ(FirstDifference(Captured(start + pass * 1764, data.size()), data), -1) << pass;
+  EXPECT_EQ(voice->IsPlaying(), 1);
+  EXPECT_EQ(voice->IsLooping(), 1);
+  voice->Stop(true, true);
+}
+
 TEST_F(VoiceFixture, StreamingSetPosStartsThereAndStaticStartsAtZero) {
   const auto data = Noise(5 * 176400, 3);
   cSoundVoice* voice = Load(data);

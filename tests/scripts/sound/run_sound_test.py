@@ -10,6 +10,7 @@ Besides the directives of run_script_test.py, a test may write:
                                                synth)
   // fixture: NAME lame SOURCE ARGS...         lame -t --quiet ARGS... SOURCE NAME (no Info frame)
   // fixture: NAME twolame SOURCE ARGS...      twolame --quiet ARGS... SOURCE NAME
+  // fixture: NAME adpcm SOURCE                SOURCE as an MS-ADPCM WAV file, encoded by sox
   // fixture: NAME id3 SOURCE BYTES            SOURCE behind an ID3v2.3 tag of BYTES bytes of body
   // fixture: NAME text WORDS...               a file holding the words
   // bank: ELEMENT FILE                        an element of the container's sound bank ('-' FILE: a
@@ -19,10 +20,11 @@ Besides the directives of run_script_test.py, a test may write:
   // capture: MS                               the run goes under --clock virtual with --audio-out and
                                                --end-after MS, twice: both captures must be equal to
                                                the byte
-  // expect-capture: FRAME FILE [TIMES]        from capture frame FRAME on, FILE as the player's own
+  // expect-capture: FRAME FILE [TIMES [SKIP]] from capture frame FRAME on, FILE as the player's own
                                                source delivers it (sound_decode) and the mixer plays
-                                               it at full volume (44,100 Hz only), TIMES times back
-                                               to back; every frame outside these spans is silence
+                                               it at full volume (44,100 Hz only), from its frame
+                                               SKIP on, TIMES times back to back; every frame
+                                               outside these spans is silence
   // expect-capture-length: FRAMES             the capture holds this many frames
 Fixtures are made in the run's current folder, in the order written.
 """
@@ -76,6 +78,8 @@ def make_fixture(folder, name, kind, args):
         run_tool(['lame', '-t', '--quiet'] + args[1:] + [os.path.join(folder, args[0]), path])
     elif kind == 'twolame':
         run_tool(['twolame', '--quiet'] + args[1:] + [os.path.join(folder, args[0]), path])
+    elif kind == 'adpcm':
+        run_tool(['sox', os.path.join(folder, args[0]), '-e', 'ms-adpcm', path])
     elif kind == 'id3':
         with open(os.path.join(folder, args[0]), 'rb') as f:
             body = f.read()
@@ -133,7 +137,8 @@ def check_capture(data, steps, decoder, folder):
             continue
         frame, name = int(args[0]), args[1]
         times = int(args[2]) if len(args) > 2 else 1
-        want = decoded_frames(decoder, folder, name) * times
+        skip = int(args[3]) if len(args) > 3 else 0
+        want = decoded_frames(decoder, folder, name)[2 * skip:] * times
         start = frame * 2
         got = samples[start:start + len(want)]
         if len(got) < len(want):
