@@ -180,6 +180,94 @@ TEST(SoundReaders, WaveChunkOrderTruncationAndBadFormats) {
   EXPECT_EQ(ParseWave(&l, &start, &length, &record), 2);
 }
 
+// AIFF and AIFC images written here, big-endian, with the rate as an 80-bit extended number.
+void PutBe16(std::vector<std::uint8_t>& b, unsigned v) {
+  b.push_back((v >> 8) & 0xFF);
+  b.push_back(v & 0xFF);
+}
+void PutBe32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  PutBe16(b, v >> 16);
+  PutBe16(b, v & 0xFFFF);
+}
+// A whole positive rate, 0, or (exponent all ones) infinity.
+void PutExtended(std::vector<std::uint8_t>& b, std::uint32_t rate, bool infinite = false) {
+  int exponent = 0;
+  std::uint64_t mantissa = 0;
+  if (infinite) {
+    exponent = 0x7FFF;
+  } else if (rate != 0) {
+    int top = 31;
+    while (!(rate >> top)) --top;
+    exponent = 16383 + top;
+    mantissa = static_cast<std::uint64_t>(rate) << (63 - top);
+  }
+  PutBe16(b, static_cast<unsigned>(exponent));
+  PutBe32(b, static_cast<std::uint32_t>(mantissa >> 32));
+  PutBe32(b, static_cast<std::uint32_t>(mantissa));
+}
+struct AiffSpec {
+  const char* form = "AIFF";
+  unsigned channels = 1, bits = 16;
+  std::uint32_t rate = 22050;
+  bool infinite = false;
+  const char* compression = "NONE";
+};
+std::vector<std::uint8_t> Aiff(const AiffSpec& spec, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> comm, b;
+  PutBe16(comm, spec.channels);
+  PutBe32(comm, static_cast<std::uint32_t>(data.size() / (spec.channels * spec.bits / 8 ? spec.channels * spec.bits / 8 : 1)));
+  PutBe16(comm, spec.bits);
+  PutExtended(comm, spec.rate, spec.infinite);
+  if (std::strcmp(spec.form, "AIFC") == 0) PutId(comm, spec.compression);
+  PutId(b, "FORM");
+  PutBe32(b, static_cast<std::uint32_t>(4 + 8 + comm.size() + 16 + data.size()));
+  PutId(b, spec.form);
+  PutId(b, "COMM");
+  PutBe32(b, static_cast<std::uint32_t>(comm.size()));
+  b.insert(b.end(), comm.begin(), comm.end());
+  PutId(b, "SSND");
+  PutBe32(b, static_cast<std::uint32_t>(8 + data.size()));
+  PutBe32(b, 0);
+  PutBe32(b, 0);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+TEST(SoundReaders, ParseAiffResultsForGoodTruncatedAndDamagedFiles) {
+  const std::vector<std::uint8_t> data(200, 0x11);
+  struct Case { const char* what; AiffSpec spec; std::size_t keep; int result; };
+  AiffSpec aifc;
+  aifc.form = "AIFC";
+  AiffSpec ima = aifc;
+  ima.compression = "ima4";
+  AiffSpec deep, slow, zero, endless, fast, eight;
+  deep.bits = 24;
+  slow.rate = 500;
+  zero.rate = 0;
+  endless.infinite = true;
+  fast.rate = 400000;
+  eight.bits = 8;
+  const Case cases[] = {
+      {"plain", AiffSpec{}, 0, 0}, {"aifc none", aifc, 0, 0}, {"8 bits", eight, 0, 0},
+      {"no form", AiffSpec{}, 10, 7}, {"in comm header", AiffSpec{}, 16, 7}, {"in comm", AiffSpec{}, 30, 7},
+      {"no ssnd", AiffSpec{}, 38, 7}, {"compressed", ima, 0, 9}, {"24 bits", deep, 0, 8},
+      {"rate 500", slow, 0, 8}, {"rate 0", zero, 0, 8}, {"rate infinite", endless, 0, 8}, {"rate 400000", fast, 0, 8},
+  };
+  for (const Case& c : cases) {
+    auto bytes = Aiff(c.spec, data);
+    if (c.keep != 0) bytes.resize(c.keep);
+    CMemoryInputStream s;
+    s.SetMemory(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    std::uint32_t start = 0, length = 0;
+    WaveFormat native;
+    EXPECT_EQ(ParseAiff(&s, &start, &length, &native), c.result) << c.what;
+    if (c.result == 0) {
+      EXPECT_EQ(length, 200u) << c.what;
+      EXPECT_EQ(native.samplesPerSecond, 22050u) << c.what;
+    }
+  }
+}
+
 // MS-ADPCM: an encoder of random valid blocks and a decoder written from the format's formula.
 constexpr int kAdapt[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
 constexpr int kCoef[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};

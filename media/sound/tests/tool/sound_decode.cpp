@@ -1,19 +1,27 @@
 // Reads a sound file through the source factory, as a voice does, and writes what the source
 // delivers to the end as raw PCM. Prints "CHANNELS RATE BITS LENGTH" (LENGTH: the length the source
-// reports) on standard output. The sound script tests compare captures with this output.
-//   sound_decode FILE OUT.raw
+// reports) on standard output. The sound script tests compare captures with this output. With
+// --wave, writes the sound's WAVE image instead (WriteWaveFile from the start).
+//   sound_decode [--wave] FILE OUT
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/foundation/file_input_stream.h"
 #include "engine/foundation/file_handles.h"
+#include "engine/foundation/memory_output_stream.h"
 #include "media/sound/sound_source_holder.h"
 #include "platform/system/path_map.h"
 
 int main(int argc, char** argv) {
+  const bool wave = argc == 4 && std::strcmp(argv[1], "--wave") == 0;
+  if (wave) {
+    --argc;
+    ++argv;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: sound_decode FILE OUT.raw\n");
+    std::fprintf(stderr, "usage: sound_decode [--wave] FILE OUT\n");
     return 2;
   }
   const auto in = win::paths::HostToWindows(argv[1]);
@@ -31,8 +39,13 @@ int main(int argc, char** argv) {
   }
   const WaveFormat format = *holder.GetOutputFormat();
   std::vector<std::uint8_t> pcm;
+  if (wave) {
+    CMemoryOutputStream image;
+    if (WriteWaveFile(&image, holder) != 1) return 1;
+    pcm.assign(image.Data(), image.Data() + image.Size());
+  }
   std::vector<std::uint8_t> chunk(65536);
-  for (;;) {
+  while (!wave) {
     std::uint32_t got = 0;
     const ResultCode r = holder.Read(chunk.data(), static_cast<std::uint32_t>(chunk.size()), &got);
     pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + got);
