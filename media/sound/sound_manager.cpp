@@ -84,9 +84,17 @@ cDSoundMgr& GetDSoundMgr() {
 
 void InstallSoundManager() {
   SetSoundMgr(&GetDSoundMgr());
-  // The output seam pulls the mixer; cursor reads render up to the clock's now first.
+  // The output seam pulls the mixer; cursor reads render up to the clock's now first. Only a capture
+  // needs those frames kept for its pulls: without one (the null output, or none, as in the saver)
+  // they are dropped as they are rendered, so that a long run does not pile them up.
   win::audio::Mixer& mixer = win::audio::GetMixer();
-  if (!mixer.clock_paced()) mixer.SetClockPacing(true, platform::NowMs());
+  if (!mixer.clock_paced()) {
+    if (platform::audio::AudioOutputKeepsFrames()) {
+      mixer.SetClockPacing(true, platform::NowMs());
+    } else {
+      mixer.SetClockPacing(true, platform::NowMs(), [](const std::int16_t*, std::size_t) {});
+    }
+  }
   win::audio::SetOutputSource([](std::int16_t* samples, std::size_t frames) { win::audio::GetMixer().Pull(samples, frames); });
 }
 
