@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -210,19 +211,39 @@ BENCHMARK(BM_MixerAllVoices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsAdpcmOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsAdpcmLibavcodec)->Unit(benchmark::kMillisecond);
 
+// The share of a core is the processor time the mix takes, whatever else the machine runs.
+class SoundReporter : public RatioReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration && run.run_name.function_name == "BM_MixerAllVoices")
+        cpu_.push_back(run.GetAdjustedCPUTime());
+    RatioReporter::ReportRuns(runs);
+  }
+  double MedianCpu() const {
+    if (cpu_.empty()) return 0;
+    std::vector<double> sorted = cpu_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+
+ private:
+  std::vector<double> cpu_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   InitializeAlternating(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  SoundReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const double mix = reporter.Ratio("BM_SdlSameRate", "BM_MixerSameRate");
-  const double all = reporter.Median("BM_MixerAllVoices");  // ms per 10 s of output
+  const double all = reporter.MedianCpu();  // processor ms per 10 s of output
   const double adpcm = reporter.Ratio("BM_MsAdpcmLibavcodec", "BM_MsAdpcmOurs");
   std::printf("\nmixer, 16 same-rate voices: %.2fx the speed of SDL_MixAudioFormat (goal >= 1.0x)\n", mix);
-  if (all > 0) std::printf("mixer, all 32 voices: %.3f%% of a core (goal < 0.5%%)\n", all / 10000.0 * 100.0);
+  if (all > 0) std::printf("mixer, all 32 voices: %.3f%% of a core's time (goal < 0.5%%)\n", all / 10000.0 * 100.0);
   std::printf("MS-ADPCM decoding: %.2fx the speed of libavcodec's adpcm_ms (goal >= 1.0x)\n", adpcm);
   return 0;
 }

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/base/clock.h"
 
 namespace win::audio {
@@ -51,7 +55,23 @@ void MixFrames(ChannelState& s, float* acc, std::size_t count) {
     std::size_t i = 0;
     while (i < count && s.playing) {
       const std::size_t run = std::min<std::size_t>(count - i, s.frames - s.frame);
-      for (std::size_t k = 0; k < run; ++k) {
+      std::size_t k = 0;
+#if defined(__SSE2__)
+      if constexpr (Bits == 16 && Channels == 2) {
+        // Four frames at a time: the same products and sums as the loop below.
+        const __m128 gains = _mm_setr_ps(s.gain_left, s.gain_right, s.gain_left, s.gain_right);
+        const std::uint8_t* src = s.bytes + static_cast<std::size_t>(s.frame) * 4;
+        float* dst = acc + 2 * i;
+        for (; k + 4 <= run; k += 4) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * k));
+          const __m128 lo = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+          const __m128 hi = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+          _mm_storeu_ps(dst + 2 * k, _mm_add_ps(_mm_loadu_ps(dst + 2 * k), _mm_mul_ps(lo, gains)));
+          _mm_storeu_ps(dst + 2 * k + 4, _mm_add_ps(_mm_loadu_ps(dst + 2 * k + 4), _mm_mul_ps(hi, gains)));
+        }
+      }
+#endif
+      for (; k < run; ++k) {
         float l, r;
         FrameAt<Bits, Channels>(s.bytes, s.frame + static_cast<std::uint32_t>(k), &l, &r);
         acc[2 * (i + k)] += l * s.gain_left;
@@ -217,7 +237,17 @@ void Mixer::RenderLocked(std::int16_t* out, std::size_t frames) {
       if (c->playing_) MixBuffer(*c, acc_, n);
     for (StreamChannel* c : streams_)
       if (c->playing_) MixStream(*c, acc_, n);
-    for (std::size_t i = 0; i < 2 * n; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Clipped, then rounded to nearest (even) by the conversion, as the loop below does it.
+    const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= 2 * n; i += 8) {
+      const __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(acc_ + i), low), high));
+      const __m128i b = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(acc_ + i + 4), low), high));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < 2 * n; ++i) {
       float v = std::nearbyint(acc_[i]);
       v = std::clamp(v, -32768.0f, 32767.0f);
       out[i] = static_cast<std::int16_t>(v);
