@@ -257,6 +257,39 @@ TEST_F(VoiceFixture, SettingsStopAllAndTables) {
 
 namespace {
 
+// Frame 0 of a paced output is the making of the run's first device, however long after the
+// manager's installation that comes: a sound played then starts the capture.
+TEST(VoiceClockZero, TheRunsFirstDeviceIsFrameZero) {
+  platform::ScopedManualClock clock;
+  GetDSoundMgr().SetManualTicksForTest(true);
+  win::audio::GetMixer().ResetForTest();
+  std::vector<std::int16_t> capture;
+  win::audio::GetMixer().SetClockPacing(true, clock.NowMs(), [&](const std::int16_t* p, std::size_t n) {
+    capture.insert(capture.end(), p, p + 2 * n);
+  });
+  clock.Advance(300);
+  cSoundDevice* device = GetDSoundMgr().CreateDevice(0, nullptr);
+  ASSERT_NE(device, nullptr);
+  device->Open(nullptr);
+  const auto data = Noise(44100, 31);
+  const auto image = WaveImage(2, 44100, 16, data);
+  CMemoryInputStream stream;
+  stream.SetMemory(image.data(), static_cast<std::uint32_t>(image.size()));
+  cSoundVoice* voice = device->CreateSound(&stream, 0);
+  ASSERT_NE(voice, nullptr);
+  ASSERT_EQ(voice->Play(), 1);
+  clock.Advance(400);
+  win::audio::GetMixer().SyncToClock();
+  ASSERT_EQ(capture.size(), 2u * 17640);
+  std::vector<std::uint8_t> got(data.size());
+  std::memcpy(got.data(), capture.data(), got.size());
+  EXPECT_EQ(FirstDifference(got, data), -1);
+  voice->Destroy();
+  device->Release();
+  win::audio::GetMixer().ResetForTest();
+  GetDSoundMgr().SetManualTicksForTest(false);
+}
+
 // The interpreter's side plays, stops, loops and seeks streaming voices while the timer thread
 // refills them on the real clock.
 TEST(VoiceStress, InterpreterAndRefillThreadsKeepApart) {
