@@ -18,14 +18,8 @@ std::int64_t Interpolate(std::int64_t a, std::int64_t b, std::int64_t c, std::in
 }  // namespace
 
 int cSurfaceHandle::DrawLine(int x1, int y1, int x2, int y2, int penWidth, win::COLORREF colour) {
-  if (penWidth != 1) {
-    // Wider pens are drawn by the device context of the surface kinds that have one.
-    if (!m_surface->HasDC()) {
-      m_lastError = RESULT_BAD_BITMAP;
-      return 0;
-    }
-    return 0;
-  }
+  // Other widths are drawn by the device context of the surface kinds that have one.
+  if (penWidth != 1) return GdiLine(x1, y1, x2, y2, penWidth, colour);
   int cl = 0, ct = 0, cw = 0, ch = 0;
   GetClipRect(&cl, &ct, &cw, &ch);
   const std::int64_t left = cl, top = ct, right = std::int64_t{cl} + cw, bottom = std::int64_t{ct} + ch;
