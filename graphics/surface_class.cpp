@@ -101,7 +101,12 @@ void RegisterSurfaceClass(const SurfaceClassServices& services) {
   entry.statics = kStatics;
   entry.staticCount = static_cast<std::int32_t>(std::size(kStatics));
   RegisterScriptClass(kClassSurface, entry);
-  GetNeighbourHooks().isSurface = &IsSurfaceRefresh;
+  NeighbourHooks& hooks = GetNeighbourHooks();
+  hooks.isSurface = &IsSurfaceRefresh;
+  if (hooks.attachGraphicsThread == nullptr) {
+    hooks.attachGraphicsThread = &AttachGraphicsThread;
+    hooks.detachGraphicsThread = &DetachGraphicsThread;
+  }
 }
 
 CISurface::CISurface(CInterpretor& interpreter, const ClassDescriptor* descriptor)

@@ -90,6 +90,10 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   win::COLORREF GetBackgroundColour() const { return m_backgroundColour; }
   std::int32_t GetChangedRectCount() const { return m_changedCount; }
   const win::RECT* GetChangedRects() const { return m_changed.get(); }
+  std::int32_t GetPlainPen() const { return m_plainPen; }
+  std::int32_t GetFillPath() const { return m_fillPath; }
+  std::int32_t GetDrawMode() const { return m_drawMode; }
+  std::int32_t GetDrawLevel() const { return m_drawLevel; }
 
  private:
   // Drawing members (surface_drawing.cpp) and picture members (surface_pictures.cpp).
