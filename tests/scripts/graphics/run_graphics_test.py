@@ -161,7 +161,7 @@ def main():
         dump = bool(expected['globals'] or expected['absent'])
         if dump:
             cmd.append('--dump-globals')
-        cmd += ['--', test]
+        cmd += ['--', test] + [os.path.join(os.path.dirname(test), w) for w in expected['with']]
         old = os.getcwd()
         os.chdir(folder)
         try:
