@@ -16,6 +16,7 @@
 #include "graphics/surface_owner.h"
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/system_colours.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/desktop_frame.h"
 #include "platform/window/device_context.h"
@@ -108,6 +109,10 @@ void RegisterClasses() {
     return new (std::nothrow) CStandInWindow(run, d);
   };
   RegisterScriptClass(kClassWindow, entry);
+  WindowObjectAccess access;
+  access.surfaceOf = [](CIBaseClassImpl* window) { return static_cast<CStandInWindow*>(window)->surface(); };
+  access.handleOf = [](CIBaseClassImpl* window) { return static_cast<CStandInWindow*>(window)->window(); };
+  SetWindowObjectAccess(access);
 }
 
 class SurfaceOwnerTest : public ::testing::Test {
@@ -122,6 +127,7 @@ class SurfaceOwnerTest : public ::testing::Test {
   }
   ~SurfaceOwnerTest() override {
     UnregisterScriptClass(kClassWindow);
+    SetWindowObjectAccess({});
     platform::headless::ResetDesktop();
     DetachGraphicsThread();
   }
@@ -282,6 +288,45 @@ TEST_F(SurfaceOwnerTest, PaintToWindowAndResizing) {
   EXPECT_EQ(c & 0xFFFFFF, 0x0000FFu);
   pixels->GetPixel(70, 10, &c);
   EXPECT_EQ(c & 0xFFFFFF, s->GetBackgroundColour());
+}
+
+TEST_F(SurfaceOwnerTest, CapturesReadTheComposedDesktop) {
+  ASSERT_EQ(run_.Run(R"(
+      w = New Window();
+      w.Clear(0x00FF00);
+      w.SetPixel(3, 4, 0xFF0000);
+      w.SetAutoRefresh(0);
+      w.Refresh();
+      s = New Surface(64, 48);
+      fromWindow = s.CaptureWindow(w);
+      windowPixel = s.GetPixel(3, 4);
+      windowRest = s.GetPixel(30, 30);
+      screen = New Surface(320, 240);
+      fromScreen = screen.CaptureScreen();
+      screenPixel = screen.GetPixel(3, 4);
+      desktop = screen.GetPixel(200, 200);
+      part = New Surface(10, 10);
+      fromPart = part.CaptureScreen(2, 3, 4, 4, 5, 5);
+      partPixel = part.GetPixel(6, 6);
+      partOutside = part.GetPixel(1, 1);
+      beyond = part.CaptureScreen(0, 0, 10, 10, 11, 0);
+      dup = New Surface(10, 10);
+      dup.Copy(w, 0, 0);
+      copied = dup.GetPixel(3, 4);
+  )"),
+            0);
+  EXPECT_EQ(Int("fromWindow"), 1);
+  EXPECT_EQ(Int("windowPixel"), 0xFF0000);
+  EXPECT_EQ(Int("windowRest"), 0x00FF00);
+  EXPECT_EQ(Int("fromScreen"), 1);
+  EXPECT_EQ(Int("screenPixel"), 0xFF0000) << "the player's own window over the desktop";
+  const win::COLORREF background = win::GetSysColor(win::COLOR_BACKGROUND);
+  EXPECT_EQ(static_cast<win::COLORREF>(Int("desktop")), SwapRedBlue(background & 0xFFFFFF));
+  EXPECT_EQ(Int("fromPart"), 1);
+  EXPECT_EQ(Int("partPixel"), 0xFF0000) << "screen (3, 4) lands at (6, 6)";
+  EXPECT_EQ(Int("partOutside"), 0xFFFFFF);
+  EXPECT_EQ(Int("beyond"), 0) << "dx beyond the width";
+  EXPECT_EQ(Int("copied"), 0xFF0000) << "a Window as the source of Copy";
 }
 
 TEST_F(SurfaceOwnerTest, PenStateAfterEachChange) {
