@@ -348,6 +348,39 @@ int cSurfaceHandle::FillRectangleBrush(int x1, int y1, int x2, int y2, cFillStyl
   return DrawRectangleBrush(x1, y1, x2, y2, fill, 0, nullptr, antialias, unused, type, parameter, 1);
 }
 
+// Polygon and line brush shapes: the mask and brush surfaces measure the figure's box grown by the
+// pen width, cut to the clip rectangle (what lies outside is never shown); the brush is painted
+// over the whole box with its origin moved, as for the other shapes.
+namespace {
+
+struct FigureArea {
+  Box full;     // the figure's box grown by the pen width
+  Box visible;  // the part of it inside the clip rectangle
+  bool empty;
+};
+
+FigureArea AreaOf(cSurfaceHandle* handle, std::int64_t minX, std::int64_t minY, std::int64_t maxX, std::int64_t maxY,
+                  std::int64_t border) {
+  int cl = 0, ct = 0, cw = 0, ch = 0;
+  handle->GetClipRect(&cl, &ct, &cw, &ch);
+  FigureArea area;
+  area.full = {minX - border, minY - border, maxX + border, maxY + border};
+  area.visible = {std::max<std::int64_t>(area.full.left, cl), std::max<std::int64_t>(area.full.top, ct),
+                  std::min<std::int64_t>(area.full.right, std::int64_t{cl} + cw),
+                  std::min<std::int64_t>(area.full.bottom, std::int64_t{ct} + ch)};
+  area.empty = area.visible.right <= area.visible.left || area.visible.bottom <= area.visible.top;
+  return area;
+}
+
+void PaintBrushOver(cFillStyle* style, cSurfaceHandle* brush, const FigureArea& area) {
+  const std::uint32_t kept =
+      style->SetOrigin(Clamp32(area.visible.left - area.full.left), Clamp32(area.visible.top - area.full.top));
+  style->FillSurface(brush, Clamp32(area.full.right - area.full.left), Clamp32(area.full.bottom - area.full.top), 1);
+  style->SetOrigin(static_cast<std::int16_t>(kept & 0xFFFF), static_cast<std::int16_t>(kept >> 16));
+}
+
+}  // namespace
+
 int cSurfaceHandle::DrawPolygonBrush(const SurfacePoint* points, int count, cFillStyle* fill, int penWidth,
                                      cFillStyle* pen, int antialias, int, int type, std::uint32_t parameter,
                                      int filled) {
@@ -358,10 +391,12 @@ int cSurfaceHandle::DrawPolygonBrush(const SurfacePoint* points, int count, cFil
     minY = std::min<std::int64_t>(minY, points[i].y), maxY = std::max<std::int64_t>(maxY, points[i].y);
   }
   const std::int64_t border = std::max(penWidth, 0);
-  const std::int64_t w = maxX - minX + 2 * border, h = maxY - minY + 2 * border;
+  const FigureArea area = AreaOf(this, minX, minY, maxX, maxY, border);
+  if (area.empty) return 0;
+  const std::int64_t w = area.visible.right - area.visible.left, h = area.visible.bottom - area.visible.top;
   std::vector<win::POINT> shifted;
   try {
-    shifted = PointsOf(points, count, border - minX, border - minY);
+    shifted = PointsOf(points, count, -area.visible.left, -area.visible.top);
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -374,26 +409,25 @@ int cSurfaceHandle::DrawPolygonBrush(const SurfacePoint* points, int count, cFil
     m_lastError = RESULT_BAD_BITMAP;
     return 0;
   }
-  const int atX = Clamp32(minX - border), atY = Clamp32(minY - border);
-  auto pass = [&](cFillStyle* style, win::HGDIOBJ penObject, bool ownPen) {
+  const int atX = Clamp32(area.visible.left), atY = Clamp32(area.visible.top);
+  auto pass = [&](cFillStyle* style, win::HGDIOBJ penObject, bool ownPen, int brushIndex) {
     mask.Clear(0);
-    cSurface* b = brush.GetSurface();
-    style->FillSurface(&brush, b->Width(), b->Height(), 1);
+    PaintBrushOver(style, &brush, area);
     {
-      DrawingObjects objects(maskDC.get(), penObject, ownPen,
-                             win::GetStockObject(style == fill && filled ? win::WHITE_BRUSH : win::NULL_BRUSH), false);
+      DrawingObjects objects(maskDC.get(), penObject, ownPen, win::GetStockObject(brushIndex), false);
       if (!objects.ok()) return 0;
       win::Polygon(maskDC.get(), shifted.data(), count);
     }
     brush.BlitAllTo(&mask, 0, 0, 0, DRAW_AND, 0, 0);
-    cSurface* m = mask.GetSurface();
-    return mask.BlitTo(this, atX, atY, 0, 0, m->Width(), m->Height(), 1, type, parameter, antialias);
+    return mask.BlitTo(this, atX, atY, 0, 0, static_cast<int>(w), static_cast<int>(h), 1, type, parameter, antialias);
   };
   int result = 1;
-  if (penWidth != 0 && pen != nullptr) result = pass(pen, win::CreatePen(win::PS_SOLID, penWidth, 0xFFFFFF), true);
+  if (penWidth != 0 && pen != nullptr)
+    result = pass(pen, win::CreatePen(win::PS_SOLID, penWidth, 0xFFFFFF), true, win::NULL_BRUSH);
   if (filled && fill != nullptr) {
-    result = penWidth == 0 ? pass(fill, win::GetStockObject(win::NULL_PEN), false)
-                           : pass(fill, win::CreatePen(win::PS_SOLID, penWidth, 0), true);
+    // The frame ring stays 0: the interior does not overlap the outline.
+    result = penWidth == 0 ? pass(fill, win::GetStockObject(win::NULL_PEN), false, win::WHITE_BRUSH)
+                           : pass(fill, win::CreatePen(win::PS_SOLID, penWidth, 0), true, win::WHITE_BRUSH);
   }
   return result;
 }
@@ -414,9 +448,10 @@ int cSurfaceHandle::DrawLineBrush(int x1, int y1, int x2, int y2, int penWidth, 
                                   int, int type, std::uint32_t parameter) {
   if (brushStyle == nullptr) return 0;
   const std::int64_t border = std::max(penWidth, 0);
-  const std::int64_t minX = std::min(x1, x2), minY = std::min(y1, y2);
-  const std::int64_t w = std::llabs(std::int64_t{x2} - x1) + 2 * border;
-  const std::int64_t h = std::llabs(std::int64_t{y2} - y1) + 2 * border;
+  const FigureArea area =
+      AreaOf(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), border);
+  if (area.empty) return 0;
+  const std::int64_t w = area.visible.right - area.visible.left, h = area.visible.bottom - area.visible.top;
   const int bpp = m_surface->Bpp();
   cSurfaceHandle mask, brush;
   MakeWorkSurface(&mask, bpp, w, h);
@@ -425,10 +460,10 @@ int cSurfaceHandle::DrawLineBrush(int x1, int y1, int x2, int y2, int penWidth, 
     m_lastError = RESULT_BAD_BITMAP;
     return 0;
   }
-  const int ax = Clamp32(x1 + border - minX), ay = Clamp32(y1 + border - minY);
-  const int bx = Clamp32(x2 + border - minX), by = Clamp32(y2 + border - minY);
+  const int ax = Clamp32(x1 - area.visible.left), ay = Clamp32(y1 - area.visible.top);
+  const int bx = Clamp32(x2 - area.visible.left), by = Clamp32(y2 - area.visible.top);
   mask.Clear(0);
-  brushStyle->FillSurface(&brush, static_cast<int>(w), static_cast<int>(h), 1);
+  PaintBrushOver(brushStyle, &brush, area);
   if (penWidth == 1) {
     mask.DrawLine(ax, ay, bx, by, 1, 0xFFFFFF);
   } else {
@@ -444,6 +479,6 @@ int cSurfaceHandle::DrawLineBrush(int x1, int y1, int x2, int y2, int penWidth, 
     win::LineTo(maskDC.get(), bx, by);
   }
   brush.BlitAllTo(&mask, 0, 0, 0, DRAW_AND, 0, 0);
-  return mask.BlitTo(this, Clamp32(minX - border), Clamp32(minY - border), 0, 0, static_cast<int>(w),
+  return mask.BlitTo(this, Clamp32(area.visible.left), Clamp32(area.visible.top), 0, 0, static_cast<int>(w),
                      static_cast<int>(h), 1, type, parameter, antialias);
 }
