@@ -377,4 +377,25 @@ TEST_F(SurfaceOwnerTest, ReCreationsKeepTheHandleObject) {
   EXPECT_EQ(s->GetDepth(), 16);
 }
 
+TEST_F(SurfaceOwnerTest, RotatingAWindowSurfaceKeepsItsSize) {
+  ASSERT_EQ(run_.Run(R"(
+      w = New Window();
+      w.SetBackgroundColor(0x0000FF);
+      w.SetFillColor(0xFF0000);
+      w.SetPenSize(0);
+      w.Rectangle(0, 0, 64, 48);
+      w.Rotate(1.5708);
+      size = w.GetPixelWidth() * 1000 + w.GetPixelHeight();
+      corner = w.GetPixel(0, 0);
+      centre = w.GetPixel(32, 24);
+  )"),
+            0);
+  EXPECT_EQ(Int("size"), 64048);
+  EXPECT_EQ(Int("corner"), 0x0000FF) << "the uncovered area shows the background colour";
+  EXPECT_EQ(Int("centre"), 0xFF0000);
+  CISurface* s = Window()->surface();
+  ASSERT_GE(s->GetChangedRectCount(), 1);
+  EXPECT_TRUE(Same(Rects(s)[0], {0, 0, kWidth, kHeight})) << "the whole surface is marked";
+}
+
 }  // namespace
