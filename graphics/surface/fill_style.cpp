@@ -3,6 +3,7 @@
 #include "graphics/surface/fill_style.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -55,12 +56,12 @@ class Bands {
   double m_value[3];
 };
 
-void PaintBand(win::HDC dc, int left, int top, int right, int bottom, win::COLORREF colour) {
-  win::HBRUSH brush = win::CreateSolidBrush(colour);
-  if (brush == nullptr) return;
-  const win::RECT rect{left, top, right, bottom};
-  win::FillRect(dc, &rect, brush);
-  win::DeleteObject(brush);
+// A band is a rectangle fill of the surface itself: the same pixels as a solid brush on its device
+// context, without a brush object per band.
+void PaintBand(cSurfaceHandle* handle, int left, int top, int right, int bottom, win::COLORREF colour) {
+  if (right <= left || bottom <= top) return;
+  const auto extent = [](std::int64_t v) { return static_cast<int>(std::min<std::int64_t>(v, INT32_MAX)); };
+  handle->FillRect(left, top, extent(std::int64_t{right} - left), extent(std::int64_t{bottom} - top), colour);
 }
 
 // Band ends computed in 64 bits and kept in the 32-bit range.
@@ -112,9 +113,9 @@ int cGradientFill::FillArea(cSurfaceHandle* handle, int left, int top, int right
     const int to = Clamped(start + std::trunc((i + 1) * size));
     if (to != from) {
       if (across) {
-        PaintBand(dc, from, top, to, bottom, bands.Colour(avoidBlack));
+        PaintBand(handle, from, top, to, bottom, bands.Colour(avoidBlack));
       } else {
-        PaintBand(dc, left, from, right, to, bands.Colour(avoidBlack));
+        PaintBand(handle, left, from, right, to, bands.Colour(avoidBlack));
       }
     }
     bands.Step();
@@ -137,9 +138,9 @@ int cGradientFill::FillSurface(cSurfaceHandle* handle, int width, int height, in
   auto paint = [&](int from, int to) {
     if (from == to) return;
     if (across) {
-      PaintBand(dc, from, 0, to, cross, bands.Colour(avoidBlack));
+      PaintBand(handle, from, 0, to, cross, bands.Colour(avoidBlack));
     } else {
-      PaintBand(dc, 0, from, cross, to, bands.Colour(avoidBlack));
+      PaintBand(handle, 0, from, cross, to, bands.Colour(avoidBlack));
     }
   };
   if (size > 0 && std::isfinite(size)) {
