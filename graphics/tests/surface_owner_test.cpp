@@ -203,6 +203,32 @@ TEST_F(SurfaceOwnerTest, TheRefreshPaintsExactlyTheChangedRectangles) {
   EXPECT_EQ(s->GetChangedRectCount(), 0);
 }
 
+TEST_F(SurfaceOwnerTest, ManyChangedRectanglesPaintExactlyTheirUnion) {
+  ASSERT_EQ(run_.Run("w = New Window();"), 0);
+  CStandInWindow* w = Window();
+  CISurface* s = w->surface();
+  s->Refresh();
+  Blacken(w->window());
+  // Forty rectangles, some touching, some overlapping, two in the corners.
+  std::vector<bool> inside(kWidth * kHeight, false);
+  auto add = [&](int l, int t, int r, int b) { s->AddDirtyRect({l, t, r, b}); };
+  for (int i = 0; i < 36; ++i) add((i * 7) % 60, (i * 5) % 44, (i * 7) % 60 + 3, (i * 5) % 44 + 2);
+  add(10, 10, 20, 14);
+  add(15, 12, 25, 20);
+  add(61, 45, 64, 48);
+  add(0, 47, 1, 48);
+  ASSERT_GE(s->GetChangedRectCount(), 16);
+  // What is painted is the union of the stored rectangles (overlapping ones were merged).
+  for (const win::RECT& r : Rects(s))
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) inside[static_cast<std::size_t>(y) * kWidth + x] = true;
+  s->Refresh();
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      ASSERT_EQ(w->StorePixel(x, y), inside[static_cast<std::size_t>(y) * kWidth + x] ? 0xFFFFFFu : 0u)
+          << x << "," << y;
+}
+
 TEST_F(SurfaceOwnerTest, MembersMarkWhatTheyDraw) {
   struct Case {
     const char* code;
