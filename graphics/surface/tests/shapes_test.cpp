@@ -245,6 +245,35 @@ TEST_F(FillStyleTest, ABrushRectangleClippedOnTheLeftShowsItsOwnPart) {
   EXPECT_EQ(ramp.SetOrigin(0, 0), 0u) << "the origin is put back";
 }
 
+TEST_F(FillStyleTest, FloodFillIsFourConnectedWithinTheTolerance) {
+  // a and b differ by 4 in each channel, c is far from both; f already holds the fill colour.
+  const char* map[] = {"aacaaa", "acacbb", "cacfba", "acaaaa"};
+  auto colourOf = [](char k) -> win::COLORREF {
+    return k == 'a' ? 0x101010 : k == 'b' ? 0x141414 : k == 'f' ? 0x121212 : 0x303030;
+  };
+  struct Case {
+    int x, y, tolerance;
+    const char* filled[4];
+  };
+  const Case cases[] = {
+      {0, 0, 0, {"FF....", "F.....", "......", "......"}},
+      {3, 0, 4, {"...FFF", "....FF", "....FF", "..FFFF"}},
+      {3, 0, 0, {"...FFF", "......", "......", "......"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tolerance);
+    Make(6, 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) handle.FillRect(x, y, 1, 1, colourOf(map[y][x]));
+    ASSERT_EQ(handle.FloodFill(c.x, c.y, 0x121212, 0, c.tolerance, 1, 0, 0), 1);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const win::COLORREF want = c.filled[y][x] == 'F' ? 0x121212 : colourOf(map[y][x]);
+        EXPECT_EQ(At(x, y), want) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(FillStyleTest, FloodFillMasksTheColourToTheDepth) {
   for (int bpp : {15, 16}) {
     cSurfaceHandle* prototype = nullptr;
