@@ -4,8 +4,6 @@
 #include "graphics/surface_class.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 #include <iterator>
 #include <new>
 
@@ -22,12 +20,7 @@
 #include "graphics/surface/surface_handle.h"
 #include "graphics/surface_owner.h"
 #include "gui/fonts/font_class.h"
-#include "platform/gdi/bitmaps.h"
-#include "platform/gdi/device_context.h"
-#include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/palettes.h"
-#include "platform/gdi/raster_ops.h"
-#include "platform/gdi/regions.h"
 #include "platform/window/device_context.h"
 #include "platform/window/window_rects.h"
 #include "player/imagefiles/surface_loading.h"
@@ -453,64 +446,17 @@ void CISurface::PaintChangedRects() {
   if (dc != nullptr) {
     {
       PaletteSelection palette(dc, m_depth <= 8 ? GetGdiPalette() : nullptr);
-      if (!PaintChangedRegion(dc)) {
-        cSurfaceHandle target;
-        target.CreateFromDC(dc);
-        for (std::int32_t i = 0; i < m_changedCount; ++i) {
-          const win::RECT& r = m_changed[i];
-          m_pixels->BlitTo(&target, r.left, r.top, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, 0, 0);
-        }
+      cSurfaceHandle target;
+      target.CreateFromDC(dc);
+      for (std::int32_t i = 0; i < m_changedCount; ++i) {
+        const win::RECT& r = m_changed[i];
+        m_pixels->BlitTo(&target, r.left, r.top, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, 0, 0);
       }
     }
     win::ReleaseDC(window, dc);
   }
   m_changed.reset();
   m_changedCount = 0;
-}
-
-// Many changed rectangles are painted with one transfer clipped to their union: the same pixels as
-// one transfer per rectangle, without a call per rectangle. False when this way is not open (few
-// rectangles, a moved origin, no device context or no region), and nothing was painted.
-bool CISurface::PaintChangedRegion(win::HDC dc) {
-  constexpr std::int32_t kFewRects = 16;
-  if (m_changedCount < kFewRects) return false;
-  SurfacePoint origin{0, 0};
-  m_pixels->GetOrigin(&origin);
-  if (origin.x != 0 || origin.y != 0) return false;
-  std::vector<std::uint8_t> data;
-  try {
-    data.resize(sizeof(win::RGNDATAHEADER) + sizeof(win::RECT) * static_cast<std::size_t>(m_changedCount));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  win::RECT bound = m_changed[0];
-  for (std::int32_t i = 1; i < m_changedCount; ++i) {
-    const win::RECT& r = m_changed[i];
-    bound = {std::min(bound.left, r.left), std::min(bound.top, r.top), std::max(bound.right, r.right),
-             std::max(bound.bottom, r.bottom)};
-  }
-  win::RGNDATAHEADER header{sizeof(win::RGNDATAHEADER), win::RDH_RECTANGLES, static_cast<win::DWORD>(m_changedCount),
-                            0, bound};
-  std::memcpy(data.data(), &header, sizeof header);
-  std::memcpy(data.data() + sizeof header, m_changed.get(), sizeof(win::RECT) * static_cast<std::size_t>(m_changedCount));
-  win::HRGN region = win::ExtCreateRegion(nullptr, static_cast<win::DWORD>(data.size()),
-                                          reinterpret_cast<const win::RGNDATA*>(data.data()));
-  if (region == nullptr) return false;
-  win::HDC source = m_pixels->GetDC();
-  win::HRGN saved = win::CreateRectRgn(0, 0, 0, 0);
-  bool painted = false;
-  if (source != nullptr && saved != nullptr) {
-    const bool hadClip = win::GetClipRgn(dc, saved) == 1;
-    win::SelectClipRgn(dc, region);
-    win::BitBlt(dc, bound.left, bound.top, bound.right - bound.left, bound.bottom - bound.top, source, bound.left,
-                bound.top, win::SRCCOPY);
-    win::SelectClipRgn(dc, hadClip ? saved : nullptr);
-    painted = true;
-  }
-  if (source != nullptr) m_pixels->ReleaseDC(source);
-  if (saved != nullptr) win::DeleteObject(saved);
-  win::DeleteObject(region);
-  return painted;
 }
 
 void CISurface::PaintToWindow(win::HDC dc, const win::RECT* clip, const win::RECT* source) {

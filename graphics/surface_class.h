@@ -124,7 +124,6 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   cSurfaceHandle* SourceArgument(std::int32_t index);
   void ReadBack();
   void PaintChangedRects();
-  bool PaintChangedRegion(win::HDC dc);
   cFillStyle* PenBrush(std::unique_ptr<cFillStyle>* temporary);
   CFltList* Filters();
   int LoadStreamInto(cSurfaceHandle* handle, CInputStream* stream, std::uint32_t flags);
