@@ -3,6 +3,9 @@
 #include "engine/classes/math_class.h"
 #include "engine/classes/string_class.h"
 #include "engine/services/neighbour_services.h"
+#include "graphics/display_class.h"
+#include "graphics/point_array_class.h"
+#include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -10,6 +13,8 @@
 #include "media/sound_class.h"
 #include "media/voice_class.h"
 #include "player/bank_class.h"
+#include "player/container/filter_registry.h"
+#include "player/container/image_bank.h"
 #include "player/imagefiles/screen_depth.h"
 #include "player/program_class.h"
 #include "system/system_classes.h"
@@ -26,5 +31,8 @@ void RegisterPlayerClasses() {
   RegisterVoiceClass();
   RegisterCDAudioClass();
   RegisterFontClass();
+  RegisterSurfaceClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }});
+  RegisterDisplayClass();
+  RegisterPointArrayClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

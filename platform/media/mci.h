@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/base/win_types.h"
+#include "platform/media/mci_window.h"  // the commands, modes and errors the movie window shares
 
 namespace win {
 
@@ -25,10 +26,6 @@ inline constexpr UINT MM_MCINOTIFY = 0x3B9;
 
 inline constexpr UINT MCI_OPEN = 0x0803;
 inline constexpr UINT MCI_CLOSE = 0x0804;
-inline constexpr UINT MCI_PLAY = 0x0806;
-inline constexpr UINT MCI_SEEK = 0x0807;
-inline constexpr UINT MCI_STOP = 0x0808;
-inline constexpr UINT MCI_PAUSE = 0x0809;
 inline constexpr UINT MCI_SET = 0x080D;
 inline constexpr UINT MCI_STATUS = 0x0814;
 
@@ -60,19 +57,13 @@ inline constexpr DWORD MCI_CDA_STATUS_TYPE_TRACK = 0x4001;
 inline constexpr DWORD MCI_CDA_TRACK_AUDIO = 0x440;
 inline constexpr DWORD MCI_CDA_TRACK_OTHER = 0x441;
 
-inline constexpr DWORD MCI_FORMAT_MILLISECONDS = 0;
 inline constexpr DWORD MCI_FORMAT_TMSF = 10;
 
 inline constexpr UINT MCI_DEVTYPE_CD_AUDIO = 516;
 inline constexpr UINT MCI_DEVTYPE_SEQUENCER = 523;
 
-inline constexpr DWORD MCI_MODE_NOT_READY = 524;
-inline constexpr DWORD MCI_MODE_STOP = 525;
-inline constexpr DWORD MCI_MODE_PLAY = 526;
-inline constexpr DWORD MCI_MODE_RECORD = 527;
-inline constexpr DWORD MCI_MODE_SEEK = 528;
-inline constexpr DWORD MCI_MODE_PAUSE = 529;
-inline constexpr DWORD MCI_MODE_OPEN = 530;
+inline constexpr LRESULT MCI_MODE_RECORD = 527;
+inline constexpr LRESULT MCI_MODE_OPEN = 530;
 
 inline constexpr WPARAM MCI_NOTIFY_SUCCESSFUL = 1;
 inline constexpr WPARAM MCI_NOTIFY_SUPERSEDED = 2;
@@ -80,8 +71,6 @@ inline constexpr WPARAM MCI_NOTIFY_ABORTED = 4;
 inline constexpr WPARAM MCI_NOTIFY_FAILURE = 8;
 
 inline constexpr MCIERROR MCIERR_BASE = 256;
-inline constexpr MCIERROR MCIERR_INVALID_DEVICE_ID = MCIERR_BASE + 1;
-inline constexpr MCIERROR MCIERR_UNRECOGNIZED_COMMAND = MCIERR_BASE + 5;
 inline constexpr MCIERROR MCIERR_HARDWARE = MCIERR_BASE + 6;
 inline constexpr MCIERROR MCIERR_INVALID_DEVICE_NAME = MCIERR_BASE + 7;
 inline constexpr MCIERROR MCIERR_OUT_OF_MEMORY = MCIERR_BASE + 8;
@@ -91,10 +80,8 @@ inline constexpr MCIERROR MCIERR_UNSUPPORTED_FUNCTION = MCIERR_BASE + 18;
 inline constexpr MCIERROR MCIERR_FILE_NOT_FOUND = MCIERR_BASE + 19;
 inline constexpr MCIERROR MCIERR_DEVICE_NOT_READY = MCIERR_BASE + 20;
 inline constexpr MCIERROR MCIERR_INTERNAL = MCIERR_BASE + 21;
-inline constexpr MCIERROR MCIERR_OUTOFRANGE = MCIERR_BASE + 26;
 inline constexpr MCIERROR MCIERR_FLAGS_NOT_COMPATIBLE = MCIERR_BASE + 28;
 inline constexpr MCIERROR MCIERR_DEVICE_TYPE_REQUIRED = MCIERR_BASE + 31;
-inline constexpr MCIERROR MCIERR_BAD_TIME_FORMAT = MCIERR_BASE + 37;
 inline constexpr MCIERROR MCIERR_INVALID_FILE = MCIERR_BASE + 40;
 inline constexpr MCIERROR MCIERR_NULL_PARAMETER_BLOCK = MCIERR_BASE + 41;
 inline constexpr MCIERROR MCIERR_FILENAME_REQUIRED = MCIERR_BASE + 48;
