@@ -5,6 +5,7 @@
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/window/activation.h"
+#include "platform/window/non_client.h"
 #include "platform/window/painting.h"
 #include "platform/window/send_message.h"
 #include "platform/window/window.h"
@@ -47,6 +48,33 @@ UINT ClassStyle(HWND hwnd, HBRUSH* background) {
   return w->window_class->style;
 }
 
+bool FrameActive(HWND hwnd) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  return w && w->frame_active;
+}
+
+LRESULT SetIcon(HWND hwnd, WPARAM kind, HICON icon) {
+  HICON old = nullptr;
+  {
+    KernelLock lock(KernelMutex());
+    WindowRecord* w = FindWindowLocked(hwnd);
+    if (!w) return 0;
+    HICON& slot = kind == ICON_BIG ? w->big_icon : w->small_icon;
+    old = slot;
+    slot = icon;
+    MarkFrameDirtyLocked(w);
+  }
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT GetIcon(HWND hwnd, WPARAM kind) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  if (!w) return 0;
+  return reinterpret_cast<LRESULT>(kind == ICON_BIG ? w->big_icon : w->small_icon);
+}
+
 }  // namespace
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -71,7 +99,24 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         SetFocus(hwnd);
       }
       return 0;
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCACTIVATE: {
+      bool visible = false;
+      {
+        KernelLock lock(KernelMutex());
+        WindowRecord* w = FindWindowLocked(hwnd);
+        if (!w) return TRUE;
+        w->frame_active = wparam != FALSE;
+        visible = IsVisibleLocked(w);
+      }
+      if (visible) platform::nc::PaintFrame(hwnd, wparam != FALSE);
+      return TRUE;
+    }
+    case WM_NCCALCSIZE: return platform::nc::CalcSize(hwnd, wparam, lparam);
+    case WM_NCPAINT: platform::nc::PaintFrame(hwnd, FrameActive(hwnd)); return 0;
+    case WM_NCHITTEST:
+      return platform::nc::HitTest(hwnd, {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
+    case WM_SETICON: return SetIcon(hwnd, wparam, reinterpret_cast<HICON>(lparam));
+    case WM_GETICON: return GetIcon(hwnd, wparam);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/display_modes.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/window/back_store.h"
 #include "platform/window/desktop_backend.h"
 #include "platform/window/headless_modes.h"
@@ -175,6 +176,10 @@ Insets FrameInsets(win::DWORD style, win::DWORD ex_style, bool has_menu) {
 
 Insets ClientInsetsLocked(const WindowRecord* window) {
   if (window->IsDesktop()) return {0, 0, 0, 0};
+  if (window->has_client_insets) {
+    const int* c = window->client_insets;
+    return {c[0], c[1], c[2], c[3]};
+  }
   bool has_menu = window->menu && !(window->style & win::WS_CHILD);
   Insets in = FrameInsets(window->style, window->ex_style, has_menu);
   if (window->style & win::WS_VSCROLL) in.right += metrics::kScrollBar;
@@ -224,15 +229,25 @@ void InvalidateLocked(WindowRecord* window, const win::RECT* rect, bool erase) {
   if (window->queue) window->queue->thread->Wake();
 }
 
+void MarkFrameDirtyLocked(WindowRecord* window) {
+  if (window->IsDesktop()) return;
+  const Insets in = ClientInsetsLocked(window);
+  if (in.left || in.top || in.right || in.bottom) {
+    window->frame_dirty = true;
+    if (window->queue) window->queue->thread->Wake();
+  }
+}
+
 void InvalidateTreeLocked(WindowRecord* window) {
   InvalidateLocked(window, nullptr, true);
+  MarkFrameDirtyLocked(window);
   for (WindowRecord* child : window->children) {
     if (child->style & win::WS_VISIBLE) InvalidateTreeLocked(child);
   }
 }
 
 bool NeedsPaintLocked(const WindowRecord* window) {
-  return window->has_update && !(window->style & win::WS_MINIMIZE) && IsVisibleLocked(window);
+  return (window->has_update || window->frame_dirty) && !(window->style & win::WS_MINIMIZE) && IsVisibleLocked(window);
 }
 
 std::vector<win::HWND> RemoveWindowLocked(WindowRecord* window) {
@@ -267,6 +282,9 @@ std::vector<win::HWND> RemoveWindowLocked(WindowRecord* window) {
     FreeStoreLocked(victim);
     if (s.active == hwnd) s.active = nullptr;
     if (s.focus == hwnd) s.focus = nullptr;
+    if (s.capture == hwnd) s.capture = nullptr;
+    if (victim->region) win::DeleteObject(victim->region);
+    victim->region = nullptr;
     if (victim->IsTopLevel()) gone_top_level.push_back(hwnd);
   }
   for (WindowRecord* victim : victims) Unlink(victim);

@@ -1,0 +1,110 @@
+// Golden frames of the desktop: frames, captions and caption buttons as DefWindowProc draws them,
+// composed with the desktop. On a difference the frame is written beside the golden one as
+// golden/NAME.actual.png; with MARQUEE_UPDATE_GOLDEN set the golden file is written instead.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/display/png_frames.h"
+#include "platform/gdi/system_colours.h"
+#include "platform/window/activation.h"
+#include "platform/window/def_window_proc.h"
+#include "platform/window/desktop_frame.h"
+#include "platform/window/dispatch.h"
+#include "platform/window/headless_desktop.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/message_retrieval.h"
+#include "platform/window/window.h"
+#include "platform/window/window_class.h"
+#include "platform/window/window_messages.h"
+#include "platform/window/window_styles.h"
+
+namespace platform::display {
+namespace {
+
+int Channel(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
+
+// tolerance: the largest difference of a channel allowed (anti-aliased caption text).
+::testing::AssertionResult MatchesGolden(const std::string& name, int tolerance = 0) {
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  if (!ReadDesktopPixels(&pixels, &width, &height)) return ::testing::AssertionFailure() << "no desktop frame";
+  const std::string path = "golden/" + name + ".png";
+  std::string error;
+  if (std::getenv("MARQUEE_UPDATE_GOLDEN")) {
+    if (!WriteRgbPng(path, pixels, width, height, &error)) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+  }
+  std::vector<std::uint32_t> golden;
+  int gw = 0, gh = 0;
+  const bool read = ReadRgbPng(path, &golden, &gw, &gh);
+  bool same = read && gw == width && gh == height;
+  int first_x = -1, first_y = -1;
+  for (std::size_t i = 0; same && i < pixels.size(); ++i) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(Channel(pixels[i], shift) - Channel(golden[i], shift)) > tolerance) {
+        same = false;
+        first_x = static_cast<int>(i % static_cast<std::size_t>(width));
+        first_y = static_cast<int>(i / static_cast<std::size_t>(width));
+        break;
+      }
+    }
+  }
+  if (same) return ::testing::AssertionSuccess();
+  WriteRgbPng("golden/" + name + ".actual.png", pixels, width, height, &error);
+  auto failure = ::testing::AssertionFailure() << name << " differs from its golden frame (see golden/" << name
+                                               << ".actual.png)";
+  if (!read) failure << "; no golden frame";
+  if (first_x >= 0) failure << "; first at " << first_x << "," << first_y;
+  return failure;
+}
+
+class FrameGolden : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::ResetDesktop(320, 240, 32);
+    win::WNDCLASS c{};
+    c.lpfnWndProc = win::DefWindowProc;
+    c.hbrBackground = reinterpret_cast<win::HBRUSH>(static_cast<std::intptr_t>(win::COLOR_WINDOW + 1));
+    c.lpszClassName = "Framed";
+    ASSERT_NE(win::RegisterClass(&c), 0);
+  }
+  void TearDown() override { headless::ResetDesktop(); }
+
+  static win::HWND Make(const char* text, win::DWORD style, win::DWORD ex_style, int x, int y, int w, int h) {
+    return win::CreateWindowEx(ex_style, "Framed", text, style | win::WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                               nullptr, nullptr);
+  }
+  static void Pump() {
+    win::MSG m;
+    while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&m);
+  }
+};
+
+TEST_F(FrameGolden, FramesWithoutText) {
+  using namespace win;
+  // Inactive: a sizing frame with every caption button, a dialog frame with close only, a tool
+  // window; active: a popup with a thin border and client and static edges.
+  Make("", WS_OVERLAPPEDWINDOW, 0, 10, 10, 150, 80);
+  Make("", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, 170, 10, 140, 70);
+  Make("", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 10, 120, 140, 60);
+  Make("", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, 170, 100, 60, 60);
+  Make("", WS_POPUP, WS_EX_STATICEDGE, 250, 100, 60, 60);
+  Pump();
+  EXPECT_TRUE(MatchesGolden("frames"));
+}
+
+TEST_F(FrameGolden, CaptionsWithTextActiveAndInactive) {
+  using namespace win;
+  Make("A caption far too long to be shown whole", WS_OVERLAPPEDWINDOW, 0, 10, 10, 200, 80);
+  HWND active = Make("Active", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 60, 120, 220, 80);
+  Make("Tool", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 220, 10, 90, 60);
+  SetActiveWindow(active);
+  Pump();
+  EXPECT_TRUE(MatchesGolden("captions", 96));
+}
+
+}  // namespace
+}  // namespace platform::display
