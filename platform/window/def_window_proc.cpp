@@ -5,6 +5,7 @@
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/window/activation.h"
+#include "platform/window/cursor_icon.h"
 #include "platform/window/non_client.h"
 #include "platform/window/painting.h"
 #include "platform/window/send_message.h"
@@ -46,6 +47,35 @@ UINT ClassStyle(HWND hwnd, HBRUSH* background) {
   if (!w || !w->window_class) return 0;
   if (background) *background = w->window_class->background;
   return w->window_class->style;
+}
+
+// The parent of a child window, else null.
+HWND ChildParent(HWND hwnd) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  if (!w || !(w->style & WS_CHILD) || !w->parent || w->parent->IsDesktop()) return nullptr;
+  return w->parent->hwnd;
+}
+
+HCURSOR ClassCursor(HWND hwnd) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  return w && w->window_class ? w->window_class->cursor : nullptr;
+}
+
+// The cursor the frame shows at a hit code.
+const CHAR* SizingCursor(LRESULT hit) {
+  switch (hit) {
+    case HTLEFT:
+    case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return IDC_SIZENESW;
+    default: return IDC_ARROW;
+  }
 }
 
 bool FrameActive(HWND hwnd) {
@@ -115,6 +145,30 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NCPAINT: platform::nc::PaintFrame(hwnd, FrameActive(hwnd)); return 0;
     case WM_NCHITTEST:
       return platform::nc::HitTest(hwnd, {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
+    case WM_MOUSEACTIVATE: {
+      // The parent has the first say.
+      HWND parent = ChildParent(hwnd);
+      if (parent) {
+        if (LRESULT answer = SendMessage(parent, WM_MOUSEACTIVATE, wparam, lparam)) return answer;
+      }
+      return MA_ACTIVATE;
+    }
+    case WM_SETCURSOR: {
+      HWND parent = ChildParent(hwnd);
+      if (parent && SendMessage(parent, WM_SETCURSOR, wparam, lparam)) return TRUE;
+      const auto hit = static_cast<short>(LOWORD(lparam));
+      if (hit == HTCLIENT) {
+        HCURSOR cursor = ClassCursor(hwnd);
+        if (cursor) SetCursor(cursor);
+        return cursor ? TRUE : FALSE;
+      }
+      SetCursor(LoadCursor(nullptr, SizingCursor(hit)));
+      return FALSE;
+    }
+    case WM_MOUSEWHEEL: {
+      HWND parent = ChildParent(hwnd);
+      return parent ? SendMessage(parent, WM_MOUSEWHEEL, wparam, lparam) : 0;
+    }
     case WM_SETICON: return SetIcon(hwnd, wparam, reinterpret_cast<HICON>(lparam));
     case WM_GETICON: return GetIcon(hwnd, wparam);
     case WM_PAINT: {
