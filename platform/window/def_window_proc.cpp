@@ -7,6 +7,7 @@
 #include "platform/window/activation.h"
 #include "platform/window/cursor_icon.h"
 #include "platform/window/non_client.h"
+#include "platform/window/non_client_input.h"
 #include "platform/window/painting.h"
 #include "platform/window/send_message.h"
 #include "platform/window/window.h"
@@ -111,17 +112,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_SYSCOMMAND:
-      switch (wparam & 0xFFF0) {
-        case SC_CLOSE:
-          if (!(ClassStyle(hwnd, nullptr) & CS_NOCLOSE)) SendMessage(hwnd, WM_CLOSE, 0, 0);
-          break;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-        default: break;
-      }
-      return 0;
+    case WM_SYSCOMMAND: return platform::nc::OnSysCommand(hwnd, wparam, lparam);
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONUP: return platform::nc::OnNcMouse(hwnd, message, wparam, lparam);
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: return platform::nc::OnSysKey(hwnd, message, wparam, lparam);
+    case WM_SYSCHAR: return platform::nc::OnSysChar(hwnd, wparam);
     case WM_ACTIVATE:
       // A notification from another thread may arrive after the activation moved on; it must not
       // take the activation back.
