@@ -160,7 +160,10 @@ bool InjectDesktopMouseButton(MouseButton button, bool down) {
   if (win::HWND holder = CaptureHolder(&client)) return InjectMouseButton(holder, button, down, client.x, client.y);
   const win::POINT at = DesktopCursor();
   const Target t = RouteAt(at.x, at.y);
-  if (!Delivers(t)) return false;
+  if (!Delivers(t)) {
+    NoteMouseButton(button, down);
+    return false;
+  }
   // The non-client messages keep the client ones' order, WM_NCLBUTTONDOWN for WM_LBUTTONDOWN.
   const win::UINT client_message = ButtonMessage(button, down);
   const win::UINT message =
@@ -174,12 +177,18 @@ bool InjectDesktopMouseButton(MouseButton button, bool down) {
     if (answer == win::MA_ACTIVATE || answer == win::MA_ACTIVATEANDEAT) wm::ActivateWindow(t.top, win::WA_CLICKACTIVE);
     eat = answer == win::MA_ACTIVATEANDEAT || answer == win::MA_NOACTIVATEANDEAT;
   }
-  if (!win::IsWindow(t.hwnd)) return false;
+  if (!win::IsWindow(t.hwnd)) {
+    NoteMouseButton(button, down);
+    return false;
+  }
   if (down) {
     win::SendMessage(t.hwnd, win::WM_SETCURSOR, reinterpret_cast<win::WPARAM>(t.hwnd),
                      win::MAKELPARAM(static_cast<int>(t.hit), message));
   }
-  if (eat) return true;
+  if (eat) {
+    NoteMouseButton(button, down);
+    return true;
+  }
   if (t.hit != win::HTCLIENT) return InjectNcMouseButton(t.hwnd, button, down, t.hit, at.x, at.y);
   client = ToClient(t.hwnd, at);
   return InjectMouseButton(t.hwnd, button, down, client.x, client.y);

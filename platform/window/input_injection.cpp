@@ -173,6 +173,11 @@ bool InjectNcMouseButton(win::HWND hwnd, MouseButton button, bool down, win::LRE
   return true;
 }
 
+void NoteMouseButton(MouseButton button, bool down) {
+  KernelLock lock(KernelMutex());
+  Input().keys[KeyOf(button)] = down ? 0x80 : 0;
+}
+
 bool IsKeyDown(win::BYTE virtual_key) {
   KernelLock lock(KernelMutex());
   return Input().keys[virtual_key] != 0;

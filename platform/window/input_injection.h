@@ -25,6 +25,9 @@ bool InjectKey(win::HWND window, win::BYTE virtual_key, bool down, bool system_k
 bool InjectNcMouseMove(win::HWND window, win::LRESULT hit, int x, int y);
 bool InjectNcMouseButton(win::HWND window, MouseButton button, bool down, win::LRESULT hit, int x, int y);
 
+// A button pressed or let go where no window takes it: only its state changes.
+void NoteMouseButton(MouseButton button, bool down);
+
 // Whether the key (or mouse button) is held down as the injected input left it.
 bool IsKeyDown(win::BYTE virtual_key);
 

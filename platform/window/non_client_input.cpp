@@ -4,6 +4,7 @@
 
 #include "platform/window/activation.h"
 #include "platform/window/capture.h"
+#include "platform/window/input_injection.h"
 #include "platform/window/dispatch.h"
 #include "platform/window/menu_bar.h"
 #include "platform/window/message_queue.h"
@@ -76,19 +77,28 @@ WPARAM ButtonCommand(HWND hwnd, LRESULT hit) {
   }
 }
 
+// The next message of a tracking loop; false when the loop must end: WM_QUIT (put back for the
+// loop above), or a mouse drag whose button is up with nothing left to read.
+bool NextMessage(MSG* msg, bool mouse = true) {
+  if (mouse && !platform::IsKeyDown(VK_LBUTTON) && !PeekMessage(msg, nullptr, 0, 0, PM_NOREMOVE)) return false;
+  if (GetMessage(msg, nullptr, 0, 0) > 0) return true;
+  PostQuitMessage(static_cast<int>(msg->wParam));
+  return false;
+}
+
 // Holds a caption button down while the left button is held; answers whether it was let go over it.
 bool TrackButton(HWND hwnd, LRESULT hit) {
   SetCapture(hwnd);
   SetPushed(hwnd, hit);
   bool over = true;
   MSG msg;
-  while (IsWindow(hwnd) && GetCapture() == hwnd && GetMessage(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_MOUSEMOVE) {
+  while (IsWindow(hwnd) && GetCapture() == hwnd && NextMessage(&msg)) {
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
       over = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(msg.pt.x, msg.pt.y)) == hit;
       SetPushed(hwnd, over ? hit : 0);
       continue;
     }
-    if (msg.message == WM_LBUTTONUP) {
+    if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) {
       over = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(msg.pt.x, msg.pt.y)) == hit;
       break;
     }
@@ -147,12 +157,15 @@ void MoveOrSizeLoop(HWND hwnd, WPARAM edge, bool from_mouse, POINT start) {
   int key_dx = 0, key_dy = 0;
   const WPARAM key_edge = edge == 0 ? 0 : WMSZ_BOTTOMRIGHT;
   MSG msg;
-  while (IsWindow(hwnd) && GetCapture() == hwnd && GetMessage(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_MOUSEMOVE && from_mouse) {
+  while (IsWindow(hwnd) && GetCapture() == hwnd && NextMessage(&msg, from_mouse)) {
+    if ((msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) && from_mouse) {
       step(msg.pt.x - start.x, msg.pt.y - start.y, edge);
       continue;
     }
-    if (msg.message == WM_LBUTTONUP) break;
+    if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) {
+      if (from_mouse) break;
+      continue;
+    }
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
       const WPARAM key = msg.wParam;
       if (key == VK_ESCAPE) {
