@@ -9,6 +9,7 @@
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/raster_ops.h"
+#include "platform/gdi/regions.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/window/back_store.h"
 #include "platform/window/wm_state.h"
@@ -76,8 +77,16 @@ win::HBITMAP ComposeDesktopLocked() {
     if (!store) continue;
     win::HDC source = gdi::CreateDCOverBitmap(store, 0, 0, nullptr);
     if (!source) continue;
-    win::BitBlt(target, top->rect.left, top->rect.top, top->store_width, top->store_height, source, 0, 0,
-                win::SRCCOPY);
+    std::vector<win::RECT> parts;
+    if (top->region) {
+      gdi::GetRegionRects(top->region, &parts);  // the window's shape only
+    } else {
+      parts.push_back({0, 0, top->store_width, top->store_height});
+    }
+    for (const win::RECT& r : parts) {
+      win::BitBlt(target, top->rect.left + r.left, top->rect.top + r.top, r.right - r.left, r.bottom - r.top, source,
+                  r.left, r.top, win::SRCCOPY);
+    }
     gdi::DestroyLayerDC(source);
   }
   gdi::DestroyLayerDC(target);
