@@ -327,10 +327,8 @@ bool RecalcClientArea(win::HWND hwnd, bool new_window) {
   w->has_client_insets = true;
   const bool changed = !had || !std::equal(insets, insets + 4, before);
   const RECT after = ClientRectLocked(w);
-  if (changed && (w->style & win::WS_VISIBLE)) {
-    InvalidateLocked(w, nullptr, true);
-    MarkFrameDirtyLocked(w);
-  }
+  if (changed && (w->style & win::WS_VISIBLE)) InvalidateLocked(w, nullptr, true);
+  if (w->style & win::WS_VISIBLE) MarkFrameDirtyLocked(w);  // the frame moved with the edges
   return changed && (after.right != before_client.right || after.bottom != before_client.bottom || !had);
 }
 
