@@ -127,6 +127,7 @@ bool ReorderLocked(WindowRecord* w, HWND after) {
     index = (it - siblings.begin()) + 1;
   }
   LinkAt(parent, w, index);
+  if (desktop) RaiseOwnedLocked(w);
   return index != old_index || w->ex_style != old_ex;
 }
 

@@ -154,6 +154,29 @@ void LinkAt(WindowRecord* parent, WindowRecord* window, std::size_t index) {
   window->parent = parent;
 }
 
+void RaiseOwnedLocked(WindowRecord* owner) {
+  if (!owner->parent || !owner->parent->IsDesktop()) return;
+  auto& siblings = owner->parent->children;  // topmost first
+  auto owned_by = [owner](const WindowRecord* w) {
+    for (const WindowRecord* o = w->owner; o; o = o->owner) {
+      if (o == owner) return true;
+    }
+    return false;
+  };
+  auto at = std::find(siblings.begin(), siblings.end(), owner);
+  if (at == siblings.end()) return;
+  // The owned windows below the owner, in their order, go just above it (in their own band).
+  std::vector<WindowRecord*> below;
+  for (auto it = at + 1; it != siblings.end(); ++it) {
+    if (owned_by(*it) && ((*it)->ex_style & win::WS_EX_TOPMOST) == (owner->ex_style & win::WS_EX_TOPMOST)) {
+      below.push_back(*it);
+    }
+  }
+  for (WindowRecord* w : below) Unlink(w);
+  at = std::find(siblings.begin(), siblings.end(), owner);
+  siblings.insert(at, below.begin(), below.end());
+}
+
 Insets FrameInsets(win::DWORD style, win::DWORD ex_style, bool has_menu) {
   using namespace metrics;
   int frame = 0;

@@ -173,6 +173,9 @@ void Unlink(WindowRecord* window);
 // Index at which a sibling goes to the top of its band (topmost windows above the others).
 std::size_t TopOfBand(const WindowRecord* parent, bool topmost);
 void LinkAt(WindowRecord* parent, WindowRecord* window, std::size_t index);
+// Moves the top-level windows that the window owns (directly or not) from below it to just above
+// it, keeping their order: owned windows stay above their owners.
+void RaiseOwnedLocked(WindowRecord* owner);
 
 // Geometry. Client rectangles are in the window's own client coordinates, origins in screen
 // coordinates.

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "platform/display/png_frames.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/regions.h"
 #include "platform/gdi/system_colours.h"
+#include "platform/window/window_region.h"
 #include "platform/window/activation.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/desktop_frame.h"
@@ -19,6 +22,7 @@
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_messages.h"
+#include "platform/window/window_position.h"
 #include "platform/window/window_styles.h"
 
 namespace platform::display {
@@ -104,6 +108,43 @@ TEST_F(FrameGolden, CaptionsWithTextActiveAndInactive) {
   SetActiveWindow(active);
   Pump();
   EXPECT_TRUE(MatchesGolden("captions", 96));
+}
+
+TEST_F(FrameGolden, AShapedWindowOverAnotherAndOwnedAndTopmostWindows) {
+  using namespace win;
+  HWND back = Make("", WS_OVERLAPPEDWINDOW, 0, 10, 10, 200, 120);
+  HWND shaped = Make("", WS_POPUP | WS_BORDER, 0, 150, 40, 120, 120);
+  HRGN l_shape = CreateRectRgn(0, 0, 40, 120);
+  HRGN foot = CreateRectRgn(0, 80, 120, 120);
+  CombineRgn(l_shape, l_shape, foot, RGN_OR);
+  DeleteObject(foot);
+  SetWindowRgn(shaped, l_shape, TRUE);
+  // A topmost tool window stays above; an owned window above its owner even when the owner is
+  // activated.
+  Make("", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 150, 100, 100, 60);
+  HWND owned = CreateWindowEx(0, "Framed", "", WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 100, 80, 60, back, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(owned, nullptr);
+  SetActiveWindow(back);
+  SetWindowPos(shaped, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_TRUE(MatchesGolden("shaped-owned-topmost"));
+}
+
+TEST_F(FrameGolden, TheDesktopAtEveryDepth) {
+  using namespace win;
+  for (int bits : {8, 16, 24, 32}) {
+    SCOPED_TRACE(bits);
+    platform::headless::ResetDesktop(160, 120, bits);
+    WNDCLASS c{};
+    c.lpfnWndProc = DefWindowProc;
+    c.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_WINDOW + 1));
+    c.lpszClassName = "Framed";
+    ASSERT_NE(RegisterClass(&c), 0);
+    Make("", WS_OVERLAPPEDWINDOW, WS_EX_CLIENTEDGE, 10, 10, 140, 90);
+    Pump();
+    EXPECT_TRUE(MatchesGolden("desktop-" + std::to_string(bits)));
+  }
 }
 
 }  // namespace
