@@ -49,6 +49,7 @@
   X(66, WRONG_INDEX_COUNT, "the number of indices does not fit the array") \
   X(79, NO_STRING_ELEMENT, "the string element cannot be had") \
   X(84, WAIT_IN_HANDLER, "Wait inside an event handler") \
+  X(85, NO_GAME_INPUT, "game input is not available") \
   X(87, NO_DATA, "the Binary holds no data") \
   X(99, BAD_ACCESS_VALUE, "a registry access value outside its range") \
   X(100, NO_CURRENT_KEY, "the Registry has no current key") \

@@ -34,9 +34,7 @@ NAME_ONLY(kVyxStatsNames, kClassVyxStats, "VyxStats");
 NAME_ONLY(kScrollBarNames, kClassScrollBar, "ScrollBar");
 NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
 NAME_ONLY(kMenuNames, kClassMenu, "Menu");
-NAME_ONLY(kTimerNames, kClassTimer, "Timer");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
-NAME_ONLY(kSharedLibraryNames, kClassSharedLibrary, "SharedLibrary");
 NAME_ONLY(kProgressBarNames, kClassProgressBar, "ProgressBar");
 NAME_ONLY(kSliderNames, kClassSlider, "Slider");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
@@ -46,7 +44,6 @@ NAME_ONLY(kStaticTextNames, kClassStaticText, "StaticText");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
 NAME_ONLY(kMODPlayerNames, kClassMODPlayer, "MODPlayer");
-NAME_ONLY(kProcessNames, kClassProcess, "Process");
 NAME_ONLY(kVoiceNames, kClassVoice, "Voice");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
 NAME_ONLY(kTrayIconNames, kClassTrayIcon, "TrayIcon");
@@ -92,10 +89,10 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kScrollBarNames,      // 34
     kMessageBoxNames,     // 35
     kMenuNames,           // 36
-    kTimerNames,          // 37
+    kTimerMembers,          // 37
     kGameInputNames,      // 38
     kSystemMembers,       // 39
-    kSharedLibraryNames,  // 40
+    kSharedLibraryMembers,  // 40
     kBinaryMembers,       // 41
     kRegistryMembers,     // 42
     kProgressBarNames,    // 43
@@ -107,7 +104,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kFFDeviceNames,       // 49
     kClipboardNames,      // 50
     kMODPlayerNames,      // 51
-    kProcessNames,        // 52
+    kProcessMembers,        // 52
     kVoiceNames,          // 53
     kSerialNames,         // 54
     kTrayIconNames,       // 55

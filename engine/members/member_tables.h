@@ -28,6 +28,9 @@ extern const MemberRecord kSoundMembers[];
 extern const MemberRecord kBinaryMembers[];
 extern const MemberRecord kRegistryMembers[];
 extern const MemberRecord kFontMembers[];
+extern const MemberRecord kTimerMembers[];
+extern const MemberRecord kProcessMembers[];
+extern const MemberRecord kSharedLibraryMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
 const MemberRecord* BuiltinMemberTable(std::int32_t classId);
