@@ -4,6 +4,7 @@
 #include "platform/window/activation.h"
 #include "platform/window/desktop_frame.h"
 #include "platform/window/desktop_input.h"
+#include "platform/window/menu.h"
 #include "platform/window/non_client.h"
 #include "platform/window/non_client_input.h"
 #include "platform/window/tests/window_test.h"
@@ -207,6 +208,29 @@ TEST_F(NonClientInput, DoubleClickOnTheCaptionMaximisesAndAltF4Closes) {
   InjectKey(w, 0x73, true);
   Pump();
   EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(NonClientInput, AGreyedCloseCommandKeepsTheWindowFromTheButtonAndAltF4) {
+  HWND w = Make("W", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+  EnableMenuItem(GetSystemMenu(w, FALSE), static_cast<UINT>(SC_CLOSE), MF_BYCOMMAND | MF_GRAYED);
+  Pump();
+  Press(385, 112);
+  Release();
+  InjectKey(w, VK_MENU, true);
+  InjectKey(w, 0x73, true);
+  InjectKey(w, 0x73, false);
+  InjectKey(w, VK_MENU, false);
+  Pump();
+  EXPECT_TRUE(IsWindow(w));
+  // A menu bar takes its rows from the client area.
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_STRING, 1, "&File");
+  SetMenu(w, bar);
+  SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  RECT client{};
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.bottom, 200 - 4 - 19 - 19 - 4);
+  EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM(110, 100 + 4 + 19 + 5)), HTMENU);
 }
 
 }  // namespace
