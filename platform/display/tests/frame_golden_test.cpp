@@ -8,14 +8,20 @@
 #include <vector>
 
 #include "platform/display/png_frames.h"
+#include "platform/gdi/drawing.h"
+#include "platform/gdi/font_types.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/text_calls.h"
 #include "platform/gdi/regions.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/window/window_region.h"
 #include "platform/window/activation.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/desktop_frame.h"
+#include "platform/window/desktop_input.h"
+#include "platform/window/device_context.h"
 #include "platform/window/dispatch.h"
+#include "platform/window/file_drop.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/message_retrieval.h"
@@ -63,6 +69,27 @@ int Channel(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) &
   if (!read) failure << "; no golden frame";
   if (first_x >= 0) failure << "; first at " << first_x << "," << first_y;
   return failure;
+}
+
+// Lists the files of a drop in its client area, one a line.
+win::LRESULT DropListProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  if (message != win::WM_DROPFILES) return win::DefWindowProc(hwnd, message, wparam, lparam);
+  auto drop = reinterpret_cast<win::HDROP>(wparam);
+  win::HDC dc = win::GetDC(hwnd);
+  win::SelectObject(dc, win::GetStockObject(win::DEFAULT_GUI_FONT));
+  win::SetBkMode(dc, win::TRANSPARENT);
+  const win::UINT count = win::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+  for (win::UINT i = 0; i < count; ++i) {
+    char name[260];
+    const win::UINT n = win::DragQueryFileA(drop, i, name, sizeof name);
+    win::TextOutA(dc, 4, 4 + static_cast<int>(i) * 16, name, static_cast<int>(n));
+  }
+  win::POINT at{};
+  win::DragQueryPoint(drop, &at);
+  win::SetPixel(dc, at.x, at.y, win::RGB(255, 0, 0));
+  win::ReleaseDC(hwnd, dc);
+  win::DragFinish(drop);
+  return 0;
 }
 
 class FrameGolden : public ::testing::Test {
@@ -145,6 +172,23 @@ TEST_F(FrameGolden, TheDesktopAtEveryDepth) {
     Pump();
     EXPECT_TRUE(MatchesGolden("desktop-" + std::to_string(bits)));
   }
+}
+
+TEST_F(FrameGolden, ADropOfThreeFiles) {
+  using namespace win;
+  WNDCLASS c{};
+  c.lpfnWndProc = DropListProc;
+  c.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_WINDOW + 1));
+  c.lpszClassName = "DropList";
+  ASSERT_NE(RegisterClass(&c), 0);
+  HWND w = CreateWindowEx(WS_EX_ACCEPTFILES, "DropList", "Drop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 120,
+                          nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  Pump();
+  platform::InjectDesktopMouseMove(200, 100);
+  ASSERT_TRUE(platform::InjectDrop({"/tmp/first.txt", "/home/user/Second File.wav", "/srv/third.png"}));
+  Pump();
+  EXPECT_TRUE(MatchesGolden("drop-three-files", 96));
 }
 
 }  // namespace
