@@ -5,6 +5,7 @@
 #include "engine/services/neighbour_services.h"
 #include "gui/fonts/font_class.h"
 #include "media/sound_class.h"
+#include "net/net_classes.h"
 #include "player/bank_class.h"
 #include "player/imagefiles/screen_depth.h"
 #include "player/program_class.h"
@@ -18,5 +19,6 @@ void RegisterPlayerClasses() {
   RegisterSystemClasses();
   RegisterSoundClass();
   RegisterFontClass();
+  RegisterNetClasses();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -28,6 +28,8 @@ extern const MemberRecord kSoundMembers[];
 extern const MemberRecord kBinaryMembers[];
 extern const MemberRecord kRegistryMembers[];
 extern const MemberRecord kFontMembers[];
+extern const MemberRecord kVyxSocketMembers[];
+extern const MemberRecord kVyxStatsMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
 const MemberRecord* BuiltinMemberTable(std::int32_t classId);

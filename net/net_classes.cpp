@@ -1,0 +1,11 @@
+#include "net/net_classes.h"
+
+#include "net/vyx_library.h"
+#include "net/vyx_socket_class.h"
+#include "net/vyx_stats_class.h"
+
+void RegisterNetClasses() {
+  InstallVyxLibrary();
+  RegisterVyxSocketClass();
+  RegisterVyxStatsClass();
+}
