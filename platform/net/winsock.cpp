@@ -74,7 +74,7 @@ void FdZero(fd_set* set) { set->fd_count = 0; }
 void FdSet(SOCKET s, fd_set* set) {
   for (unsigned i = 0; i < set->fd_count; ++i)
     if (set->fd_array[i] == s) return;
-  if (set->fd_count < FD_SETSIZE) set->fd_array[set->fd_count++] = s;
+  if (set->fd_count < kFdSetSize) set->fd_array[set->fd_count++] = s;
 }
 
 void FdClr(SOCKET s, fd_set* set) {
@@ -253,7 +253,7 @@ int select(int, fd_set* read_set, fd_set* write_set, fd_set* except_set, const t
   std::vector<SOCKET> sockets;
   auto add = [&](fd_set* set, int which) {
     if (set == nullptr) return;
-    for (unsigned i = 0; i < set->fd_count && i < FD_SETSIZE; ++i) {
+    for (unsigned i = 0; i < set->fd_count && i < kFdSetSize; ++i) {
       const SOCKET s = set->fd_array[i];
       std::size_t k = 0;
       while (k < sockets.size() && sockets[k] != s) ++k;
@@ -289,7 +289,7 @@ int select(int, fd_set* read_set, fd_set* write_set, fd_set* except_set, const t
   auto keep = [&](fd_set* set, int which) {
     if (set == nullptr) return;
     fd_set out{};
-    for (unsigned i = 0; i < set->fd_count && i < FD_SETSIZE; ++i) {
+    for (unsigned i = 0; i < set->fd_count && i < kFdSetSize; ++i) {
       const SOCKET s = set->fd_array[i];
       std::size_t k = 0;
       while (sockets[k] != s) ++k;

@@ -93,11 +93,11 @@ struct timeval {
 
 // A set of sockets as Winsock keeps it: a count and the sockets themselves, not a bit mask, so
 // any descriptor number fits. The helpers stand for Winsock's FD_ZERO, FD_SET, FD_CLR and FD_ISSET,
-// whose names the C library's headers take as macros.
-inline constexpr unsigned FD_SETSIZE = 64;
+// and its FD_SETSIZE, whose names the C library's headers take as macros.
+inline constexpr unsigned kFdSetSize = 64;
 struct fd_set {
   unsigned fd_count;
-  SOCKET fd_array[FD_SETSIZE];
+  SOCKET fd_array[kFdSetSize];
 };
 void FdZero(fd_set* set);
 void FdSet(SOCKET s, fd_set* set);
