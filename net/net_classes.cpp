@@ -1,5 +1,7 @@
 #include "net/net_classes.h"
 
+#include "engine/services/neighbour_services.h"
+#include "net/system_downloads.h"
 #include "net/vyx_library.h"
 #include "net/vyx_socket_class.h"
 #include "net/vyx_stats_class.h"
@@ -8,4 +10,5 @@ void RegisterNetClasses() {
   InstallVyxLibrary();
   RegisterVyxSocketClass();
   RegisterVyxStatsClass();
+  GetNeighbourHooks().dispatchDownloadEvents = &DispatchNetDownloadEvents;
 }

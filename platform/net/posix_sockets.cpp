@@ -116,6 +116,11 @@ int GetOption(int fd, int level, int name, int* value) {
   return 0;
 }
 
+int SetLinger(int fd, bool on, int seconds) {
+  const ::linger l{on ? 1 : 0, seconds};
+  return ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0 ? 0 : Fail();
+}
+
 int Bind(int fd, std::uint32_t address, std::uint16_t port) {
   // A stream socket may bind a port whose old connections still wait in TIME_WAIT (Winsock
   // allows it); two listeners on one port still refuse each other.

@@ -27,6 +27,7 @@ int Close(int fd);
 int SetNonBlocking(int fd, bool on);
 int SetOption(int fd, int level, int name, int value);  // level/name in Winsock numbering
 int GetOption(int fd, int level, int name, int* value);
+int SetLinger(int fd, bool on, int seconds);
 int Bind(int fd, std::uint32_t address, std::uint16_t port);
 int Listen(int fd, int backlog);
 int Accept(int fd, std::uint32_t* address, std::uint16_t* port);

@@ -154,6 +154,15 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
     px::SetLastSocketError(WSAEFAULT);
     return SOCKET_ERROR;
   }
+  if (level == SOL_SOCKET && name == SO_LINGER) {
+    if (length < static_cast<int>(sizeof(linger))) {
+      px::SetLastSocketError(WSAEFAULT);
+      return SOCKET_ERROR;
+    }
+    linger l{};
+    std::memcpy(&l, value, sizeof l);
+    return px::SetLinger(Fd(s), l.l_onoff != 0, l.l_linger) == 0 ? 0 : SOCKET_ERROR;
+  }
   int v = 0;
   if (length >= static_cast<int>(sizeof v)) std::memcpy(&v, value, sizeof v);
   else v = static_cast<unsigned char>(value[0]);

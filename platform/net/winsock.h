@@ -23,6 +23,7 @@ inline constexpr int IPPROTO_UDP = 17;
 inline constexpr int SOL_SOCKET = 0xFFFF;
 inline constexpr int SO_REUSEADDR = 0x0004;
 inline constexpr int SO_ERROR = 0x1007;
+inline constexpr int SO_LINGER = 0x0080;
 inline constexpr int TCP_NODELAY = 0x0001;
 inline constexpr int MSG_PEEK = 0x2;
 inline constexpr long FIONBIO = static_cast<long>(0x8004667EL);
@@ -84,6 +85,11 @@ struct hostent {
   std::int16_t h_addrtype;
   std::int16_t h_length;
   char** h_addr_list;
+};
+
+struct linger {
+  u_short l_onoff;
+  u_short l_linger;  // seconds
 };
 
 struct timeval {
