@@ -387,8 +387,10 @@ std::int32_t CDownloader::Download(const char* url, const char* user, const char
 void CDownloader::Abort(const char* url) {
   m_queue.Lock();
   CDownloadItem* item = m_queue.Find(m_queue.m_pending, this, url);
-  // The running item ends after its present chunk; a waiting one when it reaches the head.
-  if (item != nullptr && item->state != CDownloadItem::kDownloaded && item->state != CDownloadItem::kEnded) item->abort = 1;
+  // The running item ends after its present chunk (or at once while it waits for its server); a
+  // waiting one when it reaches the head. An item that is being opened reads as ended until it is
+  // open, so the flag is set whatever its state.
+  if (item != nullptr) item->abort = 1;
   m_queue.Unlock();
   if (item != nullptr) m_queue.Notify(item);
 }
@@ -425,10 +427,9 @@ void CDownloader::RemoveAllOf() {
       continue;
     }
     if (item == m_queue.m_current && m_queue.m_thread != nullptr) {
-      if (item->state != CDownloadItem::kDownloaded && item->state != CDownloadItem::kEnded) {
-        item->notify = 0;
-        item->abort = 1;
-      }
+      // It may still be opening (its state then reads as ended): it is stopped all the same.
+      item->notify = 0;
+      item->abort = 1;
       running = item;
       ++it;
       continue;
