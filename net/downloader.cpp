@@ -221,8 +221,12 @@ void CDownloadQueue::Notify(CDownloadItem* item) {
 void CDownloadQueue::Run() {
   std::vector<std::uint8_t> buffer(kChunkBytes);
   for (;;) {
-    win::WaitForSingleObject(m_wake, 1000);
-    win::ResetEvent(m_wake);
+    // While an item runs the next pass starts at once (as if the wake event were set after
+    // every busy pass); only an idle worker waits, and wakes at least once a second.
+    if (m_current == nullptr) {
+      win::WaitForSingleObject(m_wake, 1000);
+      win::ResetEvent(m_wake);
+    }
     if (m_stop != 0) return;
     CDownloadItem* current = m_current;
     if (current != nullptr) {
@@ -260,7 +264,6 @@ void CDownloadQueue::Run() {
       if (m_stop != 0) return;
       if (next->state == CDownloadItem::kDownloading) break;
     }
-    if (m_current != nullptr) win::SetEvent(m_wake);
   }
 }
 

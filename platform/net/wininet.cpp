@@ -141,7 +141,8 @@ void Pump(UrlRequest& u) {
     u.done = true;
     u.result = CURLE_OK;
   }
-  if (!u.done && !(u.paused && u.Buffered() < kReportedBytes)) curl_multi_poll(u.multi, nullptr, 0, kPollSliceMs, nullptr);
+  // Wait for the sockets only while nothing is buffered: bytes that came are read first.
+  if (!u.done && u.Buffered() == 0 && !u.paused) curl_multi_poll(u.multi, nullptr, 0, kPollSliceMs, nullptr);
 }
 
 // Runs the transfer until ready() holds, the transfer ends or it is aborted.
@@ -245,6 +246,7 @@ HINTERNET InternetOpenUrl(HINTERNET handle, const char* url, const char*, DWORD,
     curl_easy_setopt(e, CURLOPT_CAINFO, bundle);
     curl_easy_setopt(e, CURLOPT_CAPATH, "/etc/ssl/certs");
   }
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, u);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
