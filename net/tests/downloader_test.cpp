@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/foundation/file_handles.h"
+#include "net/tests/ftp_test_server.h"
+#include "net/tests/net_test_support.h"
 #include "net/tests/http_test_server.h"
 #include "platform/system/private_folders.h"
 #include "system/file_utilities.h"
@@ -277,6 +279,18 @@ TEST_F(DownloaderTest, ForegroundDownloads) {
   const auto start = Clock::now();
   EXPECT_EQ(sync.DownloadAndWait(server.Url("/slow").c_str(), Name("slow.txt").c_str(), stop, 20, nullptr), 1);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(DownloaderTest, FtpDownloadsInPassiveMode) {
+  StartedSockets started;
+  const std::string body = Body(30000);
+  FtpTestServer server(body);
+  CDownloader downloader(&reports_, "Korvane", &Reports::Callback);
+  ASSERT_EQ(downloader.Download(server.Url("/pub/f.bin").c_str(), Name("ftp.bin").c_str()), 0);
+  const Report last = reports_.WaitFinal();
+  EXPECT_EQ(last.state, 2);
+  EXPECT_EQ(last.total, 30000);
+  EXPECT_EQ(Read("ftp.bin"), body);
 }
 
 TEST(DownloadUrls, LocalPathsAndTemporaryExtensions) {
