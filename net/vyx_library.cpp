@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/interpreter/interpreter.h"
+#include "engine/services/interpreter_thread_record.h"
 #include "net/vyx_net_socket.h"
 #include "net/vyx_raw_socket.h"
 
@@ -28,6 +29,12 @@ CVyxLibrary::~CVyxLibrary() {
   while (m_rawSockets != nullptr) delete m_rawSockets;
   VyxCleanup();
   RunDestroyCallback();
+}
+
+bool CVyxLibrary::StopRequested() const {
+  if (m_interpreter == nullptr) return false;
+  const InterpreterThreadRecord* record = m_interpreter->GetThreadRecord();
+  return record != nullptr && record->stopRequest != 0;
 }
 
 void CVyxLibrary::SetCallback(int index, VyxEventCallback callback) {

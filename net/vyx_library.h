@@ -50,6 +50,8 @@ class CVyxLibrary final : public CVyxObject, public CNetworkRoot {
   ~CVyxLibrary() override;
 
   CInterpretor* Interpreter() const { return m_interpreter; }
+  // Whether the host asked the run to end (blocking socket operations then stop waiting).
+  bool StopRequested() const;
   void SetCallback(int index, VyxEventCallback callback);
   // Calls callback [index] with (a, b, c, d) when it is set.
   void DispatchEvent(int index, void* a, void* b = nullptr, void* c = nullptr, void* d = nullptr) const;

@@ -16,9 +16,12 @@ CVyxSocket::~CVyxSocket() {
   RunDestroyCallback();
 }
 
+// A run that is asked to end stops waiting at once; waits go in slices of at most 100 ms so
+// that the request is seen.
 std::int32_t CVyxSocket::TimeLeft(std::int64_t start) const {
+  if (m_root.StopRequested()) return 0;
   const std::int64_t left = static_cast<std::int64_t>(m_timeOut) - (CVyxStats::Now() - start);
-  return left > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(left, 0x7FFFFFFF)) : 0;
+  return left > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(left, 100)) : 0;
 }
 
 bool CVyxSocket::WaitFor(int which, std::int32_t ms) const {
@@ -125,8 +128,8 @@ std::int32_t CVyxSocket::Receive(void* buffer, std::int32_t size) {
   while (n == 0 && Blocking()) {
     const std::int32_t left = TimeLeft(start);
     if (left == 0) break;
+    if (!WaitFor(0, left)) continue;
     // Readable and still nothing: the peer closed, and nothing more will come.
-    if (!WaitFor(0, left)) break;
     n = m_sockets.ReceiveTcp(buffer, size);
     if (n == 0) break;
   }

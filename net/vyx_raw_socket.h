@@ -50,7 +50,8 @@ class CVyxSocket : public CVyxObject {
  private:
   friend class CVyxLibrary;
   bool Blocking() const { return m_mode == 1; }
-  // Milliseconds left of a time-out that started at start (0 when it has passed).
+  // Milliseconds to wait next of a time-out that started at start (0 when it has passed or the
+  // run is asked to end).
   std::int32_t TimeLeft(std::int64_t start) const;
   // Waits up to ms for the stream to become readable (0), writable (1) or to fail (2).
   bool WaitFor(int which, std::int32_t ms) const;
