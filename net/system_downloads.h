@@ -2,13 +2,7 @@
 // records, its background downloader (made on first use, dropped when nothing is left), the
 // OnDownload handler, DownloadFile in the background (mode 1) and in the foreground, and the
 // poll that turns the downloader's reports into OnDownload events on the interpreter thread.
-//
-// The System class holds one CSystemDownloads for its object's life (made when the object is
-// made, destroyed when it is destroyed) and calls:
-//   DownloadFile(url, mode)   for System.DownloadFile (after checking that the URL is given);
-//   StopFileDownload(name)    for System.StopFileDownload;
-//   SetHandler(handler)       for System.OnDownload = function (ReadHandlerAssignment's answer).
-// The message pump reaches Dispatch through DispatchDownloadEvents.
+// The System class reaches it as the CDownloadService of engine/services (CreateDownloadService).
 #pragma once
 
 #include <cstdint>
@@ -16,29 +10,30 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/neighbour_services.h"
+
 class CInterpretor;
 class CDownloader;
-struct BlockRecord;
 
 inline constexpr std::uint32_t kDownloadStatusPending = 0xBCBC0000u;
 inline constexpr std::uint32_t kDownloadStatusDownloading = 0xBCBC0001u;
 inline constexpr std::uint32_t kDownloadStatusDownloaded = 0xBCBC0002u;
 inline constexpr std::uint32_t kDownloadStatusAborted = 0xBCBC0003u;
 
-class CSystemDownloads {
+class CSystemDownloads final : public CDownloadService {
  public:
   explicit CSystemDownloads(CInterpretor& run);
   // Aborts every download, destroys the downloader (outside the process-wide lock) and frees the
   // records; no report reaches this object afterwards.
-  ~CSystemDownloads();
+  ~CSystemDownloads() override;
   CSystemDownloads(const CSystemDownloads&) = delete;
   CSystemDownloads& operator=(const CSystemDownloads&) = delete;
 
   // The full path of the local file that receives (mode 1) or has received (any other mode) the
   // data; "" when nothing could be started or the foreground download failed.
-  std::string DownloadFile(const char* url, std::int32_t mode);
-  void StopFileDownload(const char* localFile);
-  void SetHandler(const BlockRecord* handler) { m_handler = handler; }
+  std::string DownloadFile(const char* url, std::int32_t mode) override;
+  void StopFileDownload(const char* localFile) override;
+  void SetHandler(const BlockRecord* handler) override { m_handler = handler; }
   // Queues OnDownload for every changed record, drops ended ones, and lets an idle downloader go.
   void Dispatch();
 

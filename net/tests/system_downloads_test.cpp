@@ -1,5 +1,5 @@
 // The System object's downloads as scripts see them: a stand-in System class whose
-// DownloadFile, OnDownload and StopFileDownload members call the download records exactly as
+// DownloadFile, OnDownload and StopFileDownload members call the download service exactly as
 // the System class does, run through the real interpreter against a loopback server.
 #include "net/system_downloads.h"
 
@@ -26,7 +26,7 @@ namespace {
 class StandInSystem final : public CIBaseClassImpl {
  public:
   StandInSystem(CInterpretor& run, const ClassDescriptor* descriptor)
-      : CIBaseClassImpl(run.Services(), descriptor, true), m_run(run), m_downloads(std::make_unique<CSystemDownloads>(run)) {}
+      : CIBaseClassImpl(run.Services(), descriptor, true), m_run(run), m_downloads(CreateDownloadService(run)) {}
   void CallMember(std::int32_t id) override {
     switch (id) {
       case 33: {  // DownloadFile(url, mode)
@@ -55,7 +55,7 @@ class StandInSystem final : public CIBaseClassImpl {
 
  private:
   CInterpretor& m_run;
-  std::unique_ptr<CSystemDownloads> m_downloads;
+  std::unique_ptr<CDownloadService> m_downloads;
 };
 
 CIBaseClassImpl* MakeStandIn(CInterpretor& run, const ClassDescriptor* descriptor) {
