@@ -206,6 +206,7 @@ void CDownloadQueue::StopThread() {
 
 unsigned CDownloadQueue::ThreadProc(void* queue) {
   static_cast<CDownloadQueue*>(queue)->Run();
+  platform::EndInternetThread();
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/net/wininet.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -354,6 +355,8 @@ BOOL InternetCloseHandle(HINTERNET handle) {
 }  // namespace win
 
 namespace platform {
+
+void EndInternetThread() { OPENSSL_thread_stop(); }
 
 void SetInternetAbortFlags(win::HINTERNET handle, const std::atomic<std::int32_t>* first,
                            const std::atomic<std::int32_t>* second) {

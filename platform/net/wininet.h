@@ -62,4 +62,8 @@ namespace platform {
 void SetInternetAbortFlags(win::HINTERNET session, const std::atomic<std::int32_t>* first,
                            const std::atomic<std::int32_t>* second);
 
+// Called by a thread that used URL handles just before it ends: the TLS library's state of the
+// thread goes now, not in a thread-exit handler that could still run while the process ends.
+void EndInternetThread();
+
 }  // namespace platform
