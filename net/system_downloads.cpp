@@ -7,10 +7,12 @@
 #include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "net/downloader.h"
-#include "net/vyx_library.h"
+#include "engine/foundation/script_errors.h"
+#include "engine/services/neighbour_services.h"
 #include "platform/net/url_text.h"
 #include "platform/system/file_api.h"
 #include "system/file_utilities.h"
+#include "system/system_class.h"
 
 namespace {
 
@@ -64,14 +66,9 @@ bool PumpWhileWaiting(void* argument) {
 
 }  // namespace
 
-CSystemDownloads::CSystemDownloads(CInterpretor& run) : m_run(run) {
-  if (CVyxLibrary* root = GetVyxLibrary(run)) root->SetDownloads(this);
-}
+CSystemDownloads::CSystemDownloads(CInterpretor& run) : m_run(run) {}
 
 CSystemDownloads::~CSystemDownloads() {
-  if (CVyxLibrary* root = dynamic_cast<CVyxLibrary*>(m_run.GetNetworkRoot().Peek()); root != nullptr && root->Downloads() == this) {
-    root->SetDownloads(nullptr);
-  }
   CDownloader* downloader = nullptr;
   {
     ProcessLockGuard lock;
@@ -206,6 +203,54 @@ void CSystemDownloads::Dispatch() {
 }
 
 void DispatchNetDownloadEvents(CInterpretor& run) {
-  auto* root = dynamic_cast<CVyxLibrary*>(run.GetNetworkRoot().Peek());
-  if (root != nullptr && root->Downloads() != nullptr) root->Downloads()->Dispatch();
+  CISystem* owner = CISystem::Of(run);
+  if (owner == nullptr || owner->Downloader() == nullptr) return;
+  auto* downloads = static_cast<CSystemDownloads*>(owner->Downloader());
+  downloads->SetHandler(owner->OnDownloadHandler());
+  downloads->Dispatch();
+}
+
+namespace {
+
+CSystemDownloads& DownloadsOf(CISystem& owner, CInterpretor& run) {
+  auto* downloads = static_cast<CSystemDownloads*>(owner.Downloader());
+  if (downloads == nullptr) {
+    downloads = new CSystemDownloads(run);
+    owner.Downloader() = downloads;
+  }
+  return *downloads;
+}
+
+// DownloadFile (url, mode): the local file's full path, or "".
+void DownloadFileMember(CISystem& owner, CInterpretor& run) {
+  if (run.IsArgumentMissing(0)) run.RaiseError(ScriptError::BAD_ARGUMENT);
+  const char* url = run.GetStringArgument(0);
+  const std::int32_t mode = run.IsArgumentMissing(1) ? 0 : run.GetIntArgument(1);
+  CSystemDownloads& downloads = DownloadsOf(owner, run);
+  downloads.SetHandler(owner.OnDownloadHandler());
+  const std::string name = downloads.DownloadFile(url, mode);
+  if (mode != 1 && !name.empty()) owner.LastDownloadFile() = name;
+  run.ResultCell()->SetString(name.c_str());
+}
+
+// StopFileDownload (local file).
+void StopFileDownloadMember(CISystem& owner, CInterpretor& run) {
+  if (run.IsArgumentMissing(0)) run.RaiseError(ScriptError::BAD_ARGUMENT);
+  if (auto* downloads = static_cast<CSystemDownloads*>(owner.Downloader())) downloads->StopFileDownload(run.GetStringArgument(0));
+}
+
+// The end of the System object: no report reaches it afterwards.
+void DestroyDownloads(CISystem& owner, CInterpretor&) {
+  delete static_cast<CSystemDownloads*>(owner.Downloader());
+  owner.Downloader() = nullptr;
+}
+
+}  // namespace
+
+void InstallSystemDownloads() {
+  SystemDownloadHooks& hooks = GetSystemDownloadHooks();
+  hooks.downloadFile = &DownloadFileMember;
+  hooks.stopFileDownload = &StopFileDownloadMember;
+  hooks.destroy = &DestroyDownloads;
+  GetNeighbourHooks().dispatchDownloadEvents = &DispatchNetDownloadEvents;
 }

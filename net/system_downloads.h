@@ -2,7 +2,8 @@
 // records, its background downloader (made on first use, dropped when nothing is left), the
 // OnDownload handler, DownloadFile in the background (mode 1) and in the foreground, and the
 // poll that turns the downloader's reports into OnDownload events on the interpreter thread.
-// The System class reaches it as the CDownloadService of engine/services (CreateDownloadService).
+// The System object (system/system_class.h) keeps it in its downloader field, made by the first
+// DownloadFile; InstallSystemDownloads gives the System class its download hooks.
 #pragma once
 
 #include <cstdint>
@@ -10,30 +11,29 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/neighbour_services.h"
-
 class CInterpretor;
 class CDownloader;
+struct BlockRecord;
 
 inline constexpr std::uint32_t kDownloadStatusPending = 0xBCBC0000u;
 inline constexpr std::uint32_t kDownloadStatusDownloading = 0xBCBC0001u;
 inline constexpr std::uint32_t kDownloadStatusDownloaded = 0xBCBC0002u;
 inline constexpr std::uint32_t kDownloadStatusAborted = 0xBCBC0003u;
 
-class CSystemDownloads final : public CDownloadService {
+class CSystemDownloads {
  public:
   explicit CSystemDownloads(CInterpretor& run);
   // Aborts every download, destroys the downloader (outside the process-wide lock) and frees the
   // records; no report reaches this object afterwards.
-  ~CSystemDownloads() override;
+  ~CSystemDownloads();
   CSystemDownloads(const CSystemDownloads&) = delete;
   CSystemDownloads& operator=(const CSystemDownloads&) = delete;
 
   // The full path of the local file that receives (mode 1) or has received (any other mode) the
   // data; "" when nothing could be started or the foreground download failed.
-  std::string DownloadFile(const char* url, std::int32_t mode) override;
-  void StopFileDownload(const char* localFile) override;
-  void SetHandler(const BlockRecord* handler) override { m_handler = handler; }
+  std::string DownloadFile(const char* url, std::int32_t mode);
+  void StopFileDownload(const char* localFile);
+  void SetHandler(const BlockRecord* handler) { m_handler = handler; }
   // Queues OnDownload for every changed record, drops ended ones, and lets an idle downloader go.
   void Dispatch();
 
@@ -65,5 +65,8 @@ class CSystemDownloads final : public CDownloadService {
   std::string m_lastForeground;
 };
 
-// The DispatchDownloadEvents poll of the message pump (installed by RegisterNetClasses).
+// The DispatchDownloadEvents poll of the message pump: the run's System object's records.
 void DispatchNetDownloadEvents(CInterpretor& run);
+// Gives the System class its DownloadFile, StopFileDownload and end-of-object hooks, and the
+// pump its DispatchDownloadEvents.
+void InstallSystemDownloads();

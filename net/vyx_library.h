@@ -12,7 +12,6 @@
 
 class CVyxLibrary;
 class CVyxSocket;
-class CSystemDownloads;
 
 using VyxEventCallback = void (*)(void* a, void* b, void* c, void* d);
 
@@ -66,10 +65,6 @@ class CVyxLibrary final : public CVyxObject, public CNetworkRoot {
   std::int32_t RawSocketCount() const;
   std::int32_t ContextCount() const;
 
-  // The download records of the run's System object, which DispatchDownloadEvents serves.
-  CSystemDownloads* Downloads() const { return m_downloads; }
-  void SetDownloads(CSystemDownloads* downloads) { m_downloads = downloads; }
-
  private:
   friend class CVyxContext;
   friend class CVyxSocket;
@@ -82,7 +77,6 @@ class CVyxLibrary final : public CVyxObject, public CNetworkRoot {
   VyxEventCallback m_callbacks[kVyxEventCount] = {};
   CVyxContext* m_contexts = nullptr;
   CVyxSocket* m_rawSockets = nullptr;
-  CSystemDownloads* m_downloads = nullptr;
 };
 
 // The network root of the interpreter (made on first use); null when none can be made.

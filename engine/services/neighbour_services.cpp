@@ -35,7 +35,6 @@ NullSoundMgr g_nullSoundMgr;
 cSoundMgr* g_soundMgr = &g_nullSoundMgr;
 FilterListFactory g_filterFactory = nullptr;
 NetworkRootFactory g_networkRootFactory = nullptr;
-DownloadServiceFactory g_downloadServiceFactory = nullptr;
 NeighbourHooks g_hooks;
 
 }  // namespace
@@ -56,12 +55,6 @@ CNetworkRootHolder::~CNetworkRootHolder() { delete m_root; }
 CNetworkRoot* CNetworkRootHolder::Get(CInterpretor& interpreter) {
   if (m_root == nullptr && g_networkRootFactory != nullptr) m_root = g_networkRootFactory(interpreter);
   return m_root;
-}
-
-void SetDownloadServiceFactory(DownloadServiceFactory factory) { g_downloadServiceFactory = factory; }
-
-CDownloadService* CreateDownloadService(CInterpretor& interpreter) {
-  return g_downloadServiceFactory != nullptr ? g_downloadServiceFactory(interpreter) : nullptr;
 }
 
 NeighbourHooks& GetNeighbourHooks() { return g_hooks; }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 class CInterpretor;
 class CIBaseClassImpl;
@@ -82,25 +81,6 @@ class CNetworkRootHolder {
  private:
   CNetworkRoot* m_root = nullptr;
 };
-
-// The downloads of a System object: the network area makes one for each System object through
-// the factory it installs at start-up (none: DownloadFile answers ""). The System object owns it
-// and deletes it when it is destroyed; the message pump's DispatchDownloadEvents serves it.
-struct BlockRecord;
-class CDownloadService {
- public:
-  virtual ~CDownloadService() = default;
-  // System.DownloadFile (url given): the local file's full path, or "".
-  virtual std::string DownloadFile(const char* url, std::int32_t mode) = 0;
-  // System.StopFileDownload (local file name given).
-  virtual void StopFileDownload(const char* localFile) = 0;
-  // System.OnDownload = handler (ReadHandlerAssignment's answer; null clears it).
-  virtual void SetHandler(const BlockRecord* handler) = 0;
-};
-using DownloadServiceFactory = CDownloadService* (*)(CInterpretor& interpreter);
-void SetDownloadServiceFactory(DownloadServiceFactory factory);
-// A new service for a System object of the interpreter; null without a network area.
-CDownloadService* CreateDownloadService(CInterpretor& interpreter);
 
 // An object that the housekeeping pass advances every animation period.
 class CAnimStepper {

@@ -1,6 +1,6 @@
-// The System object's downloads as scripts see them: a stand-in System class whose
-// DownloadFile, OnDownload and StopFileDownload members call the download service exactly as
-// the System class does, run through the real interpreter against a loopback server.
+// The System object's downloads as scripts see them: DownloadFile, OnDownload and
+// StopFileDownload of the System class, run through the real interpreter against a loopback
+// server.
 #include "net/system_downloads.h"
 
 #include <gtest/gtest.h>
@@ -22,45 +22,6 @@
 #include "system/tests/system_test_support.h"
 
 namespace {
-
-class StandInSystem final : public CIBaseClassImpl {
- public:
-  StandInSystem(CInterpretor& run, const ClassDescriptor* descriptor)
-      : CIBaseClassImpl(run.Services(), descriptor, true), m_run(run), m_downloads(CreateDownloadService(run)) {}
-  void CallMember(std::int32_t id) override {
-    switch (id) {
-      case 33: {  // DownloadFile(url, mode)
-        if (m_run.IsArgumentMissing(0)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
-        const std::int32_t mode = m_run.IsArgumentMissing(1) ? 0 : m_run.GetIntArgument(1);
-        m_run.ResultCell()->SetString(m_downloads->DownloadFile(m_run.GetStringArgument(0), mode).c_str());
-        return;
-      }
-      case 34:  // OnDownload = function
-        m_downloads->SetHandler(m_run.ReadHandlerAssignment());
-        return;
-      case 35:  // StopFileDownload(local file)
-        if (m_run.IsArgumentMissing(0)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
-        m_downloads->StopFileDownload(m_run.GetStringArgument(0));
-        return;
-      default:
-        m_run.ResultCell()->SetInt(0);
-    }
-  }
-  void Destroy() override {
-    m_downloads.reset();
-    CIBaseClassImpl::Destroy();
-    delete this;
-  }
-  bool IsAlive() override { return true; }
-
- private:
-  CInterpretor& m_run;
-  std::unique_ptr<CDownloadService> m_downloads;
-};
-
-CIBaseClassImpl* MakeStandIn(CInterpretor& run, const ClassDescriptor* descriptor) {
-  return new (std::nothrow) StandInSystem(run, descriptor);
-}
 
 constexpr std::int32_t kDownloading = static_cast<std::int32_t>(0xBCBC0001u);
 constexpr std::int32_t kDownloaded = static_cast<std::int32_t>(0xBCBC0002u);
@@ -86,9 +47,6 @@ class SystemDownloadsTest : public system_test::ScratchDrive {
   }
   int Run(system_test::ScriptRun& run, const std::string& text) {
     RegisterNetClasses();
-    ScriptClassEntry entry;
-    entry.create = &MakeStandIn;
-    RegisterScriptClass(kClassSystem, entry);
     const int ok = run.Run(std::string(kPrelude) + text);
     EXPECT_EQ(ok, 1) << run.ErrorText();
     return ok;

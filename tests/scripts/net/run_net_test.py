@@ -7,7 +7,8 @@ run_script_test.py, a test may write:
   // server: http             starts a python3 http.server on 127.0.0.1 port 0 over the folder
                               "www" of the run's scratch folder, kept until the run ends; the
                               global HttpPort names its port
-  // www: NAME BYTES          a file served by that server (BYTES a Python bytes expression)
+  // www: NAME BYTES          a file served by that server (NAME percent-decoded, BYTES a Python
+                              bytes expression)
 The run's current folder is a scratch folder that also holds the temporary folder (TMPDIR).
 """
 import os
@@ -16,6 +17,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import run_script_test  # noqa: E402
@@ -49,7 +51,7 @@ def main():
             for key, value in steps:
                 if key == 'www':
                     name, data = value.split(' ', 1)
-                    with open(os.path.join(www, name), 'wb') as f:
+                    with open(os.path.join(www, urllib.parse.unquote(name)), 'wb') as f:
                         f.write(eval(data))
                 elif key == 'server' and value == 'http':
                     server = subprocess.Popen(
