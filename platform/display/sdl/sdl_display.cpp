@@ -94,7 +94,7 @@ struct SdlDisplay::Impl {
   ForeignWindowWatch foreign;
   win::HWND foreign_host = nullptr;
   std::map<SDL_Scancode, std::vector<unsigned char>> pressed;
-  bool key_made_character = false;
+  char key_character = 0;  // what the last key press types through the layer's key table
   std::vector<std::string> drops;
   SDL_Cursor* cursor = nullptr;
   bool cursor_hidden = false;
@@ -347,12 +347,12 @@ struct SdlDisplay::Impl {
       }
       case SDL_KEYDOWN: {
         std::vector<unsigned char> keys = VirtualKeysOf(e.key.keysym.sym, e.key.keysym.scancode);
-        key_made_character = false;
+        key_character = 0;
         if (keys.empty()) break;
         pressed[e.key.keysym.scancode] = keys;
         for (unsigned char vk : keys) InjectDesktopKey(vk, true);
         const SDL_Keymod mods = SDL_GetModState();
-        key_made_character = TableCharacterOf(keys.back(), (mods & KMOD_SHIFT) != 0, (mods & KMOD_CTRL) != 0) != 0;
+        key_character = TableCharacterOf(keys.back(), (mods & KMOD_SHIFT) != 0, (mods & KMOD_CTRL) != 0);
         break;
       }
       case SDL_KEYUP: {
@@ -370,8 +370,8 @@ struct SdlDisplay::Impl {
       case SDL_TEXTINPUT: {
         const std::string bytes = Utf8ToWindows1252(e.text.text);
         // The key's own table already types a plain character through TranslateMessage.
-        const bool typed = key_made_character && bytes.size() == 1;
-        key_made_character = false;
+        const bool typed = key_character != 0 && bytes.size() == 1 && bytes[0] == key_character;
+        key_character = 0;
         if (!typed && !bytes.empty()) InjectDesktopText(bytes);
         break;
       }

@@ -224,7 +224,10 @@ class DisplaySmoke : public ::testing::Test {
 
 TEST_F(DisplaySmoke, XdotoolInputReachesTheWindow) {
   OpenWithWindow();
-  ASSERT_EQ(RunTool({"xdotool", "mousemove", "150", "160", "click", "1", "key", "a", "type", "\xC3\xA9"}, display_.get()), 0);
+  // xdotool types a character outside the keymap on a key it binds for the moment; the long delay
+  // keeps the binding while the display reads the key (X applies keymap changes as they arrive).
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "150", "160", "click", "1", "key", "a", "type", "--delay", "300", "\xC3\xA9"},
+                    display_.get()), 0);
   const auto end = Clock::now() + std::chrono::seconds(5);
   while (!recorder_->Has(win::WM_CHAR, 0xE9) && Clock::now() < end) PumpFor(20);
   bool moved = false;
@@ -235,7 +238,9 @@ TEST_F(DisplaySmoke, XdotoolInputReachesTheWindow) {
   EXPECT_TRUE(recorder_->Has(win::WM_KEYDOWN, 'A'));
   EXPECT_TRUE(recorder_->Has(win::WM_KEYUP, 'A'));
   EXPECT_TRUE(recorder_->Has(win::WM_CHAR, 'a'));
-  EXPECT_TRUE(recorder_->Has(win::WM_CHAR, 0xE9)) << "e acute as one Windows-1252 byte";
+  std::string seen;
+  for (const win::MSG& m : recorder_->Taken()) seen += " " + std::to_string(m.message) + ":" + std::to_string(m.wParam);
+  EXPECT_TRUE(recorder_->Has(win::WM_CHAR, 0xE9)) << "e acute as one Windows-1252 byte; got" << seen;
   int chars_a = 0;
   for (const win::MSG& m : recorder_->Taken()) chars_a += m.message == win::WM_CHAR && m.wParam == 'a';
   EXPECT_EQ(chars_a, 1) << "the key's character once";
