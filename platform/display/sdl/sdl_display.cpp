@@ -457,7 +457,11 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
     else SDL_UnionRect(&all, &bounds, &all);
   }
   if (all.w < 64 || all.h < 64) all = {0, 0, 1024, 768};
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) InstallX11ErrorFilter();
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    InstallX11ErrorFilter();
+    // The screen DC reads the X screen itself.
+    SetScreenReader(&ReadX11Root);
+  }
   std::unique_ptr<SdlDisplay> display(new SdlDisplay);
   display->impl_->wake_event = SDL_RegisterEvents(1);
   headless::ResetDesktop(std::min(all.x + all.w, 8192), std::min(all.y + all.h, 8192), 32);
@@ -467,6 +471,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
 
 SdlDisplay::~SdlDisplay() {
   SetDesktopBackend(nullptr);
+  SetScreenReader(nullptr);
   for (auto& [hwnd, w] : impl_->windows) impl_->Release(w);
   impl_->windows.clear();
   if (impl_->cursor) SDL_FreeCursor(impl_->cursor);

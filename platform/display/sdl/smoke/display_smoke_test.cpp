@@ -269,6 +269,16 @@ TEST_F(DisplaySmoke, TheScreenShowsTheComposedDesktopInsideTheWindow) {
   }
   EXPECT_EQ(differences, 0);
   EXPECT_EQ(frame[static_cast<std::size_t>(kWindowY + 10) * width + kWindowX + 10], 0xFF0000u);
+  // The screen DC reads the X screen: the window, and the root's own colour outside it.
+  win::HDC screen = win::GetDC(nullptr);
+  EXPECT_EQ(win::GetPixel(screen, kWindowX + 10, kWindowY + 10), 0x0000FFu);
+  const auto* outside = reinterpret_cast<const unsigned char*>(bytes.data() + (5u * width + 5) * 3);
+  EXPECT_EQ(win::GetPixel(screen, 5, 5), static_cast<win::COLORREF>(outside[0] | (outside[1] << 8) | (outside[2] << 16)));
+  EXPECT_NE(win::GetPixel(screen, 5, 5), static_cast<win::COLORREF>(((frame[5u * width + 5] & 0xFF) << 16) |
+                                                                     (frame[5u * width + 5] & 0xFF00) |
+                                                                     ((frame[5u * width + 5] >> 16) & 0xFF)))
+      << "not the composed desktop's colour";
+  win::ReleaseDC(nullptr, screen);
   EXPECT_EQ(frame[static_cast<std::size_t>(kWindowY + 10) * width + kWindowX + kWindowW - 10], 0x0000FFu);
 }
 
