@@ -45,7 +45,8 @@ struct ShownWindow {
   SDL_Texture* texture = nullptr;
   int texture_width = 0;
   int texture_height = 0;
-  bool software = false;  // the renderer keeps its back buffer between presents
+  bool surface_mode = false;  // presented through the window's surface, without a renderer
+  SDL_Surface* last_surface = nullptr;
   bool foreign = false;
   bool shown = false;
   bool topmost = false;
@@ -58,6 +59,26 @@ struct ShownWindow {
 
 int Width(const win::RECT& r) { return r.right - r.left; }
 int Height(const win::RECT& r) { return r.bottom - r.top; }
+
+// Copies rows of pixels; one copy where whole rows of the same format and pitch follow each other
+// (several times faster than one per row).
+void CopyRows(const std::uint8_t* from, std::ptrdiff_t from_step, Uint32 from_format, std::uint8_t* to, int to_pitch,
+              Uint32 to_format, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  if (from_format == to_format) {
+    const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+    if (static_cast<std::ptrdiff_t>(bytes) == from_step && from_step == to_pitch) {
+      std::memcpy(to, from, bytes * static_cast<std::size_t>(height));
+      return;
+    }
+    for (int y = 0; y < height; ++y) std::memcpy(to + static_cast<std::ptrdiff_t>(y) * to_pitch, from + y * from_step, bytes);
+    return;
+  }
+  for (int y = 0; y < height; ++y) {
+    SDL_ConvertPixels(width, 1, from_format, from + y * from_step, width * 4, to_format,
+                      to + static_cast<std::ptrdiff_t>(y) * to_pitch, to_pitch);
+  }
+}
 
 SDL_SystemCursor SystemCursorOf(int id) {
   switch (id) {
@@ -132,14 +153,20 @@ struct SdlDisplay::Impl {
     if (last_top == hwnd) last_top = nullptr;
   }
 
+  // A renderer with a streaming texture; where SDL has only its software renderer (no GPU, a
+  // foreign window), the window's own surface instead, which takes the touched rectangles alone
+  // (SDL's software renderer pushes the whole window at every present).
   bool MakeRenderer(ShownWindow& w) {
-    if (!w.foreign) w.renderer = SDL_CreateRenderer(w.sdl, -1, 0);
-    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.sdl, -1, SDL_RENDERER_SOFTWARE);
-    if (!w.renderer) return false;
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(w.renderer, &info);
-    w.software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    return true;
+    if (!w.foreign) w.renderer = SDL_CreateRenderer(w.sdl, -1, SDL_RENDERER_ACCELERATED);
+    if (w.renderer) {
+      SDL_RendererInfo info{};
+      SDL_GetRendererInfo(w.renderer, &info);
+      if ((info.flags & SDL_RENDERER_SOFTWARE) == 0) return true;
+      SDL_DestroyRenderer(w.renderer);
+      w.renderer = nullptr;
+    }
+    w.surface_mode = SDL_GetWindowSurface(w.sdl) != nullptr;
+    return w.surface_mode;
   }
 
   void Sync(win::HWND hwnd, bool saver) {
@@ -242,23 +269,39 @@ struct SdlDisplay::Impl {
     cursor = made;
   }
 
-  // Copies what drawing touched into the texture and presents it; false when nothing was due.
+  // Copies what drawing touched into the window's texture (or, with SDL's software renderer, its
+  // surface) and presents it; false when nothing was due.
   bool Present(ShownWindow& w, Uint64 now) {
-    if (!w.shown || !w.renderer) return false;
+    if (!w.shown || (!w.renderer && !w.surface_mode)) return false;
+    SDL_Surface* surface = nullptr;
+    if (w.surface_mode) {
+      surface = SDL_GetWindowSurface(w.sdl);
+      if (!surface) return false;
+      if (surface != w.last_surface) w.redraw_all = true;
+      w.last_surface = surface;
+    }
     bool copied = false;
     bool convert = false;
     SDL_Rect area{0, 0, 0, 0};
     const bool read = ReadStoreChanges(w.hwnd, &w.store_token, [&](const StoreView& view) {
-      if (view.width != w.texture_width || view.height != w.texture_height || !w.texture) {
+      int width = view.width, height = view.height;
+      if (surface) {
+        // The window may not have its new size yet: what fits now, the rest once it has.
+        width = std::min(width, surface->w);
+        height = std::min(height, surface->h);
+        if (view.new_store) w.redraw_all = true;
+      } else if (view.width != w.texture_width || view.height != w.texture_height || !w.texture) {
         if (w.texture) SDL_DestroyTexture(w.texture);
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, view.width,
                                       view.height);
         w.texture_width = w.texture ? view.width : 0;
         w.texture_height = w.texture ? view.height : 0;
         w.redraw_all = true;
+        if (!w.texture) return;
       }
-      if (!w.texture) return;
-      win::RECT t = w.redraw_all ? win::RECT{0, 0, view.width, view.height} : view.touched;
+      win::RECT t = w.redraw_all ? win::RECT{0, 0, width, height} : view.touched;
+      t.right = std::min<win::LONG>(t.right, width);
+      t.bottom = std::min<win::LONG>(t.bottom, height);
       if (t.right <= t.left || t.bottom <= t.top) return;
       area = {t.left, t.top, t.right - t.left, t.bottom - t.top};
       copied = true;
@@ -266,32 +309,51 @@ struct SdlDisplay::Impl {
         convert = true;
         return;
       }
+      const std::uint8_t* first =
+          view.top + static_cast<std::ptrdiff_t>(area.y) * view.step + static_cast<std::ptrdiff_t>(area.x) * 4;
+      if (surface) {
+        const bool lock = SDL_MUSTLOCK(surface);
+        if (lock && SDL_LockSurface(surface) != 0) return;
+        auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(area.y) * surface->pitch +
+                       static_cast<std::ptrdiff_t>(area.x) * surface->format->BytesPerPixel;
+        CopyRows(first, view.step, SDL_PIXELFORMAT_RGB888, target, surface->pitch, surface->format->format, area.w, area.h);
+        if (lock) SDL_UnlockSurface(surface);
+        return;
+      }
       void* pixels = nullptr;
       int pitch = 0;
       if (SDL_LockTexture(w.texture, &area, &pixels, &pitch) != 0) return;
-      const std::size_t bytes = static_cast<std::size_t>(area.w) * 4;
-      for (int y = 0; y < area.h; ++y) {
-        std::memcpy(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
-                    view.top + static_cast<std::ptrdiff_t>(area.y + y) * view.step + static_cast<std::ptrdiff_t>(area.x) * 4,
-                    bytes);
-      }
+      CopyRows(first, view.step, SDL_PIXELFORMAT_RGB888, static_cast<std::uint8_t*>(pixels), pitch,
+               SDL_PIXELFORMAT_RGB888, area.w, area.h);
       SDL_UnlockTexture(w.texture);
     });
-    if (!read || !copied || !w.texture) return false;
+    if (!read || !copied || (!surface && !w.texture)) return false;
     if (convert) {
+      // Desktops below 32 bits: the whole store, converted.
       std::vector<std::uint32_t> pixels;
       int width = 0, height = 0;
-      if (ReadWindowStore(w.hwnd, &pixels, &width, &height) && width == w.texture_width && height == w.texture_height) {
-        SDL_UpdateTexture(w.texture, nullptr, pixels.data(), width * 4);
+      if (ReadWindowStore(w.hwnd, &pixels, &width, &height)) {
+        if (surface) {
+          const bool lock = SDL_MUSTLOCK(surface);
+          if (!lock || SDL_LockSurface(surface) == 0) {
+            CopyRows(reinterpret_cast<const std::uint8_t*>(pixels.data()), width * 4, SDL_PIXELFORMAT_RGB888,
+                     static_cast<std::uint8_t*>(surface->pixels), surface->pitch, surface->format->format,
+                     std::min(width, surface->w), std::min(height, surface->h));
+            if (lock) SDL_UnlockSurface(surface);
+          }
+        } else if (width == w.texture_width && height == w.texture_height) {
+          SDL_UpdateTexture(w.texture, nullptr, pixels.data(), width * 4);
+        }
       }
       w.redraw_all = true;
     }
-    if (w.software && !w.redraw_all && area.w > 0) {
-      SDL_RenderCopy(w.renderer, w.texture, &area, &area);
+    if (surface) {
+      const SDL_Rect all{0, 0, surface->w, surface->h};
+      SDL_UpdateWindowSurfaceRects(w.sdl, w.redraw_all ? &all : &area, 1);
     } else {
       SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+      SDL_RenderPresent(w.renderer);
     }
-    SDL_RenderPresent(w.renderer);
     w.redraw_all = false;
     w.last_present = now;
     return true;
@@ -417,7 +479,11 @@ struct SdlDisplay::Impl {
         }
       }
       auto it = windows.find(foreign_host);
-      if (it != windows.end()) it->second.redraw_all = true;
+      if (it != windows.end()) {
+        // SDL learns the foreign window's size from us; its surface follows.
+        SDL_SetWindowSize(it->second.sdl, width, height);
+        it->second.redraw_all = true;
+      }
     }
   }
 };
