@@ -119,6 +119,22 @@ struct SdlDisplay::Impl {
   std::vector<std::string> drops;
   SDL_Cursor* cursor = nullptr;
   bool cursor_hidden = false;
+  bool mouse_known = false;
+  win::POINT mouse{};  // where SDL last put the desktop's cursor
+
+  void MouseAt(int x, int y) {
+    InjectDesktopMouseMove(x, y);
+    mouse = DesktopCursor();
+    mouse_known = true;
+  }
+
+  // SetCursorPos moved the desktop's cursor: the real one follows.
+  void FollowCursorPosition() {
+    const win::POINT at = DesktopCursor();
+    if (!mouse_known || (at.x == mouse.x && at.y == mouse.y)) return;
+    mouse = at;
+    SDL_WarpMouseGlobal(at.x, at.y);
+  }
 
   void Wake() {
     if (wake_pending.exchange(true)) return;
@@ -386,7 +402,7 @@ struct SdlDisplay::Impl {
       }
       case SDL_MOUSEMOTION: {
         ShownWindow* w = ByWindowId(e.motion.windowID);
-        if (w) InjectDesktopMouseMove(w->rect.left + e.motion.x, w->rect.top + e.motion.y);
+        if (w) MouseAt(w->rect.left + e.motion.x, w->rect.top + e.motion.y);
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -397,7 +413,7 @@ struct SdlDisplay::Impl {
         else if (e.button.button == SDL_BUTTON_RIGHT) button = MouseButton::kRight;
         else if (e.button.button == SDL_BUTTON_MIDDLE) button = MouseButton::kMiddle;
         else break;
-        if (w) InjectDesktopMouseMove(w->rect.left + e.button.x, w->rect.top + e.button.y);
+        if (w) MouseAt(w->rect.left + e.button.x, w->rect.top + e.button.y);
         InjectDesktopMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
         break;
       }
@@ -588,6 +604,7 @@ int SdlDisplay::Pump() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) m.Deliver(event);
   m.FollowForeignWindow();
+  m.FollowCursorPosition();
   const Uint64 now = SDL_GetTicks64();
   for (auto& [hwnd, w] : m.windows) {
     if (now - w.last_present >= kPresentIntervalMs || w.last_present == 0) m.Present(w, now);

@@ -26,6 +26,7 @@
 #include "platform/display/sdl/sdl_display.h"
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/window/cursor_position.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/desktop_frame.h"
 #include "platform/window/device_context.h"
@@ -241,6 +242,14 @@ TEST_F(DisplaySmoke, XdotoolInputReachesTheWindow) {
   std::string seen;
   for (const win::MSG& m : recorder_->Taken()) seen += " " + std::to_string(m.message) + ":" + std::to_string(m.wParam);
   EXPECT_TRUE(recorder_->Has(win::WM_CHAR, 0xE9)) << "e acute as one Windows-1252 byte; got" << seen;
+  // SetCursorPos moves the real pointer.
+  win::SetCursorPos(300, 250);
+  PumpFor(50);
+  const std::string where = TempPath("pointer");
+  EXPECT_EQ(RunTool({"xdotool", "getmouselocation", "--shell"}, display_.get(), where), 0);
+  const std::string pointer = ReadAll(where);
+  std::remove(where.c_str());
+  EXPECT_NE(pointer.find("X=300\nY=250"), std::string::npos) << pointer;
   int chars_a = 0;
   for (const win::MSG& m : recorder_->Taken()) chars_a += m.message == win::WM_CHAR && m.wParam == 'a';
   EXPECT_EQ(chars_a, 1) << "the key's character once";
