@@ -55,6 +55,7 @@ struct ShownWindow {
   std::string title;
   std::uintptr_t store_token = 0;
   Uint64 last_present = 0;
+  std::vector<win::RECT> requested;  // places asked of SDL whose events may still come
 };
 
 int Width(const win::RECT& r) { return r.right - r.left; }
@@ -225,10 +226,14 @@ struct SdlDisplay::Impl {
       w.title = d.text;
       SDL_SetWindowTitle(w.sdl, Windows1252ToUtf8(d.text).c_str());
     }
-    if (d.window_rect.left != w.rect.left || d.window_rect.top != w.rect.top) {
-      SDL_SetWindowPosition(w.sdl, d.window_rect.left, d.window_rect.top);
+    const bool moved = d.window_rect.left != w.rect.left || d.window_rect.top != w.rect.top;
+    const bool sized = Width(d.window_rect) != Width(w.rect) || Height(d.window_rect) != Height(w.rect);
+    if (moved || sized) {
+      if (w.requested.size() >= 16) w.requested.erase(w.requested.begin());
+      w.requested.push_back(d.window_rect);
     }
-    if (Width(d.window_rect) != Width(w.rect) || Height(d.window_rect) != Height(w.rect)) {
+    if (moved) SDL_SetWindowPosition(w.sdl, d.window_rect.left, d.window_rect.top);
+    if (sized) {
       SDL_SetWindowSize(w.sdl, Width(d.window_rect), Height(d.window_rect));
       w.redraw_all = true;
     }
@@ -375,6 +380,28 @@ struct SdlDisplay::Impl {
     return true;
   }
 
+  // SDL reports a place or size: the echo of one the layer asked for, or the window manager's
+  // own, which the layer's window then takes (SetWindowPos notifies its thread as a move would).
+  void FollowWindowManager(ShownWindow& w, int x, int y, int width, int height) {
+    if (w.foreign) return;
+    const win::RECT now{x, y, x + width, y + height};
+    auto same = [&](const win::RECT& r, bool position) {
+      return position ? r.left == now.left && r.top == now.top : Width(r) == width && Height(r) == height;
+    };
+    const bool position = x != w.rect.left || y != w.rect.top;
+    if (!position && Width(w.rect) == width && Height(w.rect) == height) {
+      w.requested.clear();
+      return;
+    }
+    for (const win::RECT& r : w.requested) {
+      if (same(r, position)) return;
+    }
+    w.rect = position ? win::RECT{x, y, x + Width(w.rect), y + Height(w.rect)}
+                      : win::RECT{w.rect.left, w.rect.top, w.rect.left + width, w.rect.top + height};
+    win::SetWindowPos(w.hwnd, nullptr, w.rect.left, w.rect.top, Width(w.rect), Height(w.rect),
+                      (position ? win::SWP_NOSIZE : win::SWP_NOMOVE) | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  }
+
   void Deliver(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
@@ -390,8 +417,14 @@ struct SdlDisplay::Impl {
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (!w->foreign && win::GetActiveWindow() != w->hwnd) win::SetActiveWindow(w->hwnd);
             break;
-          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_MOVED:
+            FollowWindowManager(*w, e.window.data1, e.window.data2, Width(w->rect), Height(w->rect));
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
+            FollowWindowManager(*w, w->rect.left, w->rect.top, e.window.data1, e.window.data2);
+            w->redraw_all = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
             w->redraw_all = true;
             break;

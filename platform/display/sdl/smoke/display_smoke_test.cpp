@@ -30,6 +30,7 @@
 #include "platform/window/def_window_proc.h"
 #include "platform/window/desktop_frame.h"
 #include "platform/window/device_context.h"
+#include "platform/window/headless_desktop.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/painting.h"
 #include "platform/window/window.h"
@@ -250,6 +251,14 @@ TEST_F(DisplaySmoke, XdotoolInputReachesTheWindow) {
   const std::string pointer = ReadAll(where);
   std::remove(where.c_str());
   EXPECT_NE(pointer.find("X=300\nY=250"), std::string::npos) << pointer;
+  // A move made outside (as by a window manager) moves the layer's window.
+  EXPECT_EQ(RunTool({"xdotool", "search", "--name", "Smoke recorder", "windowmove", "%@", "220", "140"}, display_.get(), "/dev/null"), 0);
+  platform::headless::WindowDescription d{};
+  const auto moved_by = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < moved_by && (!platform::headless::DescribeWindow(recorder_->window, &d) || d.window_rect.left != 220)) PumpFor(20);
+  EXPECT_EQ(d.window_rect.left, 220);
+  EXPECT_EQ(d.window_rect.top, 140);
+  EXPECT_EQ(d.window_rect.right - d.window_rect.left, kWindowW);
   int chars_a = 0;
   for (const win::MSG& m : recorder_->Taken()) chars_a += m.message == win::WM_CHAR && m.wParam == 'a';
   EXPECT_EQ(chars_a, 1) << "the key's character once";
