@@ -590,7 +590,8 @@ SdlDisplay::~SdlDisplay() {
   for (auto& [hwnd, w] : impl_->windows) impl_->Release(w);
   impl_->windows.clear();
   if (impl_->cursor) SDL_FreeCursor(impl_->cursor);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // SDL's video stays initialised until the process ends (a later Open takes it up again):
+  // quitting it unloads the X libraries it opened while allocations of theirs are still held.
 }
 
 void SdlDisplay::TopLevelWindowChanged(win::HWND window) {
