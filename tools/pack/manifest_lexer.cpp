@@ -52,6 +52,8 @@ class LineReader {
       ++pos_;
       std::string name = pos_ < s_.size() && s_[pos_] == '"' ? Quoted() : Word();
       if (name.empty()) throw PackError(line_, "'@' without a file name for " + key);
+      // The file system would read the name only up to the NUL: another file than the one named.
+      if (name.find('\0') != std::string::npos) throw PackError(line_, "the file name for " + key + " holds a NUL byte");
       return {ManifestValue::Kind::kFile, name};
     }
     if (s_.substr(pos_, 2) == "<<") {

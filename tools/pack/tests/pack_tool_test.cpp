@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "an odd number of hexadecimal digits"},
         RefusedManifest{"UnterminatedQuote", "module M\nbank string S\nelement E data=\"open\n", 3,
                         "does not end on its line"},
+        RefusedManifest{"NulInFileName", "module M\nbank binary B\nelement E data=@\"a.bin\\0x\"\n", 3,
+                        "the file name for data holds a NUL byte"},
         RefusedManifest{"UnknownEscape", "module M\nbank string S\nelement E data=\"\\q\"\n", 3,
                         "unknown escape \\q"},
         RefusedManifest{"UnterminatedHeredoc", "module M\nbank script S\nelement E data=<<END\nx = 1;\n", 3,

@@ -1,0 +1,299 @@
+#include "platform/media/video_decompressor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/media/avi_stream.h"
+
+namespace platform::media {
+namespace {
+
+enum class OutputKind { kIndexed, kRgb555, kRgb565, kBgr24, kBgra32, kNone };
+
+struct Decompressor {
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  SwsContext* scaler = nullptr;
+  std::weak_ptr<AviStream> stream;
+  std::vector<std::uint32_t> palette;  // from the input format, for palettized streams
+  bool palettized = false;
+  int width = 0;
+  int height = 0;
+  const AviStream* last_stream = nullptr;
+  win::LONG last_frame = -2;
+  std::vector<std::uint8_t> scratch;
+
+  ~Decompressor() {
+    sws_freeContext(scaler);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+  }
+};
+
+std::mutex& TableLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+std::vector<Decompressor*>& Table() {
+  static auto* table = new std::vector<Decompressor*>;
+  return *table;
+}
+
+Decompressor* Find(win::HIC handle) {
+  std::lock_guard<std::mutex> guard(TableLock());
+  auto& t = Table();
+  auto it = std::find(t.begin(), t.end(), reinterpret_cast<Decompressor*>(handle));
+  return it == t.end() ? nullptr : *it;
+}
+
+const win::DWORD* Masks(const win::BITMAPINFOHEADER* h) {
+  return reinterpret_cast<const win::DWORD*>(reinterpret_cast<const std::uint8_t*>(h) + h->biSize);
+}
+
+OutputKind KindOf(const win::BITMAPINFOHEADER* out) {
+  switch (out->biBitCount) {
+    case 8:
+      return out->biCompression == win::BI_RGB ? OutputKind::kIndexed : OutputKind::kNone;
+    case 15:
+      return out->biCompression == win::BI_RGB ? OutputKind::kRgb555 : OutputKind::kNone;
+    case 16:
+      if (out->biCompression == win::BI_RGB) return OutputKind::kRgb555;
+      if (out->biCompression == win::BI_BITFIELDS) {
+        const win::DWORD* m = Masks(out);
+        if (m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F) return OutputKind::kRgb565;
+        if (m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F) return OutputKind::kRgb555;
+      }
+      return OutputKind::kNone;
+    case 24:
+      return out->biCompression == win::BI_RGB ? OutputKind::kBgr24 : OutputKind::kNone;
+    case 32:
+      return out->biCompression == win::BI_RGB ? OutputKind::kBgra32 : OutputKind::kNone;
+    default:
+      return OutputKind::kNone;
+  }
+}
+
+AVPixelFormat PixelFormatOf(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kRgb555: return AV_PIX_FMT_RGB555LE;
+    case OutputKind::kRgb565: return AV_PIX_FMT_RGB565LE;
+    case OutputKind::kBgr24: return AV_PIX_FMT_BGR24;
+    case OutputKind::kBgra32: return AV_PIX_FMT_BGRA;
+    default: return AV_PIX_FMT_NONE;
+  }
+}
+
+int BitsOf(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kIndexed: return 8;
+    case OutputKind::kRgb555:
+    case OutputKind::kRgb565: return 16;
+    case OutputKind::kBgr24: return 24;
+    default: return 32;
+  }
+}
+
+bool Acceptable(const Decompressor& d, const win::BITMAPINFOHEADER* out) {
+  if (!out) return true;
+  const OutputKind kind = KindOf(out);
+  if (kind == OutputKind::kNone) return false;
+  if (kind == OutputKind::kIndexed && !d.palettized) return false;
+  const int h = out->biHeight < 0 ? -out->biHeight : out->biHeight;
+  return out->biWidth == d.width && h == d.height;
+}
+
+// Sends one frame's bytes to the decoder; the frame it gives back, if any, stays in d.frame.
+bool Decode(Decompressor& d, const std::uint8_t* data, std::size_t size, bool* got) {
+  *got = false;
+  av_packet_unref(d.packet);
+  if (av_new_packet(d.packet, static_cast<int>(size)) < 0) return false;
+  if (size) std::memcpy(d.packet->data, data, size);
+  if (d.palettized && !d.palette.empty()) {
+    std::uint8_t* side = av_packet_new_side_data(d.packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+    if (side) {
+      std::memset(side, 0, AVPALETTE_SIZE);
+      std::memcpy(side, d.palette.data(), std::min<std::size_t>(d.palette.size() * 4, AVPALETTE_SIZE));
+    }
+  }
+  if (avcodec_send_packet(d.codec, d.packet) < 0) return false;
+  av_frame_unref(d.frame);
+  const int r = avcodec_receive_frame(d.codec, d.frame);
+  if (r == 0) *got = true;
+  return r == 0 || r == AVERROR(EAGAIN);
+}
+
+bool Convert(Decompressor& d, const win::BITMAPINFOHEADER* out, void* bits) {
+  const OutputKind kind = KindOf(out);
+  const int pitch = ((d.width * BitsOf(kind) + 31) / 32) * 4;
+  const bool bottom_up = out->biHeight > 0;
+  std::uint8_t* first_row = static_cast<std::uint8_t*>(bits) + (bottom_up ? static_cast<std::ptrdiff_t>(pitch) * (d.height - 1) : 0);
+  const int stride = bottom_up ? -pitch : pitch;
+  if (d.frame->width != d.width || d.frame->height != d.height) return false;
+  if (kind == OutputKind::kIndexed) {
+    if (d.frame->format != AV_PIX_FMT_PAL8) return false;
+    for (int y = 0; y < d.height; ++y) {
+      std::memcpy(first_row + static_cast<std::ptrdiff_t>(stride) * y, d.frame->data[0] + static_cast<std::ptrdiff_t>(d.frame->linesize[0]) * y,
+                  static_cast<std::size_t>(d.width));
+    }
+    return true;
+  }
+  d.scaler = sws_getCachedContext(d.scaler, d.width, d.height, static_cast<AVPixelFormat>(d.frame->format), d.width,
+                                  d.height, PixelFormatOf(kind), SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!d.scaler) return false;
+  std::uint8_t* planes[4] = {first_row, nullptr, nullptr, nullptr};
+  int strides[4] = {stride, 0, 0, 0};
+  return sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.height, planes, strides) == d.height;
+}
+
+}  // namespace
+}  // namespace platform::media
+
+namespace win {
+
+using platform::media::Decompressor;
+
+HIC ICLocate(DWORD type, DWORD handler, const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out, WORD mode) {
+  if (type != ICTYPE_VIDEO || mode != ICMODE_DECOMPRESS || !in || in->biSize < sizeof(BITMAPINFOHEADER)) return nullptr;
+  platform::media::PrepareMediaLibraries();
+  std::shared_ptr<platform::media::AviStream> stream = platform::media::FindFormatOrigin(in);
+  AVCodecID id = AV_CODEC_ID_NONE;
+  if (stream) {
+    id = stream->Parameters()->codec_id;
+  } else if (in->biCompression == BI_RGB) {
+    id = AV_CODEC_ID_RAWVIDEO;
+  } else {
+    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
+    id = av_codec_get_id(tables, in->biCompression ? in->biCompression : handler);
+  }
+  const AVCodec* codec = avcodec_find_decoder(id);
+  if (!codec) return nullptr;
+
+  auto d = std::make_unique<Decompressor>();
+  d->width = in->biWidth;
+  d->height = in->biHeight < 0 ? -in->biHeight : in->biHeight;
+  d->stream = stream;
+  if (d->width <= 0 || d->height <= 0 || d->width > 32768 || d->height > 32768) return nullptr;
+  d->palettized = in->biBitCount <= 8;
+  if (d->palettized) {
+    const DWORD colours = std::min<DWORD>(in->biClrUsed ? in->biClrUsed : (1u << in->biBitCount), 256);
+    const std::uint8_t* table = reinterpret_cast<const std::uint8_t*>(in) + in->biSize;
+    d->palette.assign(256, 0xFF000000u);
+    for (DWORD i = 0; i < colours; ++i) {
+      const std::uint8_t* q = table + 4 * i;
+      d->palette[i] = 0xFF000000u | (static_cast<std::uint32_t>(q[2]) << 16) | (static_cast<std::uint32_t>(q[1]) << 8) | q[0];
+    }
+  }
+  if (!platform::media::Acceptable(*d, out)) return nullptr;
+  d->codec = avcodec_alloc_context3(codec);
+  d->packet = av_packet_alloc();
+  d->frame = av_frame_alloc();
+  if (!d->codec || !d->packet || !d->frame) return nullptr;
+  if (stream) {
+    if (avcodec_parameters_to_context(d->codec, stream->Parameters()) < 0) return nullptr;
+  } else {
+    d->codec->width = d->width;
+    d->codec->height = d->height;
+    d->codec->codec_tag = in->biCompression;
+    d->codec->bits_per_coded_sample = in->biBitCount;
+  }
+  d->codec->thread_count = 1;
+  if (avcodec_open2(d->codec, codec, nullptr) < 0) return nullptr;
+  std::lock_guard<std::mutex> guard(platform::media::TableLock());
+  platform::media::Table().push_back(d.get());
+  return reinterpret_cast<HIC>(d.release());
+}
+
+LRESULT ICSendMessage(HIC decompressor, UINT message, UINT_PTR first, UINT_PTR second) {
+  Decompressor* d = platform::media::Find(decompressor);
+  if (!d) return ICERR_BADHANDLE;
+  const auto* out = reinterpret_cast<const BITMAPINFOHEADER*>(second);
+  switch (message) {
+    case ICM_DECOMPRESS_QUERY:
+    case ICM_DECOMPRESS_BEGIN:
+      if (!first || !platform::media::Acceptable(*d, out)) return ICERR_BADFORMAT;
+      if (message == ICM_DECOMPRESS_BEGIN) d->last_frame = -2;
+      return ICERR_OK;
+    case ICM_DECOMPRESS_END:
+      avcodec_flush_buffers(d->codec);
+      d->last_frame = -2;
+      d->last_stream = nullptr;
+      return ICERR_OK;
+    case ICM_DECOMPRESS_GET_PALETTE: {
+      auto* target = reinterpret_cast<BITMAPINFOHEADER*>(second);
+      if (!target || target->biBitCount != 8 || !d->palettized) return ICERR_UNSUPPORTED;
+      auto* table = reinterpret_cast<std::uint8_t*>(target) + target->biSize;
+      for (std::size_t i = 0; i < 256; ++i) {
+        const std::uint32_t c = d->palette[i];
+        table[4 * i] = static_cast<std::uint8_t>(c);
+        table[4 * i + 1] = static_cast<std::uint8_t>(c >> 8);
+        table[4 * i + 2] = static_cast<std::uint8_t>(c >> 16);
+        table[4 * i + 3] = 0;
+      }
+      target->biClrUsed = 256;
+      return ICERR_OK;
+    }
+    default:
+      return ICERR_UNSUPPORTED;
+  }
+}
+
+DWORD ICDecompress(HIC decompressor, DWORD, const BITMAPINFOHEADER* in, const void* data,
+                   const BITMAPINFOHEADER* out, void* bits) {
+  Decompressor* d = platform::media::Find(decompressor);
+  if (!d) return static_cast<DWORD>(ICERR_BADHANDLE);
+  if (!in || !data || !out || !bits || !platform::media::Acceptable(*d, out)) return static_cast<DWORD>(ICERR_BADPARAM);
+  std::optional<platform::media::FrameOrigin> origin = platform::media::FindFrameOrigin(data);
+  std::size_t size = origin ? origin->size : in->biSizeImage;
+  if (!origin && size == 0) return static_cast<DWORD>(ICERR_BADPARAM);
+  std::shared_ptr<platform::media::AviStream> stream = origin ? origin->stream.lock() : nullptr;
+  bool got = false;
+  if (stream) {
+    const bool follows = d->last_stream == stream.get() && d->last_frame == origin->frame - 1;
+    if (!follows) {
+      avcodec_flush_buffers(d->codec);
+      if (!origin->key) {
+        // Decode from the key frame up to the frame before, then leave the stream where it was.
+        std::lock_guard<std::mutex> guard(stream->Lock());
+        for (LONG f = stream->KeyFrameAtOrBefore(origin->frame); f < origin->frame; ++f) {
+          if (stream->ReadFrame(f, d->scratch, nullptr)) {
+            platform::media::Decode(*d, d->scratch.data(), d->scratch.size(), &got);
+          }
+        }
+        stream->ReadFrame(origin->frame, d->scratch, nullptr);
+      }
+    }
+    d->last_stream = stream.get();
+    d->last_frame = origin->frame;
+  }
+  if (!platform::media::Decode(*d, static_cast<const std::uint8_t*>(data), size, &got)) {
+    return static_cast<DWORD>(ICERR_ERROR);
+  }
+  if (!got) return static_cast<DWORD>(ICERR_OK);
+  return platform::media::Convert(*d, out, bits) ? static_cast<DWORD>(ICERR_OK) : static_cast<DWORD>(ICERR_BADFORMAT);
+}
+
+LRESULT ICClose(HIC decompressor) {
+  Decompressor* d = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(platform::media::TableLock());
+    auto& t = platform::media::Table();
+    auto it = std::find(t.begin(), t.end(), reinterpret_cast<Decompressor*>(decompressor));
+    if (it == t.end()) return ICERR_BADHANDLE;
+    d = *it;
+    t.erase(it);
+  }
+  delete d;
+  return ICERR_OK;
+}
+
+}  // namespace win
