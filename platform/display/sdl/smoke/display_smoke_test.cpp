@@ -345,8 +345,19 @@ TEST_F(SaverSmoke, ThePreviewLivesInsideAForeignWindowAndEndsWithIt) {
   XSync(x, False);
   const pid_t pid = Spawn({saver_, "/p", std::to_string(parent)});
   ASSERT_GT(pid, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // The preview has taken the window once it watches the window's structure (every client's event
+  // mask shows in the window's attributes).
+  const auto end = Clock::now() + std::chrono::seconds(20);
   int status = 0;
+  for (;;) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, parent, &attributes);
+    if (attributes.all_event_masks & StructureNotifyMask) break;
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the preview ended before it took its window";
+    ASSERT_LT(Clock::now(), end) << "the preview did not take its window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the preview stays while its window does";
   XResizeWindow(x, parent, 260, 180);
   XSync(x, False);
