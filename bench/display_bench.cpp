@@ -1,127 +1,201 @@
-// Presenting a window's back store on the SDL display: a whole 1024 x 768 x 32 frame through the
-// display's path (the touched area copied into the window's streaming texture under the store's
-// lock, then rendered and presented) beside a plain SDL loop (SDL_UpdateTexture, SDL_RenderCopy,
-// SDL_RenderPresent of the same frame), and one touched 100 x 100 rectangle beside the whole frame.
-// SDL's dummy video driver (or whichever SDL_VIDEODRIVER names) keeps it off the screen.
-//
-// host-baseline: the plain SDL loop it compares with calls SDL directly.
-#include <SDL.h>
+// The window manager and the headless desktop, each beside its anchor, with the ratios printed:
+// composing a desktop covered by one window (memcpy of the frame), a posted message through
+// PostMessage, GetMessage and DispatchMessage (push and pop of a std::deque), a SendMessage to a
+// window of another thread and back (a mutex and condition-variable ping-pong), and 60 s of run
+// time under the manual clock with a 50 ms timer and a window move every 10 ms (how much faster
+// than real time it runs).
+#include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <string>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "platform/display/sdl/sdl_display.h"
-#include "platform/gdi/bitmaps.h"
-#include "platform/gdi/device_context.h"
-#include "platform/gdi/gdi_objects.h"
-#include "platform/gdi/raster_ops.h"
+#include "platform/base/clock.h"
+#include "platform/window/def_window_proc.h"
 #include "platform/window/device_context.h"
+#include "platform/window/dispatch.h"
+#include "platform/window/headless_desktop.h"
+#include "platform/window/message_queue.h"
+#include "platform/window/send_message.h"
+#include "platform/window/timers.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
-#include "platform/window/def_window_proc.h"
+#include "platform/window/window_messages.h"
+#include "platform/window/window_position.h"
 #include "platform/window/window_styles.h"
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 
-platform::display::sdl::SdlDisplay* g_display = nullptr;
-win::HWND g_window = nullptr;
-win::HDC g_source = nullptr;
-
-// Draws the source into the window (not timed): the store is touched over the area.
-void Touch(int width, int height) {
-  win::HDC dc = win::GetDC(g_window);
-  win::BitBlt(dc, 0, 0, width, height, g_source, 0, 0, win::SRCCOPY);
-  win::ReleaseDC(g_window, dc);
+win::LRESULT Proc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  if (message == win::WM_USER || message == win::WM_TIMER) return 0;
+  return win::DefWindowProc(hwnd, message, wparam, lparam);
 }
 
-void Ours_FullFrame(benchmark::State& state) {
+// Resetting the desktop forgets the classes: each benchmark registers again (a second time fails
+// harmlessly).
+void Register() {
+  win::WNDCLASS c{};
+  c.lpfnWndProc = Proc;
+  c.lpszClassName = "Bench";
+  win::RegisterClass(&c);
+}
+
+win::HWND MakeWindow(win::DWORD style, int x, int y, int w, int h) {
+  Register();
+  return win::CreateWindowEx(0, "Bench", "", style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+}
+
+void Drain() {
+  win::MSG m;
+  while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&m);
+}
+
+void BM_ComposeDesktop(benchmark::State& state) {
+  platform::headless::ResetDesktop(kWidth, kHeight, 32);
+  win::HWND w = MakeWindow(win::WS_POPUP | win::WS_VISIBLE, 0, 0, kWidth, kHeight);
+  Drain();
   for (auto _ : state) {
-    state.PauseTiming();
-    Touch(kWidth, kHeight);
-    state.ResumeTiming();
-    g_display->PresentAll();
+    win::HDC screen = win::GetDC(nullptr);  // composes the desktop
+    benchmark::DoNotOptimize(screen);
+    win::ReleaseDC(nullptr, screen);
   }
+  win::DestroyWindow(w);
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
+BENCHMARK(BM_ComposeDesktop)->Unit(benchmark::kMicrosecond);
 
-void Ours_DirtyRect100(benchmark::State& state) {
+void BM_FrameMemcpy(benchmark::State& state) {
+  std::vector<std::uint32_t> from(kWidth * kHeight, 0x336699), to(kWidth * kHeight);
   for (auto _ : state) {
-    state.PauseTiming();
-    Touch(100, 100);
-    state.ResumeTiming();
-    g_display->PresentAll();
+    std::memcpy(to.data(), from.data(), from.size() * 4);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 4);
 }
+BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMicrosecond);
 
-void Sdl_PlainLoop(benchmark::State& state) {
-  SDL_Window* window = SDL_CreateWindow("plain", 0, 0, kWidth, kHeight, SDL_WINDOW_BORDERLESS);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                                      kWidth, kHeight)
-                                  : nullptr;
-  if (!texture) {
-    state.SkipWithError(SDL_GetError());
-    return;
-  }
-  std::vector<std::uint32_t> frame(static_cast<std::size_t>(kWidth) * kHeight, 0x336699);
+void BM_PostGetDispatch(benchmark::State& state) {
+  platform::headless::ResetDesktop(kWidth, kHeight, 32);
+  win::HWND w = MakeWindow(win::WS_POPUP, 0, 0, 10, 10);
+  Drain();
+  win::MSG m;
   for (auto _ : state) {
-    SDL_UpdateTexture(texture, nullptr, frame.data(), kWidth * 4);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    win::PostMessage(w, win::WM_USER, 1, 2);
+    win::GetMessage(&m, nullptr, 0, 0);
+    win::DispatchMessage(&m);
   }
-  SDL_DestroyTexture(texture);
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
+  win::DestroyWindow(w);
 }
+BENCHMARK(BM_PostGetDispatch);
 
-BENCHMARK(Ours_FullFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Ours_DirtyRect100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Sdl_PlainLoop)->Unit(benchmark::kMicrosecond);
+void BM_DequePushPop(benchmark::State& state) {
+  std::deque<win::MSG> queue;
+  win::MSG m{};
+  for (auto _ : state) {
+    queue.push_back({nullptr, win::WM_USER, 1, 2, 0, {}});
+    m = queue.front();
+    queue.pop_front();
+    benchmark::DoNotOptimize(m);
+  }
+}
+BENCHMARK(BM_DequePushPop);
+
+void BM_CrossThreadSend(benchmark::State& state) {
+  platform::headless::ResetDesktop(kWidth, kHeight, 32);
+  Register();
+  std::mutex lock;
+  std::condition_variable ready;
+  win::HWND target = nullptr;
+  std::thread owner([&] {
+    win::HWND w = MakeWindow(win::WS_POPUP, 0, 0, 10, 10);
+    {
+      std::lock_guard guard(lock);
+      target = w;
+    }
+    ready.notify_one();
+    win::MSG m;
+    while (win::GetMessage(&m, nullptr, 0, 0) > 0) win::DispatchMessage(&m);
+    win::DestroyWindow(w);
+  });
+  {
+    std::unique_lock guard(lock);
+    ready.wait(guard, [&] { return target != nullptr; });
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(win::SendMessage(target, win::WM_USER, 0, 0));
+  win::PostThreadMessage(win::GetWindowThreadProcessId(target, nullptr), win::WM_QUIT, 0, 0);
+  owner.join();
+}
+BENCHMARK(BM_CrossThreadSend)->UseRealTime();
+
+void BM_ConditionPingPong(benchmark::State& state) {
+  std::mutex lock;
+  std::condition_variable wake;
+  int turn = 0;  // 1: the other thread answers, 2: answered, -1: stop
+  std::thread other([&] {
+    std::unique_lock guard(lock);
+    for (;;) {
+      wake.wait(guard, [&] { return turn == 1 || turn == -1; });
+      if (turn == -1) return;
+      turn = 2;
+      wake.notify_all();
+    }
+  });
+  for (auto _ : state) {
+    std::unique_lock guard(lock);
+    turn = 1;
+    wake.notify_all();
+    wake.wait(guard, [&] { return turn == 2; });
+  }
+  {
+    std::lock_guard guard(lock);
+    turn = -1;
+  }
+  wake.notify_all();
+  other.join();
+}
+BENCHMARK(BM_ConditionPingPong)->UseRealTime();
+
+// One iteration: 60 000 ms of run time in steps of 10 ms, a move each step, the timer every 50 ms.
+void BM_SixtySecondsOfTimersAndMoves(benchmark::State& state) {
+  platform::headless::ResetDesktop(kWidth, kHeight, 32);
+  platform::ScopedManualClock clock;
+  win::HWND w = MakeWindow(win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 0, 0, 200, 150);
+  win::SetTimer(w, 1, 50, nullptr);
+  Drain();
+  for (auto _ : state) {
+    for (int ms = 0; ms < 60000; ms += 10) {
+      clock.Advance(10);
+      win::SetWindowPos(w, nullptr, (ms / 10) % 400, 100, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+      Drain();
+    }
+  }
+  win::DestroyWindow(w);
+}
+BENCHMARK(BM_SixtySecondsOfTimersAndMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
   InitializeAlternating(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::string reason;
-  std::unique_ptr<platform::display::sdl::SdlDisplay> display = platform::display::sdl::SdlDisplay::Open(&reason);
-  if (!display) {
-    std::fprintf(stderr, "display_bench: no display: %s\n", reason.c_str());
-    return 1;
-  }
-  g_display = display.get();
-  win::WNDCLASS c{};
-  c.lpfnWndProc = &win::DefWindowProc;
-  c.lpszClassName = "BenchWindow";
-  win::RegisterClass(&c);
-  g_window = win::CreateWindowEx(0, "BenchWindow", "bench", win::WS_POPUP | win::WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                 nullptr, nullptr, nullptr, nullptr);
-  win::HDC screen = win::GetDC(g_window);
-  g_source = win::CreateCompatibleDC(screen);
-  win::HBITMAP bitmap = win::CreateCompatibleBitmap(screen, kWidth, kHeight);
-  win::HGDIOBJ old = win::SelectObject(g_source, bitmap);
-  win::ReleaseDC(g_window, screen);
-  // The SDL window follows the layer's.
-  display->Pump();
-  display->PresentAll();
-
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  double ratio = reporter.Ratio("Ours_FullFrame", "Sdl_PlainLoop");
-  if (ratio > 0) std::printf("full frame, display / plain SDL loop: %.3f (goal: 1.15 or less)\n", ratio);
-  ratio = reporter.Ratio("Ours_FullFrame", "Ours_DirtyRect100");
-  if (ratio > 0) std::printf("full frame / one 100 x 100 touched rectangle: %.1f (goal: 5 or more)\n", ratio);
-
-  win::SelectObject(g_source, old);
-  win::DeleteObject(bitmap);
-  win::DeleteDC(g_source);
-  win::DestroyWindow(g_window);
+  const double compose = reporter.Ratio("BM_ComposeDesktop", "BM_FrameMemcpy");
+  if (compose > 0) std::printf("compose one full-desktop window / memcpy: %.2f (goal: 1.5 or less)\n", compose);
+  const double queue = reporter.Ratio("BM_PostGetDispatch", "BM_DequePushPop");
+  if (queue > 0) std::printf("post, get and dispatch / deque push and pop: %.2f (goal: 5 or less)\n", queue);
+  const double send = reporter.Ratio("BM_CrossThreadSend", "BM_ConditionPingPong");
+  if (send > 0) std::printf("cross-thread SendMessage / condition ping-pong: %.2f (goal: 2 or less)\n", send);
+  const double run_ms = reporter.Median("BM_SixtySecondsOfTimersAndMoves");  // reported in milliseconds
+  if (run_ms > 0) std::printf("60 s of timers and moves: %.0fx real time (goal: 50x or more)\n", 60000.0 / run_ms);
   return 0;
 }
