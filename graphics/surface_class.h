@@ -183,6 +183,8 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   std::vector<TextFontRecord> m_textFonts;
   std::int32_t m_plainAdvances[256] = {};
   bool m_plainAdvancesKnown = false;
+  win::HFONT m_plainAdvancesFont = nullptr;  // the font and logical font they were measured in
+  win::LOGFONTA m_plainAdvancesLogFont{};
 };
 
 // Script colours are 0xRRGGBB; surfaces keep COLORREF 0x00BBGGRR.

@@ -68,7 +68,13 @@ void CISurface::BeginTextCall() {
     if (CIFont* font = GetFont()) first.logFont = font->GetLogFont();
   }
   m_textFonts.push_back(first);
-  m_plainAdvancesKnown = false;
+  // The advances of plain characters stay known while the font is the same.
+  if (m_plainAdvancesFont != first.font ||
+      std::memcmp(&m_plainAdvancesLogFont, &first.logFont, sizeof first.logFont) != 0) {
+    m_plainAdvancesKnown = false;
+    m_plainAdvancesFont = first.font;
+    m_plainAdvancesLogFont = first.logFont;
+  }
 }
 
 void CISurface::EndTextCall() {
