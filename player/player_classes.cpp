@@ -7,7 +7,12 @@
 #include "graphics/point_array_class.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
+#include "media/cdaudio_class.h"
+#include "media/modplayer_class.h"
+#include "media/music_class.h"
 #include "media/sound_class.h"
+#include "media/voice_class.h"
+#include "net/net_classes.h"
 #include "player/bank_class.h"
 #include "player/container/filter_registry.h"
 #include "player/container/image_bank.h"
@@ -22,7 +27,12 @@ void RegisterPlayerClasses() {
   RegisterBankClass();
   RegisterSystemClasses();
   RegisterSoundClass();
+  RegisterMusicClass();
+  RegisterMODPlayerClass();
+  RegisterVoiceClass();
+  RegisterCDAudioClass();
   RegisterFontClass();
+  RegisterNetClasses();
   RegisterSurfaceClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }});
   RegisterDisplayClass();
   RegisterPointArrayClass();

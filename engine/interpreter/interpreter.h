@@ -201,7 +201,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t GetContainerResult() const { return m_containerResult; }
   cSoundDevice* GetSoundDevice() const { return m_soundDevice; }
   CImageFilterRegistry* GetFilterList() const { return m_filterList; }
-  CVyxLibrary& GetNetworkRoot() { return m_networkRoot; }
+  CNetworkRootHolder& GetNetworkRoot() { return m_networkRoot; }
   InterpreterThreadRecord* GetThreadRecord() const { return m_threadRecord; }
   CHandleList& GetInstanceList(std::int32_t classId) { return m_instanceLists[classId]; }
   std::int32_t FirstInstanceId(std::int32_t classId) const;
@@ -460,7 +460,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t m_queuedEventCount = 0;
   std::int32_t m_teardown = 0;
   InterpreterThreadRecord* m_threadRecord;
-  CVyxLibrary m_networkRoot;
+  CNetworkRootHolder m_networkRoot;
   std::uint32_t m_lastPumpTime = 0;
   std::int32_t m_stopCode = -1;
   std::int32_t m_configurationMode = 0;
