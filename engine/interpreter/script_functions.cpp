@@ -457,8 +457,24 @@ void CInterpretor::EvalAssign() {
   m_valueStack[m_stackTop + 1] = left;
 }
 
+MemberVariable* CInterpretor::SearchNameVariable(const std::uint8_t* record) const {
+  std::int32_t id = token_record::NameId(record);
+  MemberVariable* variable = FindMember(m_currentLocals, id);
+  if (record == m_varMarker) return variable;
+  if (variable == nullptr) {
+    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
+    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
+  }
+  if (variable != nullptr)
+    NameCacheEntryOf(record) = NameCacheEntry{record, t_nameLayoutEpoch, m_nameContext, variable};
+  return variable;
+}
+
 void CInterpretor::ExecVar() {
   StepRecord();
   m_varMarker = m_readCursor;
+  // The marked record is searched in the locals only from now on.
+  NameCacheEntry& entry = NameCacheEntryOf(m_varMarker);
+  if (entry.record == m_varMarker) entry.record = nullptr;
   Evaluate();
 }
