@@ -351,7 +351,8 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
   if (callToken == kTokNameCall || callToken == kTokMemberCall) count = EvaluateArguments(frame);
   const BlockRecord* block = function.GetFunction();
   CheckNativeStack();
-  CValue result(Services());
+  // The call's own cell takes the returned value: the body evaluates in the cells above it.
+  CValue* result = ResultCell();
   {
     PushBlock(block);
     RunningObjectScope running(*this, thisObject);
@@ -383,10 +384,9 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
       SelectScriptModule();
       scope.NoteModuleChange();
     }
-    ExecuteBlock(token_record::Next(m_code + block->openOffset), &result);
+    ExecuteBlock(token_record::Next(m_code + block->openOffset), result);
   }
-  ResultCell()->TakeOver(result);
-  ResultCell()->SetLink(nullptr);
+  result->SetLink(nullptr);
 }
 
 void CInterpretor::EvalCall() {
