@@ -11,7 +11,13 @@
 #include "system/disk_class.h"
 #include "system/file_class.h"
 #include "system/ini_class.h"
+#include "system/keyboard_class.h"
+#include "system/placeholder_classes.h"
+#include "system/process_class.h"
 #include "system/registry_class.h"
+#include "system/shared_library_class.h"
+#include "system/system_class.h"
+#include "system/timer_class.h"
 
 namespace {
 
@@ -39,6 +45,12 @@ void RegisterSystemClasses() {
   RegisterBinaryClass();
   RegisterIniClass();
   RegisterRegistryClass();
+  RegisterSystemClass();
+  RegisterTimerClass();
+  RegisterProcessClass();
+  RegisterSharedLibraryClass();
+  RegisterPlaceholderClasses();
+  RegisterKeyboardClass();
   GetNeighbourHooks().deleteTemporaryFile = &DeleteRunTemporaryFile;
   SetSystemMessageSource(&SystemMessage);
 }

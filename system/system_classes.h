@@ -1,4 +1,4 @@
-// The file side of the player's script classes: Disk, File, Binary, Ini and Registry.
+// The system classes of the player: Disk, File, Binary, Ini, Registry, System and the rest of the system services.
 #pragma once
 
 // Registers the classes, installs the deletion of the run's temporary files at the end of a run

@@ -26,6 +26,7 @@ win::CRITICAL_SECTION& ProcessLock() {
 }  // namespace
 
 std::int32_t InitScriptThread() {
+  if (auto attach = GetNeighbourHooks().attachMemoryStatistics) attach();
   RegisterMainWindowClass();
   AttachThreadToGraphics();
   t_objectAtom = win::GlobalAddAtom(kScriptObjectProperty);
@@ -36,6 +37,7 @@ void ExitScriptThread() {
   if (t_objectAtom != 0) win::GlobalDeleteAtom(t_objectAtom);
   t_objectAtom = 0;
   DetachThreadFromGraphics();
+  if (auto detach = GetNeighbourHooks().detachMemoryStatistics) detach();
 }
 
 std::uint16_t GetScriptObjectAtom() { return t_objectAtom; }

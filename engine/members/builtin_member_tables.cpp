@@ -9,7 +9,6 @@ namespace {
 
 NAME_ONLY(kSpriteNames, kClassSprite, "Sprite");
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
-NAME_ONLY(kPointArrayNames, kClassPointArray, "PointArray");
 NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kMusicNames, kClassMusic, "Music");
@@ -34,9 +33,7 @@ NAME_ONLY(kVyxStatsNames, kClassVyxStats, "VyxStats");
 NAME_ONLY(kScrollBarNames, kClassScrollBar, "ScrollBar");
 NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
 NAME_ONLY(kMenuNames, kClassMenu, "Menu");
-NAME_ONLY(kTimerNames, kClassTimer, "Timer");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
-NAME_ONLY(kSharedLibraryNames, kClassSharedLibrary, "SharedLibrary");
 NAME_ONLY(kProgressBarNames, kClassProgressBar, "ProgressBar");
 NAME_ONLY(kSliderNames, kClassSlider, "Slider");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
@@ -46,7 +43,6 @@ NAME_ONLY(kStaticTextNames, kClassStaticText, "StaticText");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
 NAME_ONLY(kMODPlayerNames, kClassMODPlayer, "MODPlayer");
-NAME_ONLY(kProcessNames, kClassProcess, "Process");
 NAME_ONLY(kVoiceNames, kClassVoice, "Voice");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
 NAME_ONLY(kTrayIconNames, kClassTrayIcon, "TrayIcon");
@@ -65,7 +61,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kFontMembers,         // 7
     kStringMembers,       // 8
     kSurfaceMembers,      // 9
-    kPointArrayNames,     // 10
+    kPointArrayMembers,   // 10
     kVideoNames,          // 11
     kAnimationNames,      // 12
     kSoundMembers,        // 13
@@ -92,10 +88,10 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kScrollBarNames,      // 34
     kMessageBoxNames,     // 35
     kMenuNames,           // 36
-    kTimerNames,          // 37
+    kTimerMembers,          // 37
     kGameInputNames,      // 38
     kSystemMembers,       // 39
-    kSharedLibraryNames,  // 40
+    kSharedLibraryMembers,  // 40
     kBinaryMembers,       // 41
     kRegistryMembers,     // 42
     kProgressBarNames,    // 43
@@ -107,7 +103,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kFFDeviceNames,       // 49
     kClipboardNames,      // 50
     kMODPlayerNames,      // 51
-    kProcessNames,        // 52
+    kProcessMembers,        // 52
     kVoiceNames,          // 53
     kSerialNames,         // 54
     kTrayIconNames,       // 55

@@ -15,6 +15,7 @@ extern const MemberRecord kMathMembers[];
 extern const MemberRecord kStringMembers[];
 extern const MemberRecord kKeyboardMembers[];
 extern const MemberRecord kSurfaceMembers[];
+extern const MemberRecord kPointArrayMembers[];
 extern const MemberRecord kSystemMembers[];
 extern const MemberRecord kProgramMembers[];
 extern const MemberRecord kDisplayMembers[];
@@ -28,6 +29,9 @@ extern const MemberRecord kSoundMembers[];
 extern const MemberRecord kBinaryMembers[];
 extern const MemberRecord kRegistryMembers[];
 extern const MemberRecord kFontMembers[];
+extern const MemberRecord kTimerMembers[];
+extern const MemberRecord kProcessMembers[];
+extern const MemberRecord kSharedLibraryMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
 const MemberRecord* BuiltinMemberTable(std::int32_t classId);

@@ -97,6 +97,10 @@ struct NeighbourHooks {
   void (*deleteTemporaryFile)(const char* path) = nullptr;
   // Whether the application's current window belongs to the active application.
   std::int32_t (*isApplicationActive)(CInterpretor&) = nullptr;
+  // The counted attachment of the process-memory statistics: first and last on every
+  // interpreter thread.
+  std::int32_t (*attachMemoryStatistics)() = nullptr;
+  std::int32_t (*detachMemoryStatistics)() = nullptr;
 };
 NeighbourHooks& GetNeighbourHooks();
 

@@ -52,45 +52,86 @@ int ReadMsAdpcmFormat(const std::uint8_t* record, std::uint32_t size, MsAdpcmFor
   return 1;
 }
 
+namespace {
+
+// One code of one channel: the prediction from the last two samples, the new step.
+struct ChannelCoder {
+  int c1, c2, delta, s1, s2;
+  inline int Decode(int code) {
+    const int signed_code = code >= 8 ? code - 16 : code;
+    std::int64_t predicted = ((static_cast<std::int64_t>(s1) * c1 + static_cast<std::int64_t>(s2) * c2) >> 8) +
+                             signed_code * delta;
+    if (predicted > 32767) predicted = 32767;
+    if (predicted < -32768) predicted = -32768;
+    s2 = s1;
+    s1 = static_cast<int>(predicted);
+    const int next = (delta * kAdaptation[code]) >> 8;
+    delta = next < 16 ? 16 : (next > kMostDelta ? kMostDelta : next);
+    return s1;
+  }
+};
+
+template <bool Eight>
+inline void Store(std::uint8_t*& out, int sample) {
+  if constexpr (Eight) {
+    *out++ = static_cast<std::uint8_t>((sample >> 8) - 128);
+  } else {
+    out[0] = static_cast<std::uint8_t>(sample & 0xFF);
+    out[1] = static_cast<std::uint8_t>((sample >> 8) & 0xFF);
+    out += 2;
+  }
+}
+
+// count codes of a block from its code bytes: high nibble first, channels interleaved.
+template <int Channels, bool Eight>
+void DecodeCodes(const std::uint8_t* codes, std::uint32_t count, ChannelCoder* coders, std::uint8_t*& out) {
+  std::uint32_t n = 0;
+  for (; n + 2 <= count; n += 2) {
+    const int byte = codes[n / 2];
+    Store<Eight>(out, coders[0].Decode(byte >> 4));
+    Store<Eight>(out, coders[Channels - 1].Decode(byte & 0x0F));
+  }
+  if (n < count) Store<Eight>(out, coders[0].Decode(codes[n / 2] >> 4));
+}
+
+}  // namespace
+
 std::uint32_t DecodeMsAdpcm(const MsAdpcmFormat& f, const std::uint8_t* input, const WaveFormat& native,
                             std::uint8_t* output, std::uint32_t input_bytes, std::uint32_t capacity) {
   const int channels = f.channels;
   if (channels < 1 || channels > 2 || f.blockAlign == 0) return 0;
-  Writer w{output, capacity, 0, native.bitsPerSample == 8};
+  const bool eight = native.bitsPerSample == 8;
+  const std::uint32_t sample_bytes = eight ? 1 : 2;
+  Writer w{output, capacity, 0, eight};
   const std::uint32_t header = 7u * channels;
   for (std::uint32_t block = 0; block + header <= input_bytes; block += f.blockAlign) {
     const std::uint8_t* p = input + block;
     const std::uint32_t block_bytes = input_bytes - block < f.blockAlign ? input_bytes - block : f.blockAlign;
-    int c1[2], c2[2], delta[2], s1[2], s2[2];
+    ChannelCoder coders[2];
     for (int c = 0; c < channels; ++c) {
       const int predictor = p[c];
       if (predictor >= f.coefficientCount) return 0;
-      c1[c] = f.coefficients[predictor][0];
-      c2[c] = f.coefficients[predictor][1];
-      delta[c] = I16(p + channels + 2 * c);
-      s1[c] = I16(p + 3 * channels + 2 * c);
-      s2[c] = I16(p + 5 * channels + 2 * c);
+      coders[c] = ChannelCoder{f.coefficients[predictor][0], f.coefficients[predictor][1], I16(p + channels + 2 * c),
+                               I16(p + 3 * channels + 2 * c), I16(p + 5 * channels + 2 * c)};
     }
     for (int c = 0; c < channels; ++c)
-      if (!w.Put(s2[c])) return w.written;
+      if (!w.Put(coders[c].s2)) return w.written;
     for (int c = 0; c < channels; ++c)
-      if (!w.Put(s1[c])) return w.written;
+      if (!w.Put(coders[c].s1)) return w.written;
+    // The codes the block holds, as far as the input and the output go.
     const std::uint32_t codes = (static_cast<std::uint32_t>(f.samplesPerBlock) - 2u) * channels;
-    for (std::uint32_t n = 0; n < codes; ++n) {
-      const std::uint32_t byte = header + n / 2;
-      if (byte >= block_bytes) return w.written;
-      const int code = (n % 2 == 0) ? (p[byte] >> 4) : (p[byte] & 0x0F);
-      const int c = static_cast<int>(n % channels);
-      const int signed_code = code >= 8 ? code - 16 : code;
-      std::int64_t predicted = ((s1[c] * c1[c] + s2[c] * c2[c]) >> 8) + static_cast<std::int64_t>(signed_code) * delta[c];
-      if (predicted > 32767) predicted = 32767;
-      if (predicted < -32768) predicted = -32768;
-      s2[c] = s1[c];
-      s1[c] = static_cast<int>(predicted);
-      const std::int64_t next = (static_cast<std::int64_t>(delta[c]) * kAdaptation[code]) >> 8;
-      delta[c] = next < 16 ? 16 : (next > kMostDelta ? kMostDelta : static_cast<int>(next));
-      if (!w.Put(static_cast<int>(predicted))) return w.written;
+    std::uint32_t count = codes;
+    count = count < (block_bytes - header) * 2 ? count : (block_bytes - header) * 2;
+    const std::uint32_t room = (capacity - w.written) / sample_bytes;
+    count = count < room ? count : room;
+    std::uint8_t* out = output + w.written;
+    if (channels == 1) {
+      eight ? DecodeCodes<1, true>(p + header, count, coders, out) : DecodeCodes<1, false>(p + header, count, coders, out);
+    } else {
+      eight ? DecodeCodes<2, true>(p + header, count, coders, out) : DecodeCodes<2, false>(p + header, count, coders, out);
     }
+    w.written = static_cast<std::uint32_t>(out - output);
+    if (count < codes) return w.written;  // the input or the output ran out inside the block
   }
   return w.written;
 }

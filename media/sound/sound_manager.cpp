@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <thread>
 
 #include "media/sound/sound_voice.h"
 #include "platform/audio/multimedia_timer.h"
 #include "platform/audio/output.h"
 #include "platform/base/clock.h"
 #include "platform/base/interlocked.h"
+#include "platform/base/virtual_clock.h"
 #include "platform/base/wait.h"
 #include "platform/window/activation.h"
 #include "platform/window/def_window_proc.h"
@@ -54,8 +56,17 @@ void StreamTimerProc(win::UINT, win::UINT, win::DWORD_PTR, win::DWORD_PTR, win::
   GetDSoundMgr().Tick();
 }
 
-// Takes the busy flag: exchange until it was free, sleeping 100 ms between attempts.
+// Takes the busy flag: exchange until it was free, sleeping 100 ms between attempts. Under the
+// virtual clock the flag is only ever held by a refill pass that runs at this same clock time, so
+// the caller waits for it without letting time move: a sleep would shift the caller's work by
+// 100 ms, or not, as the two threads happen to be scheduled, and two runs would differ. (A thread
+// that computes holds the virtual clock still.)
 void TakeBusy(win::LONG* flag) {
+  if (win::InterlockedExchange(flag, 1) == 0) return;
+  if (dynamic_cast<const platform::VirtualClock*>(&platform::Clock()) != nullptr) {
+    while (win::InterlockedExchange(flag, 1) != 0) std::this_thread::yield();
+    return;
+  }
   while (win::InterlockedExchange(flag, 1) != 0) win::Sleep(100);
 }
 
@@ -73,9 +84,17 @@ cDSoundMgr& GetDSoundMgr() {
 
 void InstallSoundManager() {
   SetSoundMgr(&GetDSoundMgr());
-  // The output seam pulls the mixer; cursor reads render up to the clock's now first.
+  // The output seam pulls the mixer; cursor reads render up to the clock's now first. Only a capture
+  // needs those frames kept for its pulls: without one (the null output, or none, as in the saver)
+  // they are dropped as they are rendered, so that a long run does not pile them up.
   win::audio::Mixer& mixer = win::audio::GetMixer();
-  if (!mixer.clock_paced()) mixer.SetClockPacing(true, platform::NowMs());
+  if (!mixer.clock_paced()) {
+    if (platform::audio::AudioOutputKeepsFrames()) {
+      mixer.SetClockPacing(true, platform::NowMs());
+    } else {
+      mixer.SetClockPacing(true, platform::NowMs(), [](const std::int16_t*, std::size_t) {});
+    }
+  }
   win::audio::SetOutputSource([](std::int16_t* samples, std::size_t frames) { win::audio::GetMixer().Pull(samples, frames); });
 }
 
@@ -98,6 +117,14 @@ std::int32_t cDSoundMgr::PanToDirectSound(std::int32_t pan) {
 }
 
 cSoundDevice* cDSoundMgr::CreateDevice(std::int32_t flags, void* window) {
+  // The interpreter thread makes its device as the run starts: that moment is frame 0 of a paced
+  // output, so a capture's first frame is run time 0 however long the start-up took.
+  bool first;
+  {
+    SoundLockScope lock;
+    first = m_deviceCount == 0;
+  }
+  if (first) win::audio::GetMixer().SetClockZero(platform::NowMs());
   return new (std::nothrow) cDSoundDevice(this, flags, static_cast<win::HWND>(window));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/audio/direct_sound.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -268,8 +269,17 @@ HRESULT IDirectSoundBuffer::Stop() {
 }
 
 HRESULT IDirectSoundBuffer::Restore() {
-  std::lock_guard<std::mutex> guard(lock_);
-  lost_ = false;
+  bool was_lost;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    was_lost = lost_;
+    lost_ = false;
+  }
+  // The memory came back without its contents: silence, played from the start once it plays again.
+  if (was_lost && channel_ != nullptr) {
+    audio::GetMixer().SetPosition(channel_.get(), 0);
+    std::fill(bytes_.begin(), bytes_.end(), format_.wBitsPerSample == 8 ? 0x80 : 0);
+  }
   return DS_OK;
 }
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/base/clock.h"
 
 namespace win::audio {
@@ -51,7 +55,23 @@ void MixFrames(ChannelState& s, float* acc, std::size_t count) {
     std::size_t i = 0;
     while (i < count && s.playing) {
       const std::size_t run = std::min<std::size_t>(count - i, s.frames - s.frame);
-      for (std::size_t k = 0; k < run; ++k) {
+      std::size_t k = 0;
+#if defined(__SSE2__)
+      if constexpr (Bits == 16 && Channels == 2) {
+        // Four frames at a time: the same products and sums as the loop below.
+        const __m128 gains = _mm_setr_ps(s.gain_left, s.gain_right, s.gain_left, s.gain_right);
+        const std::uint8_t* src = s.bytes + static_cast<std::size_t>(s.frame) * 4;
+        float* dst = acc + 2 * i;
+        for (; k + 4 <= run; k += 4) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * k));
+          const __m128 lo = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+          const __m128 hi = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+          _mm_storeu_ps(dst + 2 * k, _mm_add_ps(_mm_loadu_ps(dst + 2 * k), _mm_mul_ps(lo, gains)));
+          _mm_storeu_ps(dst + 2 * k + 4, _mm_add_ps(_mm_loadu_ps(dst + 2 * k + 4), _mm_mul_ps(hi, gains)));
+        }
+      }
+#endif
+      for (; k < run; ++k) {
         float l, r;
         FrameAt<Bits, Channels>(s.bytes, s.frame + static_cast<std::uint32_t>(k), &l, &r);
         acc[2 * (i + k)] += l * s.gain_left;
@@ -70,13 +90,40 @@ void MixFrames(ChannelState& s, float* acc, std::size_t count) {
     }
     return;
   }
-  for (std::size_t i = 0; i < count && s.playing; ++i) {
+  for (std::size_t i = 0; i < count && s.playing;) {
+    // A run in which both neighbours of every output frame lie inside the buffer. With phase 0 the
+    // interpolation gives the frame itself, exactly.
+    const std::uint32_t last = s.frames - 1;
+    while (i < count && s.frame < last) {
+      float l0, r0, l1, r1;
+      FrameAt<Bits, Channels>(s.bytes, s.frame, &l0, &r0);
+      FrameAt<Bits, Channels>(s.bytes, s.frame + 1, &l1, &r1);
+      const float f = static_cast<float>(s.phase >> 8) * kFractionScale;
+      acc[2 * i] += (l0 + (l1 - l0) * f) * s.gain_left;
+      acc[2 * i + 1] += (r0 + (r1 - r0) * f) * s.gain_right;
+      ++i;
+      s.phase += s.step;
+      s.frame += static_cast<std::uint32_t>(s.phase >> 32);
+      s.phase &= kOne - 1;
+    }
+    if (s.frame >= s.frames) {
+      // Stepped past the end.
+      if (s.looping) {
+        s.frame %= s.frames;
+      } else {
+        s.playing = false;
+        s.frame = 0;
+        s.phase = 0;
+      }
+      continue;
+    }
+    if (i >= count) break;
+    // The last frame: its next neighbour is the first again when looping, else itself.
     float l0, r0;
     FrameAt<Bits, Channels>(s.bytes, s.frame, &l0, &r0);
     float l = l0, r = r0;
     if (s.phase != 0) {
-      std::uint32_t next = s.frame + 1;
-      if (next >= s.frames) next = s.looping ? 0 : s.frame;
+      const std::uint32_t next = s.looping ? 0 : s.frame;
       float l1, r1;
       FrameAt<Bits, Channels>(s.bytes, next, &l1, &r1);
       const float f = static_cast<float>(s.phase >> 8) * kFractionScale;
@@ -85,6 +132,7 @@ void MixFrames(ChannelState& s, float* acc, std::size_t count) {
     }
     acc[2 * i] += l * s.gain_left;
     acc[2 * i + 1] += r * s.gain_right;
+    ++i;
     s.phase += s.step;
     const std::uint64_t advance = s.phase >> 32;
     s.phase &= kOne - 1;
@@ -189,7 +237,17 @@ void Mixer::RenderLocked(std::int16_t* out, std::size_t frames) {
       if (c->playing_) MixBuffer(*c, acc_, n);
     for (StreamChannel* c : streams_)
       if (c->playing_) MixStream(*c, acc_, n);
-    for (std::size_t i = 0; i < 2 * n; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Clipped, then rounded to nearest (even) by the conversion, as the loop below does it.
+    const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= 2 * n; i += 8) {
+      const __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(acc_ + i), low), high));
+      const __m128i b = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(acc_ + i + 4), low), high));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < 2 * n; ++i) {
       float v = std::nearbyint(acc_[i]);
       v = std::clamp(v, -32768.0f, 32767.0f);
       out[i] = static_cast<std::int16_t>(v);
@@ -229,6 +287,15 @@ void Mixer::Pull(std::int16_t* out, std::size_t frames) {
     pending_head_ = 0;
   }
   if (take < frames) RenderLocked(out + 2 * take, frames - take);
+}
+
+void Mixer::SetClockZero(std::uint64_t zero_ms) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!paced_) return;
+  zero_ms_ = zero_ms;
+  rendered_ = 0;
+  pending_.clear();
+  pending_head_ = 0;
 }
 
 bool Mixer::clock_paced() const {

@@ -113,6 +113,9 @@ class Mixer {
   void SetClockPacing(bool on, std::uint64_t zero_ms,
                       std::function<void(const std::int16_t*, std::size_t)> sink = nullptr);
   bool clock_paced() const;
+  // Under clock pacing, moves frame 0 to zero_ms (the start of a run): what was rendered before is
+  // dropped, the sink stays. Nothing otherwise.
+  void SetClockZero(std::uint64_t zero_ms);
   // What the output seam pulls: under clock pacing without a sink, the frames the cursor reads have
   // already rendered come first (so the output hears exactly what the cursors saw), then new ones.
   void Pull(std::int16_t* out, std::size_t frames);

@@ -1,6 +1,7 @@
 #include "platform/audio/multimedia_timer.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -23,7 +24,11 @@ struct TimerEvent {
   std::uint64_t due;
 };
 
-// The one timer thread, started with the first event and kept for the process.
+void StopTimerThreadAtExit();
+
+// The one timer thread, started with the first event and kept for the process until its exit
+// begins: then it is stopped and parked outside the layer before the layer's static objects (the
+// clock among them) go, so that it never wakes into them.
 class TimerService {
  public:
   MMRESULT Set(UINT delay, LPTIMECALLBACK callback, DWORD_PTR user, bool periodic) {
@@ -38,6 +43,10 @@ class TimerService {
         return 0;
       }
       CloseHandle(reinterpret_cast<HANDLE>(thread));
+      started_ = true;
+      // Registered after the layer objects that the thread uses were made, so it runs before
+      // their destruction.
+      std::atexit(&StopTimerThreadAtExit);
     }
     const UINT id = next_id_++;
     if (next_id_ == 0) next_id_ = 1;
@@ -53,6 +62,15 @@ class TimerService {
       idle_.wait(guard, [&] { return running_ != id; });
     SetEvent(wake_);
     return TIMERR_NOERROR;
+  }
+
+  // At exit, when the main thread's own layer record is gone already: only plain waits here.
+  void StopThread() {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!started_) return;
+    stopping_ = true;
+    SetEvent(wake_);
+    idle_.wait(guard, [&] { return parked_; });
   }
 
   int Count() {
@@ -90,7 +108,7 @@ class TimerService {
   void Run() {
     std::unique_lock<std::mutex> guard(lock_);
     thread_id_ = std::this_thread::get_id();
-    for (;;) {
+    while (!stopping_) {
       const std::uint64_t now = platform::NowMs();
       // The earliest due event, in id order among equals so that runs repeat exactly.
       UINT due_id = 0;
@@ -123,6 +141,10 @@ class TimerService {
       WaitForSingleObject(wake, wait);
       guard.lock();
     }
+    // Stopped for the exit: the thread stays here, out of the layer, until the process ends.
+    parked_ = true;
+    idle_.notify_all();
+    for (;;) idle_.wait(guard);
   }
 
   std::mutex lock_;
@@ -132,6 +154,9 @@ class TimerService {
   UINT next_id_ = 1;
   UINT running_ = 0;
   HANDLE wake_ = nullptr;
+  bool started_ = false;
+  bool stopping_ = false;
+  bool parked_ = false;
   std::thread::id thread_id_;
 };
 
@@ -139,6 +164,8 @@ TimerService& Service() {
   static TimerService* service = new TimerService();  // the thread outlives static destruction
   return *service;
 }
+
+void StopTimerThreadAtExit() { Service().StopThread(); }
 
 }  // namespace
 

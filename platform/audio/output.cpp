@@ -163,4 +163,10 @@ std::uint64_t AudioFramesOut() {
   return out.frames;
 }
 
+bool AudioOutputKeepsFrames() {
+  Output& out = TheOutput();
+  std::lock_guard guard(out.lock);
+  return out.open && out.wav != nullptr;
+}
+
 }  // namespace platform::audio

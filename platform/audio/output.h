@@ -36,5 +36,8 @@ void PumpAudioOutput(std::uint64_t run_ms);
 bool CloseAudioOutput(std::uint64_t run_ms, std::string* error);
 // Frames passed on since the output opened.
 std::uint64_t AudioFramesOut();
+// Whether an open output keeps what it is given (a capture file): otherwise nothing needs the
+// frames rendered ahead of its pulls.
+bool AudioOutputKeepsFrames();
 
 }  // namespace platform::audio

@@ -1,15 +1,20 @@
 // Loadable modules: LoadLibraryA, GetProcAddress and FreeLibrary over a table of modules built
-// into the player, and COM's per-thread start.
+// into the player and over the host's shared objects, and COM's per-thread start.
 //
-// A module is found by the file part of the name (after the last '\' or '/'), compared ignoring
-// ASCII case. Any other name fails with ERROR_MOD_NOT_FOUND (126); a missing export with
+// A built-in module is found by the file part of the name (after the last '\' or '/'), compared
+// ignoring ASCII case. Any other name is a shared object loaded with dlopen (RTLD_NOW |
+// RTLD_LOCAL): a Windows path through the drive map, a bare name searched as dlopen searches. A
+// missing module fails with ERROR_MOD_NOT_FOUND (126), a file that is no shared object of this
+// machine (a PE DLL among them) with ERROR_BAD_EXE_FORMAT (193), a missing export with
 // ERROR_PROC_NOT_FOUND (127). Each LoadLibraryA of a module counts one reference that FreeLibrary
 // gives back; the module's release runs when the last one goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/base/error_text.h"
 #include "platform/base/win_types.h"
 
 namespace win {
@@ -18,8 +23,6 @@ struct HINSTANCE__;
 using HMODULE = HINSTANCE__*;
 using FARPROC = void (*)();
 
-inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
-inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 inline constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 
 HMODULE LoadLibraryA(const char* name);
@@ -54,5 +57,13 @@ struct BuiltinModule {
 
 // Adds a module to the table (a module of the same name is replaced). Call before loading.
 void RegisterBuiltinModule(const BuiltinModule& module);
+
+// Loads a shared object from its bytes through a sealed memory file, for copies whose folder does
+// not allow mapping code; a handle as LoadLibraryA gives, or null with ERROR_BAD_EXE_FORMAT.
+win::HMODULE LoadLibraryFromBytes(const void* bytes, std::size_t size);
+
+// Whether the file system that holds a Windows folder lets code be mapped from it (it is not
+// mounted noexec). False when the folder cannot be found.
+bool FolderAllowsCode(const char* windows_folder);
 
 }  // namespace platform

@@ -103,6 +103,7 @@ class ScriptRun {
     interpreter_->AddHostSource("test.src", text);
     return interpreter_->CompileAndRun(receiver_, 0, nullptr, 0);
   }
+  InterpreterThreadRecord& Record() { return record_; }
   std::string ErrorText() {
     char text[256];
     receiver_.GetErrorText(text, sizeof text);

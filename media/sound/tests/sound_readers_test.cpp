@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -179,13 +180,102 @@ TEST(SoundReaders, WaveChunkOrderTruncationAndBadFormats) {
   EXPECT_EQ(ParseWave(&l, &start, &length, &record), 2);
 }
 
+// AIFF and AIFC images written here, big-endian, with the rate as an 80-bit extended number.
+void PutBe16(std::vector<std::uint8_t>& b, unsigned v) {
+  b.push_back((v >> 8) & 0xFF);
+  b.push_back(v & 0xFF);
+}
+void PutBe32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  PutBe16(b, v >> 16);
+  PutBe16(b, v & 0xFFFF);
+}
+// A whole positive rate, 0, or (exponent all ones) infinity.
+void PutExtended(std::vector<std::uint8_t>& b, std::uint32_t rate, bool infinite = false) {
+  int exponent = 0;
+  std::uint64_t mantissa = 0;
+  if (infinite) {
+    exponent = 0x7FFF;
+  } else if (rate != 0) {
+    int top = 31;
+    while (!(rate >> top)) --top;
+    exponent = 16383 + top;
+    mantissa = static_cast<std::uint64_t>(rate) << (63 - top);
+  }
+  PutBe16(b, static_cast<unsigned>(exponent));
+  PutBe32(b, static_cast<std::uint32_t>(mantissa >> 32));
+  PutBe32(b, static_cast<std::uint32_t>(mantissa));
+}
+struct AiffSpec {
+  const char* form = "AIFF";
+  unsigned channels = 1, bits = 16;
+  std::uint32_t rate = 22050;
+  bool infinite = false;
+  const char* compression = "NONE";
+};
+std::vector<std::uint8_t> Aiff(const AiffSpec& spec, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> comm, b;
+  PutBe16(comm, spec.channels);
+  PutBe32(comm, static_cast<std::uint32_t>(data.size() / (spec.channels * spec.bits / 8 ? spec.channels * spec.bits / 8 : 1)));
+  PutBe16(comm, spec.bits);
+  PutExtended(comm, spec.rate, spec.infinite);
+  if (std::strcmp(spec.form, "AIFC") == 0) PutId(comm, spec.compression);
+  PutId(b, "FORM");
+  PutBe32(b, static_cast<std::uint32_t>(4 + 8 + comm.size() + 16 + data.size()));
+  PutId(b, spec.form);
+  PutId(b, "COMM");
+  PutBe32(b, static_cast<std::uint32_t>(comm.size()));
+  b.insert(b.end(), comm.begin(), comm.end());
+  PutId(b, "SSND");
+  PutBe32(b, static_cast<std::uint32_t>(8 + data.size()));
+  PutBe32(b, 0);
+  PutBe32(b, 0);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+TEST(SoundReaders, ParseAiffResultsForGoodTruncatedAndDamagedFiles) {
+  const std::vector<std::uint8_t> data(200, 0x11);
+  struct Case { const char* what; AiffSpec spec; std::size_t keep; int result; };
+  AiffSpec aifc;
+  aifc.form = "AIFC";
+  AiffSpec ima = aifc;
+  ima.compression = "ima4";
+  AiffSpec deep, slow, zero, endless, fast, eight;
+  deep.bits = 24;
+  slow.rate = 500;
+  zero.rate = 0;
+  endless.infinite = true;
+  fast.rate = 400000;
+  eight.bits = 8;
+  const Case cases[] = {
+      {"plain", AiffSpec{}, 0, 0}, {"aifc none", aifc, 0, 0}, {"8 bits", eight, 0, 0},
+      {"no form", AiffSpec{}, 10, 7}, {"in comm header", AiffSpec{}, 16, 7}, {"in comm", AiffSpec{}, 30, 7},
+      {"no ssnd", AiffSpec{}, 38, 7}, {"compressed", ima, 0, 9}, {"24 bits", deep, 0, 8},
+      {"rate 500", slow, 0, 8}, {"rate 0", zero, 0, 8}, {"rate infinite", endless, 0, 8}, {"rate 400000", fast, 0, 8},
+  };
+  for (const Case& c : cases) {
+    auto bytes = Aiff(c.spec, data);
+    if (c.keep != 0) bytes.resize(c.keep);
+    CMemoryInputStream s;
+    s.SetMemory(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    std::uint32_t start = 0, length = 0;
+    WaveFormat native;
+    EXPECT_EQ(ParseAiff(&s, &start, &length, &native), c.result) << c.what;
+    if (c.result == 0) {
+      EXPECT_EQ(length, 200u) << c.what;
+      EXPECT_EQ(native.samplesPerSecond, 22050u) << c.what;
+    }
+  }
+}
+
 // MS-ADPCM: an encoder of random valid blocks and a decoder written from the format's formula.
 constexpr int kAdapt[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
 constexpr int kCoef[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
 
-std::vector<std::uint8_t> AdpcmFormat(unsigned channels, unsigned rate, unsigned block) {
+// samples: per block; 0 for as many as a block holds.
+std::vector<std::uint8_t> AdpcmFormat(unsigned channels, unsigned rate, unsigned block, unsigned samples = 0) {
   std::vector<std::uint8_t> f;
-  const unsigned samples = (block - 7 * channels) * 2 / channels + 2;
+  if (samples == 0) samples = (block - 7 * channels) * 2 / channels + 2;
   Put16(f, 2);
   Put16(f, channels);
   Put32(f, rate);
@@ -214,9 +304,10 @@ std::vector<std::uint8_t> RandomBlocks(unsigned channels, unsigned block, unsign
   return b;
 }
 
-std::vector<std::int16_t> ReferenceDecode(const std::vector<std::uint8_t>& in, unsigned channels, unsigned block) {
+std::vector<std::int16_t> ReferenceDecode(const std::vector<std::uint8_t>& in, unsigned channels, unsigned block,
+                                          unsigned samples = 0) {
   std::vector<std::int16_t> out;
-  const unsigned samples = (block - 7 * channels) * 2 / channels + 2;
+  if (samples == 0) samples = (block - 7 * channels) * 2 / channels + 2;
   auto s16 = [&](std::size_t at) { return static_cast<std::int16_t>(in[at] | (in[at + 1] << 8)); };
   for (std::size_t base = 0; base + block <= in.size(); base += block) {
     int pred[2], delta[2], s1[2], s2[2];
@@ -265,6 +356,33 @@ TEST(SoundReaders, MsAdpcmEqualsTheFormulaAcrossBlockSizes) {
       ASSERT_EQ(got, 4000u);
       EXPECT_EQ(std::memcmp(tail.data(), decoded.data() + at, 4000), 0);
     }
+}
+
+TEST(SoundReaders, MsAdpcmMonoBlockWithAnOddCodeCountStaysInsideTheBlock) {
+  // 2 + 2 x 249 - 1 samples: the block's last byte holds one code, its low half unused. Each block
+  // sits in an allocation of its own size, so a read past it is a sanitizer report.
+  constexpr unsigned kBlock = 256, kSamples = (kBlock - 7) * 2 + 1;
+  const auto record = AdpcmFormat(1, 22050, kBlock, kSamples);
+  MsAdpcmFormat format;
+  ASSERT_EQ(ReadMsAdpcmFormat(record.data(), static_cast<std::uint32_t>(record.size()), &format), 1);
+  const WaveFormat native{1, 1, 22050, 44100, 2, 16, 0};
+  const auto blocks = RandomBlocks(1, kBlock, 3, 77);
+  const auto expected = ReferenceDecode(blocks, 1, kBlock, kSamples);
+  ASSERT_EQ(expected.size(), 3u * kSamples);
+  for (unsigned k = 0; k < 3; ++k) {
+    auto one = std::make_unique<std::uint8_t[]>(kBlock);
+    std::memcpy(one.get(), blocks.data() + k * kBlock, kBlock);
+    std::vector<std::uint8_t> out(kSamples * 2);
+    ASSERT_EQ(DecodeMsAdpcm(format, one.get(), native, out.data(), kBlock, kSamples * 2), kSamples * 2);
+    EXPECT_EQ(std::memcmp(out.data(), expected.data() + k * kSamples, out.size()), 0) << k;
+  }
+  // Through the reader, the data chunk ending the file.
+  MemoryFile file;
+  file.bytes = Wave(record, blocks);
+  ASSERT_EQ(file.Open(), 0);
+  const auto decoded = ReadAll(file.holder);
+  ASSERT_EQ(decoded.size(), expected.size() * 2);
+  EXPECT_EQ(std::memcmp(decoded.data(), expected.data(), decoded.size()), 0);
 }
 
 TEST(SoundReaders, MsAdpcmFromSoxMatchesSoxDecoding) {

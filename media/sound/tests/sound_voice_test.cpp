@@ -136,6 +136,20 @@ TEST_F(VoiceFixture, LoopCountGivesExactCopiesThenSilence) {
   voice->Destroy();
 }
 
+TEST_F(VoiceFixture, AnEndlessLoopOfAShortSoundRepeatsExactly) {
+  const auto data = Noise(1764 * 4, 14);  // 40 ms
+  cSoundVoice* voice = Load(data);
+  voice->SetLoop(true, 0);
+  const std::size_t start = Now();
+  ASSERT_EQ(voice->Play(), 1);
+  Run(1000);
+  for (int pass = 0; pass < 24; ++pass)
+    ASSERT_EQ(FirstDifference(Captured(start + pass * 1764, data.size()), data), -1) << pass;
+  EXPECT_EQ(voice->IsPlaying(), 1);
+  EXPECT_EQ(voice->IsLooping(), 1);
+  voice->Stop(true, true);
+}
+
 TEST_F(VoiceFixture, StreamingSetPosStartsThereAndStaticStartsAtZero) {
   const auto data = Noise(5 * 176400, 3);
   cSoundVoice* voice = Load(data);
@@ -152,6 +166,61 @@ TEST_F(VoiceFixture, StreamingSetPosStartsThereAndStaticStartsAtZero) {
   fixed->Play();
   Run(1100);
   EXPECT_EQ(FirstDifference(Captured(start, short_data.size()), short_data), -1);
+}
+
+TEST_F(VoiceFixture, ALostStreamingBufferIsRestoredRefilledAndRestarted) {
+  const auto data = Noise(4 * 176400, 12);
+  auto* voice = static_cast<cDSoundVoice*>(Load(data));
+  ASSERT_FALSE(voice->is_static());
+  ASSERT_EQ(voice->Play(), 1);
+  Run(1000);
+  const std::size_t lost_at = Now();
+  voice->buffer()->LoseForTest();
+  win::DWORD status = 0;
+  voice->buffer()->GetStatus(&status);
+  EXPECT_EQ(status, win::DSBSTATUS_BUFFERLOST);
+  void* part = nullptr;
+  win::DWORD bytes = 0;
+  EXPECT_EQ(voice->buffer()->Lock(0, 4, &part, &bytes, nullptr, nullptr, 0), win::DSERR_BUFFERLOST);
+  // The next refill restores the buffer, writes a third of it from where the source stands and
+  // starts it again: the sound goes on from there, what was queued is gone.
+  clock.Advance(50);
+  const std::size_t restart = Now();
+  const std::uint64_t read = voice->holder().GetPosition();
+  GetDSoundMgr().Tick();
+  EXPECT_EQ(voice->IsPlaying(), 1);
+  Run(4000);
+  for (std::size_t i = lost_at * 2; i < restart * 2; ++i) ASSERT_EQ(capture[i], 0) << i;
+  const std::vector<std::uint8_t> rest(data.begin() + static_cast<std::ptrdiff_t>(read), data.end());
+  EXPECT_EQ(FirstDifference(Captured(restart, rest.size()), rest), -1);
+  for (std::size_t i = (restart * 4 + rest.size()) / 2; i < capture.size(); ++i) ASSERT_EQ(capture[i], 0) << i;
+  EXPECT_EQ(voice->IsPlaying(), 0);
+  EXPECT_EQ(voice->IsCompleted(), 1);
+  voice->Destroy();
+}
+
+TEST_F(VoiceFixture, ATickDuringAHoldIsSkippedAndTheNextOneRefills) {
+  const auto data = Noise(4 * 176400, 13);
+  cSoundVoice* voice = Load(data);
+  const std::size_t start = Now();
+  ASSERT_EQ(voice->Play(), 1);
+  Run(500);
+  ASSERT_TRUE(GetDSoundMgr().timer_running());
+  const std::uint64_t before = voice->holder().GetPosition();
+  GetDSoundMgr().HoldOffTimer();
+  EXPECT_EQ(GetDSoundMgr().busy(), 1);
+  clock.Advance(50);
+  GetDSoundMgr().Tick();
+  EXPECT_EQ(voice->holder().GetPosition(), before);  // skipped: nothing read, nothing written
+  GetDSoundMgr().EndTimerHold();
+  EXPECT_EQ(GetDSoundMgr().busy(), 0);
+  clock.Advance(50);
+  GetDSoundMgr().Tick();
+  // The next tick writes what both periods played.
+  EXPECT_EQ(voice->holder().GetPosition(), before + 2 * 8820u);  // 2 x 50 ms of 4-byte frames
+  Run(4500);
+  EXPECT_EQ(FirstDifference(Captured(start, data.size()), data), -1);
+  voice->Destroy();
 }
 
 TEST_F(VoiceFixture, SettingsStopAllAndTables) {
@@ -187,6 +256,39 @@ TEST_F(VoiceFixture, SettingsStopAllAndTables) {
 }  // namespace
 
 namespace {
+
+// Frame 0 of a paced output is the making of the run's first device, however long after the
+// manager's installation that comes: a sound played then starts the capture.
+TEST(VoiceClockZero, TheRunsFirstDeviceIsFrameZero) {
+  platform::ScopedManualClock clock;
+  GetDSoundMgr().SetManualTicksForTest(true);
+  win::audio::GetMixer().ResetForTest();
+  std::vector<std::int16_t> capture;
+  win::audio::GetMixer().SetClockPacing(true, clock.NowMs(), [&](const std::int16_t* p, std::size_t n) {
+    capture.insert(capture.end(), p, p + 2 * n);
+  });
+  clock.Advance(300);
+  cSoundDevice* device = GetDSoundMgr().CreateDevice(0, nullptr);
+  ASSERT_NE(device, nullptr);
+  device->Open(nullptr);
+  const auto data = Noise(44100, 31);
+  const auto image = WaveImage(2, 44100, 16, data);
+  CMemoryInputStream stream;
+  stream.SetMemory(image.data(), static_cast<std::uint32_t>(image.size()));
+  cSoundVoice* voice = device->CreateSound(&stream, 0);
+  ASSERT_NE(voice, nullptr);
+  ASSERT_EQ(voice->Play(), 1);
+  clock.Advance(400);
+  win::audio::GetMixer().SyncToClock();
+  ASSERT_EQ(capture.size(), 2u * 17640);
+  std::vector<std::uint8_t> got(data.size());
+  std::memcpy(got.data(), capture.data(), got.size());
+  EXPECT_EQ(FirstDifference(got, data), -1);
+  voice->Destroy();
+  device->Release();
+  win::audio::GetMixer().ResetForTest();
+  GetDSoundMgr().SetManualTicksForTest(false);
+}
 
 // The interpreter's side plays, stops, loops and seeks streaming voices while the timer thread
 // refills them on the real clock.

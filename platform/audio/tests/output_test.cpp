@@ -29,6 +29,7 @@ TEST(AudioOutput, AWavOfARunHoldsItsFramesOfSilenceWithTheFinalSizes) {
   const std::string path = TempPath("output_silence.wav");
   std::string error;
   ASSERT_TRUE(OpenAudioOutput("wav:" + path, &error)) << error;
+  EXPECT_TRUE(AudioOutputKeepsFrames());
   PumpAudioOutput(700);
   ASSERT_TRUE(CloseAudioOutput(1500, &error)) << error;
   const auto b = ReadAll(path);
@@ -68,7 +69,9 @@ TEST(AudioOutput, BadOutputNamesAreRefused) {
   EXPECT_FALSE(OpenAudioOutput("wav:", &error));
   EXPECT_FALSE(OpenAudioOutput("wav:/no/such/folder/x.wav", &error));
   EXPECT_NE(error.find("/no/such/folder/x.wav"), std::string::npos);
+  EXPECT_FALSE(AudioOutputKeepsFrames());
   ASSERT_TRUE(OpenAudioOutput("null", &error));
+  EXPECT_FALSE(AudioOutputKeepsFrames());  // nothing is kept: the mixer need not queue for it
   PumpAudioOutput(1000);
   EXPECT_EQ(AudioFramesOut(), 44100u);
   EXPECT_TRUE(CloseAudioOutput(1000, &error));

@@ -15,6 +15,7 @@ folder of the run. Besides the directives of run_script_test.py, a test may writ
   // expect-missing: NAME        after the run nothing of that name exists
   // then: FILE                  afterwards runs FILE (relative to the test) in the same folders,
                                  with the expectations written in it
+  // env: NAME VALUE             sets a variable for the run; {here} in VALUE is the run's folder
 """
 import os
 import re
@@ -26,7 +27,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import run_script_test  # noqa: E402
 
-SETUP = re.compile(r'//\s*(file|dir|link|hardlink|chmod|deep|expect-file|expect-missing|then):\s?(.*)$')
+SETUP = re.compile(r'//\s*(file|dir|link|hardlink|chmod|deep|expect-file|expect-missing|then|env):\s?(.*)$')
 
 
 def read_setup(path):
@@ -127,6 +128,10 @@ def run_one(runner, test, folder, env):
     saved_env = dict(os.environ)
     os.chdir(folder)
     os.environ.update(env)
+    for kind, rest in steps:
+        if kind == 'env':
+            name, value = rest.split(' ', 1)
+            os.environ[name] = value.replace('{here}', folder)
     try:
         status = run_script_test.run_and_check(cmd, expected, test, dump)
     finally:
@@ -152,8 +157,11 @@ def main():
     runner, test = os.path.abspath(sys.argv[1]), sys.argv[2]
     folder = tempfile.mkdtemp(prefix='marquee-script-')
     try:
+        # No test may end the session or reach a real browser: the opener is a name that cannot
+        # start unless a test names its own.
+        os.environ.pop('MARQUEE_ALLOW_SHUTDOWN', None)
         env = {'XDG_CONFIG_HOME': os.path.join(folder, 'config'), 'TMPDIR': os.path.join(folder, 'tmp'),
-               'HOME': os.path.join(folder, 'home')}
+               'HOME': os.path.join(folder, 'home'), 'MARQUEE_URL_OPENER': os.path.join(folder, 'no-opener')}
         for sub in ('config', 'tmp', 'home', 'work'):
             os.mkdir(os.path.join(folder, sub))
         return run_one(runner, test, os.path.join(folder, 'work'), env)
