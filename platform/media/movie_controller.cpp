@@ -1,0 +1,316 @@
+#include "platform/media/movie_controller.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+
+#include "platform/base/clock.h"
+#include "platform/media/movie_model.h"
+
+namespace qt {
+
+struct MovieControllerRecord {
+  Movie movie = nullptr;
+  Rect bounds{};
+  long flags = 0;         // mcActionSetFlags
+  bool visible = false;
+  bool editing = false;
+  bool keys = false;
+  std::int16_t volume = 0x100;
+  MCActionFilterWithRefConProcPtr filter = nullptr;
+  long ref_con = 0;
+  // One level of undo: the movie's edit lists and selection before the last edit.
+  std::unique_ptr<MovieRecord> undo;
+};
+
+namespace {
+
+std::mutex g_lock;
+std::set<MovieController>& Live() {
+  static auto* live = new std::set<MovieController>;
+  return *live;
+}
+
+bool IsLive(MovieController mc) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return mc && Live().count(mc) && IsLiveMovie(mc->movie);
+}
+
+constexpr ComponentResult kBadController = invalidMovie;
+
+bool Filtered(MovieController mc, short action, void* params) {
+  return mc->filter && mc->filter(mc, action, params, mc->ref_con) != 0;
+}
+
+TimeValue64 ToMovieTime(const TimeRecord* t) {
+  if (!t) return 0;
+  if (t->scale == kMovieTimeScale || t->scale <= 0) return t->value;
+  return t->value * kMovieTimeScale / t->scale;
+}
+
+void Play(MovieController mc, Fixed rate) {
+  Movie m = mc->movie;
+  if (rate != 0) {
+    const TimeValue64 length = m->Duration();
+    TimeValue64 lo = 0;
+    TimeValue64 hi = length;
+    if (m->play_selection && m->selection_duration > 0) {
+      lo = std::clamp<TimeValue64>(m->selection_start, 0, length);
+      hi = std::clamp<TimeValue64>(m->selection_start + m->selection_duration, lo, length);
+    }
+    const TimeValue64 now = m->Now();
+    // Playing on from an end starts again from the other.
+    if (rate > 0 && (now >= hi || now < lo)) SetMovieTimeValue(m, static_cast<TimeValue>(lo));
+    if (rate < 0 && (now <= lo || now > hi)) SetMovieTimeValue(m, static_cast<TimeValue>(hi));
+  }
+  SetMovieRate(m, rate);
+}
+
+void Step(MovieController mc, long frames) {
+  Movie m = mc->movie;
+  SetMovieRate(m, 0);
+  TimeValue64 t = m->Now();
+  Track track = GetMovieIndTrackType(m, 1, VideoMediaType, movieTrackMediaType | movieTrackEnabledOnly);
+  for (long i = 0; i < std::abs(frames); ++i) {
+    TimeValue64 frame = kMovieTimeScale / 10;
+    TimeValue64 source_time = 0;
+    const TimeValue64 probe = frames > 0 ? t : t - 1;
+    if (track) {
+      if (const Segment* s = track->SegmentAt(std::max<TimeValue64>(probe, 0), &source_time)) {
+        frame = s->source->FrameDuration();
+      }
+    }
+    t += frames > 0 ? frame : -frame;
+  }
+  SetMovieTimeValue(m, static_cast<TimeValue>(std::clamp<TimeValue64>(t, 0, m->Duration())));
+}
+
+void CopySelection(MovieRecord& to, const MovieRecord& from) {
+  to.selection_start = from.selection_start;
+  to.selection_duration = from.selection_duration;
+}
+
+void KeepForUndo(MovieController mc) {
+  mc->undo = CloneMovie(*mc->movie);
+  CopySelection(*mc->undo, *mc->movie);
+}
+
+}  // namespace
+
+MovieController NewMovieController(Movie movie, const Rect* bounds, long flags) {
+  if (!IsLiveMovie(movie) || !bounds) {
+    SetMoviesError(paramErr);
+    return nullptr;
+  }
+  try {
+    auto mc = std::make_unique<MovieControllerRecord>();
+    mc->movie = movie;
+    mc->bounds = *bounds;
+    mc->visible = (flags & mcNotVisible) == 0;
+    std::lock_guard<std::mutex> hold(g_lock);
+    Live().insert(mc.get());
+    SetMoviesError(noErr);
+    return mc.release();
+  } catch (const std::bad_alloc&) {
+    SetMoviesError(memFullErr);
+    return nullptr;
+  }
+}
+
+void DisposeMovieController(MovieController mc) {
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!mc || !Live().erase(mc)) return;
+  }
+  if (IsLiveMovie(mc->movie)) SetMovieRate(mc->movie, 0);
+  delete mc;
+}
+
+ComponentResult MCDoAction(MovieController mc, short action, void* params) {
+  if (!IsLive(mc)) return kBadController;
+  const auto value = reinterpret_cast<std::intptr_t>(params);
+  Movie m = mc->movie;
+  switch (action) {
+    case mcActionPlay:
+      if (!Filtered(mc, action, params)) Play(mc, static_cast<Fixed>(value));
+      return noErr;
+    case mcActionResume:
+      if (!Filtered(mc, action, params)) Play(mc, m->preferred_rate);
+      return noErr;
+    case mcActionControllerSizeChanged:
+    case mcActionMovieClick:
+      Filtered(mc, action, params);
+      return noErr;
+    case mcActionGoToTime:
+      SetMovieTimeValue(m, static_cast<TimeValue>(std::clamp<TimeValue64>(ToMovieTime(static_cast<TimeRecord*>(params)), 0,
+                                                                           m->Duration())));
+      return noErr;
+    case mcActionSetVolume:
+      if (!params) return paramErr;
+      mc->volume = *static_cast<std::int16_t*>(params);
+      return noErr;
+    case mcActionGetVolume:
+      if (!params) return paramErr;
+      *static_cast<std::int16_t*>(params) = mc->volume;
+      return noErr;
+    case mcActionStep:
+      Step(mc, static_cast<long>(value));
+      return noErr;
+    case mcActionSetLooping:
+      SetMovieLooping(m, value != 0);
+      return noErr;
+    case mcActionGetLooping:
+      if (!params) return paramErr;
+      *static_cast<Boolean*>(params) = m->looping ? 1 : 0;
+      return noErr;
+    case mcActionSetSelectionBegin:
+      m->selection_start = std::max<TimeValue64>(0, ToMovieTime(static_cast<TimeRecord*>(params)));
+      return noErr;
+    case mcActionSetSelectionDuration:
+      m->selection_duration = std::max<TimeValue64>(0, ToMovieTime(static_cast<TimeRecord*>(params)));
+      return noErr;
+    case mcActionSetKeysEnabled:
+      mc->keys = value != 0;
+      return noErr;
+    case mcActionSetPlaySelection:
+      SetMoviePlaySelection(m, value != 0);
+      return noErr;
+    case mcActionGetPlaySelection:
+      if (!params) return paramErr;
+      *static_cast<Boolean*>(params) = m->play_selection ? 1 : 0;
+      return noErr;
+    case mcActionSetFlags:
+      mc->flags = static_cast<long>(value);
+      return noErr;
+    case mcActionGetFlags:
+      if (!params) return paramErr;
+      *static_cast<long*>(params) = mc->flags;
+      return noErr;
+    default:
+      return paramErr;
+  }
+}
+
+ComponentResult MCSetActionFilterWithRefCon(MovieController mc, MCActionFilterWithRefConProcPtr filter, long refCon) {
+  if (!IsLive(mc)) return kBadController;
+  mc->filter = filter;
+  mc->ref_con = refCon;
+  return noErr;
+}
+
+ComponentResult MCEnableEditing(MovieController mc, Boolean enabled) {
+  if (!IsLive(mc)) return kBadController;
+  mc->editing = enabled != 0;
+  return noErr;
+}
+
+ComponentResult MCGetVisible(MovieController mc) { return IsLive(mc) && mc->visible ? 1 : 0; }
+
+ComponentResult MCSetVisible(MovieController mc, Boolean visible) {
+  if (!IsLive(mc)) return kBadController;
+  mc->visible = visible != 0;
+  return noErr;
+}
+
+ComponentResult MCSetControllerBoundsRect(MovieController mc, const Rect* bounds) {
+  if (!IsLive(mc) || !bounds) return paramErr;
+  mc->bounds = *bounds;
+  Filtered(mc, mcActionControllerSizeChanged, nullptr);
+  return noErr;
+}
+
+ComponentResult MCGetControllerBoundsRect(MovieController mc, Rect* bounds) {
+  if (!IsLive(mc) || !bounds) return paramErr;
+  *bounds = mc->bounds;
+  return noErr;
+}
+
+Movie MCCopy(MovieController mc) {
+  if (!IsLive(mc) || !mc->editing || mc->movie->selection_duration <= 0) return nullptr;
+  return CopyMovieSelection(mc->movie);
+}
+
+Movie MCCut(MovieController mc) {
+  if (!IsLive(mc) || !mc->editing || mc->movie->selection_duration <= 0) return nullptr;
+  Movie m = mc->movie;
+  Movie cut = CopyMovieSelection(m);
+  if (!cut) return nullptr;
+  try {
+    KeepForUndo(mc);
+  } catch (const std::bad_alloc&) {
+    DisposeMovie(cut);
+    SetMoviesError(memFullErr);
+    return nullptr;
+  }
+  const TimeValue start = static_cast<TimeValue>(m->selection_start);
+  DeleteMovieSegment(m, start, static_cast<TimeValue>(m->selection_duration));
+  m->selection_duration = 0;
+  SetMovieTimeValue(m, start);
+  SetMoviesError(noErr);
+  return cut;
+}
+
+ComponentResult MCClear(MovieController mc) {
+  if (!IsLive(mc) || !mc->editing) return paramErr;
+  Movie m = mc->movie;
+  if (m->selection_duration <= 0) return noErr;
+  try {
+    KeepForUndo(mc);
+  } catch (const std::bad_alloc&) {
+    return memFullErr;
+  }
+  const TimeValue start = static_cast<TimeValue>(m->selection_start);
+  const OSErr error = DeleteMovieSegment(m, start, static_cast<TimeValue>(m->selection_duration));
+  m->selection_duration = 0;
+  SetMovieTimeValue(m, start);
+  return error;
+}
+
+ComponentResult MCPaste(MovieController mc, Movie source) {
+  if (!IsLive(mc) || !mc->editing) return paramErr;
+  Movie from = source ? source : NewMovieFromScrap(0);
+  if (!from) return noErr;  // nothing to paste
+  Movie m = mc->movie;
+  OSErr error = noErr;
+  try {
+    KeepForUndo(mc);
+    const TimeValue64 at = m->selection_duration > 0 ? std::min(m->selection_start, m->Duration()) : m->Now();
+    if (m->selection_duration > 0) {
+      error = DeleteMovieSegment(m, static_cast<TimeValue>(at), static_cast<TimeValue>(m->selection_duration));
+    }
+    const TimeValue64 length = from->Duration();
+    if (error == noErr) {
+      error = InsertMovieSegment(from, m, 0, static_cast<TimeValue>(length), static_cast<TimeValue>(at));
+    }
+    if (error == noErr) {
+      m->selection_start = at;
+      m->selection_duration = length;
+      SetMovieTimeValue(m, static_cast<TimeValue>(at + length));
+    }
+  } catch (const std::bad_alloc&) {
+    error = memFullErr;
+  }
+  if (!source) DisposeMovie(from);
+  SetMoviesError(error);
+  return error;
+}
+
+ComponentResult MCUndo(MovieController mc) {
+  if (!IsLive(mc) || !mc->editing) return paramErr;
+  if (!mc->undo) return noErr;
+  Movie m = mc->movie;
+  SetMovieRate(m, 0);
+  std::swap(m->tracks, mc->undo->tracks);
+  for (const auto& t : m->tracks) t->movie = m;
+  for (const auto& t : mc->undo->tracks) t->movie = mc->undo.get();
+  MovieRecord selection;
+  CopySelection(selection, *m);
+  CopySelection(*m, *mc->undo);
+  CopySelection(*mc->undo, selection);
+  SetMovieTimeValue(m, static_cast<TimeValue>(std::min(m->base_value, m->Duration())));
+  return noErr;
+}
+
+}  // namespace qt
