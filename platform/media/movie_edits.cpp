@@ -62,7 +62,6 @@ void Remove(TrackRecord* track, TimeValue64 start, TimeValue64 duration) {
   if (start >= length) return;
   const TimeValue64 end = std::min(start + duration, length);
   std::vector<Segment> kept = Extract(track, 0, start);
-  if (start == 0) kept.clear();
   const std::vector<Segment> tail = Extract(track, end, length - end);
   if (end < length) kept.insert(kept.end(), tail.begin(), tail.end());
   track->edits = std::move(kept);
