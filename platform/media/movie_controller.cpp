@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/base/clock.h"
+#include "platform/media/gworld.h"
 #include "platform/media/movie_model.h"
 
 namespace qt {
@@ -15,6 +16,7 @@ struct MovieControllerRecord {
   Movie movie = nullptr;
   Rect bounds{};
   long flags = 0;         // mcActionSetFlags
+  long create_flags = 0;
   bool visible = false;
   bool editing = false;
   bool keys = false;
@@ -87,6 +89,21 @@ void Step(MovieController mc, long frames) {
   SetMovieTimeValue(m, static_cast<TimeValue>(std::clamp<TimeValue64>(t, 0, m->Duration())));
 }
 
+// The movie's rectangle: the controller's bounds above the bar when the movie is scaled to fit,
+// else its natural size at the bounds' top left.
+void PlaceMovie(MovieController mc) {
+  Rect box = mc->bounds;
+  if (mc->visible) box.bottom = static_cast<std::int16_t>(std::max<int>(box.top, box.bottom - kControllerBarHeight));
+  if (!(mc->create_flags & mcScaleMovieToFit)) {
+    Rect natural{};
+    mc->movie->has_box = false;
+    GetMovieBox(mc->movie, &natural);
+    box.right = static_cast<std::int16_t>(box.left + natural.right);
+    box.bottom = static_cast<std::int16_t>(box.top + natural.bottom);
+  }
+  SetMovieBox(mc->movie, &box);
+}
+
 void CopySelection(MovieRecord& to, const MovieRecord& from) {
   to.selection_start = from.selection_start;
   to.selection_duration = from.selection_duration;
@@ -109,6 +126,8 @@ MovieController NewMovieController(Movie movie, const Rect* bounds, long flags) 
     mc->movie = movie;
     mc->bounds = *bounds;
     mc->visible = (flags & mcNotVisible) == 0;
+    mc->create_flags = flags;
+    PlaceMovie(mc.get());
     std::lock_guard<std::mutex> hold(g_lock);
     Live().insert(mc.get());
     SetMoviesError(noErr);
@@ -211,12 +230,14 @@ ComponentResult MCGetVisible(MovieController mc) { return IsLive(mc) && mc->visi
 ComponentResult MCSetVisible(MovieController mc, Boolean visible) {
   if (!IsLive(mc)) return kBadController;
   mc->visible = visible != 0;
+  PlaceMovie(mc);
   return noErr;
 }
 
 ComponentResult MCSetControllerBoundsRect(MovieController mc, const Rect* bounds) {
   if (!IsLive(mc) || !bounds) return paramErr;
   mc->bounds = *bounds;
+  PlaceMovie(mc);
   Filtered(mc, mcActionControllerSizeChanged, nullptr);
   return noErr;
 }

@@ -83,6 +83,8 @@ std::vector<std::shared_ptr<SourceStream>> ProbeMovieFile(const std::string& hos
 
 namespace qt {
 
+struct GrafPortRecord;
+
 struct Segment {
   TimeValue64 duration = 0;
   std::shared_ptr<platform::media::SourceStream> source;  // null: an empty stretch
@@ -116,6 +118,14 @@ struct MovieRecord {
   bool play_selection = false;
   TimeValue64 selection_start = 0;
   TimeValue64 selection_duration = 0;
+
+  // Where it draws.
+  GrafPortRecord* port = nullptr;
+  Rect box{};
+  bool has_box = false;
+  const void* drawn_source = nullptr;  // the frame last drawn into the port
+  TimeValue64 drawn_time = -1;
+  bool redraw = true;
 
   TimeValue64 Duration() const;
   TimeValue64 Now();  // advances the time base to the clock
