@@ -116,6 +116,17 @@ OSErr FSMakeFSSpec(std::int16_t vRefNum, std::int32_t dirID, ConstStr255Param na
   return error;
 }
 
+OSErr FSSpecToNativePathName(const FSSpec* spec, char* buffer, long bufferSize, long) {
+  std::string full;
+  if (!spec || !buffer || bufferSize <= 0 || spec->name[0] == 0 ||
+      win::paths::MakeFullPath(SpecName(spec->name), full) != 0 || full.size() + 1 > static_cast<std::size_t>(bufferSize)) {
+    if (buffer && bufferSize > 0) buffer[0] = '\0';
+    return paramErr;
+  }
+  std::memcpy(buffer, full.c_str(), full.size() + 1);
+  return noErr;
+}
+
 OSErr OpenMovieFile(const FSSpec* file, std::int16_t* resRefNum, SInt8 permission) {
   OSErr error = paramErr;
   if (file && resRefNum && permission == fsRdPerm) {

@@ -31,6 +31,9 @@ OSErr GetMoviesError();
 // `name` is a length-prefixed Windows path (the volume and folder are ignored). Fills the spec and
 // answers fnfErr when no file is there, noErr otherwise.
 OSErr FSMakeFSSpec(std::int16_t vRefNum, std::int32_t dirID, ConstStr255Param name, FSSpec* spec);
+// The full Windows path of the spec's file into `buffer` (NUL-terminated); paramErr when it does
+// not fit or the name cannot be made full.
+OSErr FSSpecToNativePathName(const FSSpec* spec, char* buffer, long bufferSize, long flags);
 
 // Files and movies.
 OSErr OpenMovieFile(const FSSpec* file, std::int16_t* resRefNum, SInt8 permission);
