@@ -21,14 +21,15 @@ std::vector<Segment> Extract(const TrackRecord* track, TimeValue64 start, TimeVa
       const TimeValue64 from = std::max(at, start);
       const TimeValue64 to = std::min(at + s.duration, end);
       if (from < to) {
-        out.push_back(Segment{to - from, s.source, s.source ? s.source_start + (from - at) : 0});
+        const bool filled = s.source || s.media;
+        out.push_back(Segment{to - from, s.source, filled ? s.source_start + (from - at) : 0, s.media});
         covered = to;
       }
       at += s.duration;
       if (at >= end) break;
     }
   }
-  if (covered < end) out.push_back(Segment{end - covered, nullptr, 0});
+  if (covered < end) out.push_back(Segment{end - covered, nullptr, 0, nullptr});
   return out;
 }
 
@@ -39,8 +40,9 @@ void Normalise(TrackRecord* track) {
     if (s.duration <= 0) continue;
     if (!out.empty()) {
       Segment& last = out.back();
-      const bool joins = last.source == s.source &&
-                         (!s.source || last.source_start + last.duration == s.source_start);
+      const bool empty = !s.source && !s.media;
+      const bool joins = last.source == s.source && last.media == s.media &&
+                         (empty || last.source_start + last.duration == s.source_start);
       if (joins) {
         last.duration += s.duration;
         continue;
@@ -119,7 +121,7 @@ OSErr InsertMovieSegment(Movie src, Movie dst, TimeValue srcIn, TimeValue srcDur
         }
         Insert(track, dstIn, *from);
       } else {
-        Insert(track, dstIn, {Segment{duration, nullptr, 0}});
+        Insert(track, dstIn, {Segment{duration, nullptr, 0, nullptr}});
       }
     }
     for (std::size_t s = 0; s < pieces.size(); ++s) {
@@ -127,7 +129,7 @@ OSErr InsertMovieSegment(Movie src, Movie dst, TimeValue srcIn, TimeValue srcDur
       TrackRecord* track = dst->AddTrack(pieces[s].first->media_type, pieces[s].first->width, pieces[s].first->height);
       track->enabled = pieces[s].first->enabled;
       std::vector<Segment> all;
-      if (dstIn > 0) all.push_back(Segment{dstIn, nullptr, 0});
+      if (dstIn > 0) all.push_back(Segment{dstIn, nullptr, 0, nullptr});
       all.insert(all.end(), pieces[s].second.begin(), pieces[s].second.end());
       track->edits = std::move(all);
       Normalise(track);

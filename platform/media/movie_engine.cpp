@@ -177,7 +177,7 @@ OSErr NewMovieFromFile(Movie* movie, std::int16_t resRefNum, std::int16_t*, unsi
       auto m = std::make_unique<MovieRecord>();
       for (const auto& s : streams) {
         TrackRecord* t = m->AddTrack(s->Type(), s->Width() * fixed1, s->Height() * fixed1);
-        if (s->Duration() > 0) t->edits.push_back(Segment{s->Duration(), s, 0});
+        if (s->Duration() > 0) t->edits.push_back(Segment{s->Duration(), s, 0, nullptr});
       }
       *movie = AdoptMovie(std::move(m));
       error = noErr;
@@ -249,7 +249,7 @@ std::size_t TrackRecord::SplitAt(TimeValue64 time) {
     }
     at += edits[i].duration;
   }
-  if (time > at) edits.push_back(Segment{time - at, nullptr, 0});
+  if (time > at) edits.push_back(Segment{time - at, nullptr, 0, nullptr});
   return edits.size();
 }
 
@@ -304,6 +304,8 @@ std::unique_ptr<MovieRecord> CloneMovie(const MovieRecord& movie) {
     TrackRecord* c = copy->AddTrack(t->media_type, t->width, t->height);
     c->enabled = t->enabled;
     c->edits = t->edits;
+    c->media = t->media;
+    c->volume = t->volume;
   }
   return copy;
 }

@@ -85,10 +85,34 @@ namespace qt {
 
 struct GrafPortRecord;
 
+struct MediaRecord;
+
 struct Segment {
   TimeValue64 duration = 0;
-  std::shared_ptr<platform::media::SourceStream> source;  // null: an empty stretch
+  std::shared_ptr<platform::media::SourceStream> source;  // null (and no media): an empty stretch
   TimeValue64 source_start = 0;
+  std::shared_ptr<MediaRecord> media;  // media made in the library, from `source_start` (movie time)
+};
+
+// Samples added in the library (recorded frames, effect descriptions), kept as they came.
+struct MediaSample {
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> description;
+  TimeValue64 duration = 0;  // in the media's time scale
+  std::int16_t flags = 0;
+};
+
+struct MediaRecord {
+  OSType type = 0;
+  TimeScale scale = kMovieTimeScale;
+  bool editing = false;
+  std::vector<MediaSample> samples;
+  std::vector<std::uint8_t> input_map;  // the container's bytes
+  MediaRecord();
+  ~MediaRecord();
+  MediaRecord(const MediaRecord&) = delete;
+  MediaRecord& operator=(const MediaRecord&) = delete;
+  TimeValue64 Duration() const;
 };
 
 struct TrackRecord {
@@ -98,6 +122,9 @@ struct TrackRecord {
   Fixed width = 0;
   Fixed height = 0;
   std::vector<Segment> edits;
+  std::shared_ptr<MediaRecord> media;  // made by NewTrackMedia
+  std::vector<std::pair<OSType, TrackRecord*>> references;
+  std::int16_t volume = 0;
 
   TimeValue64 Duration() const;
   // The segment shown at `time` and the time within its source; null past the end or in a gap.
