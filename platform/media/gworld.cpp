@@ -323,6 +323,8 @@ void DestroyPortAssociation(CGrafPtr port) {
   delete port;
 }
 
+win::HWND GetPortNativeWindow(CGrafPtr port) { return IsPort(port) ? port->window : nullptr; }
+
 void SetGWorld(CGrafPtr port, GDHandle device) {
   t_port = IsPort(port) ? port : nullptr;
   t_device = device ? device : &g_device;

@@ -81,6 +81,8 @@ win::HDC GetPortHDC(CGrafPtr port);
 // A port that draws into a window through GDI.
 CGrafPtr CreatePortAssociation(win::HWND window, Ptr storage, long flags);
 void DestroyPortAssociation(CGrafPtr port);
+// The window of a window's port, null for a GWorld.
+win::HWND GetPortNativeWindow(CGrafPtr port);
 
 void SetGWorld(CGrafPtr port, GDHandle device);
 void GetGWorld(CGrafPtr* port, GDHandle* device);

@@ -7,7 +7,11 @@
 #include <set>
 
 #include "platform/base/clock.h"
+#include "platform/gdi/drawing.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/media/gworld.h"
+#include "platform/window/device_context.h"
+#include "platform/window/window_messages.h"
 #include "platform/media/movie_model.h"
 
 namespace qt {
@@ -114,7 +118,115 @@ void KeepForUndo(MovieController mc) {
   CopySelection(*mc->undo, *mc->movie);
 }
 
+Rect BarOf(MovieController mc) {
+  Rect bar = mc->bounds;
+  bar.top = static_cast<std::int16_t>(std::max<int>(bar.top, bar.bottom - kControllerBarHeight));
+  return bar;
+}
+
+void Fill(win::HDC dc, int left, int top, int right, int bottom, win::COLORREF colour) {
+  if (right <= left || bottom <= top) return;
+  win::HBRUSH brush = win::CreateSolidBrush(colour);
+  const win::RECT r{left, top, right, bottom};
+  win::FillRect(dc, &r, brush);
+  win::DeleteObject(brush);
+}
+
+// The bar: a grey strip, the button (a triangle while stopped, two bars while playing) and the
+// slider with its thumb at the current time.
+void DrawBar(MovieController mc) {
+  CGrafPtr port = mc->movie->port;
+  win::HWND window = GetPortNativeWindow(port);
+  win::HDC dc = window ? win::GetDC(window) : GetPortHDC(port);
+  if (!dc) return;
+  const Rect bar = BarOf(mc);
+  const int top = bar.top, left = bar.left, right = bar.right, bottom = bar.bottom;
+  Fill(dc, left, top, right, bottom, 0x00C0C0C0);
+  Fill(dc, left, top, right, top + 1, 0x00808080);
+  const win::COLORREF ink = 0x00202020;
+  if (mc->movie->rate != 0) {
+    Fill(dc, left + 4, top + 4, left + 7, bottom - 3, ink);
+    Fill(dc, left + 9, top + 4, left + 12, bottom - 3, ink);
+  } else {
+    for (int x = 0; x < 7; ++x) Fill(dc, left + 5 + x, top + 4 + x / 2, left + 6 + x, bottom - 3 - x / 2, ink);
+  }
+  const int slider_left = left + kControllerBarHeight + 2;
+  const int slider_right = right - 4;
+  Fill(dc, slider_left, top + 7, slider_right, top + 9, 0x00606060);
+  const TimeValue64 length = mc->movie->Duration();
+  if (slider_right > slider_left && length > 0) {
+    const int x = slider_left + static_cast<int>(mc->movie->Now() * (slider_right - slider_left) / length);
+    Fill(dc, x - 2, top + 3, x + 3, bottom - 2, ink);
+  }
+  if (window) win::ReleaseDC(window, dc);
+}
+
 }  // namespace
+
+Boolean WinEventToMacEvent(const win::MSG* message, EventRecord* event) {
+  if (!message || !event) return 0;
+  *event = EventRecord{nullEvent, 0, message->time, Point{0, 0}, 0};
+  const auto x = static_cast<std::int16_t>(message->lParam & 0xFFFF);
+  const auto y = static_cast<std::int16_t>((message->lParam >> 16) & 0xFFFF);
+  switch (message->message) {
+    case win::WM_LBUTTONDOWN:
+      event->what = mouseDown;
+      event->where = Point{y, x};
+      break;
+    case win::WM_LBUTTONUP:
+      event->what = mouseUp;
+      event->where = Point{y, x};
+      break;
+    case win::WM_KEYDOWN:
+      event->what = keyDown;
+      event->message = static_cast<std::uint32_t>(message->wParam);
+      break;
+    case win::WM_PAINT:
+      event->what = updateEvt;
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+ComponentResult MCIsPlayerEvent(MovieController mc, const EventRecord* event) {
+  if (!IsLive(mc) || !event) return 0;
+  Movie m = mc->movie;
+  ComponentResult handled = 0;
+  const Rect& b = mc->bounds;
+  const int x = event->where.h, y = event->where.v;
+  const bool inside = x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+  if (event->what == mouseDown && inside) {
+    handled = 1;
+    const Rect bar = BarOf(mc);
+    if (mc->visible && y >= bar.top) {
+      if (x < bar.left + kControllerBarHeight) {
+        m->Now();  // a play that reached its end has stopped
+        const Fixed current = m->rate;
+        MCDoAction(mc, mcActionPlay,
+                   reinterpret_cast<void*>(static_cast<std::intptr_t>(current != 0 ? 0 : m->preferred_rate)));
+      } else {
+        const int slider_left = bar.left + kControllerBarHeight + 2;
+        const int slider_right = bar.right - 4;
+        if (slider_right > slider_left) {
+          const int at = std::clamp(x, slider_left, slider_right);
+          TimeRecord to{m->Duration() * (at - slider_left) / (slider_right - slider_left), kMovieTimeScale, nullptr};
+          MCDoAction(mc, mcActionGoToTime, &to);
+        }
+      }
+    } else {
+      Filtered(mc, mcActionMovieClick, const_cast<EventRecord*>(event));
+    }
+  }
+  if (event->what == updateEvt) {
+    UpdateMovie(m);
+    handled = 1;
+  }
+  MoviesTask(m, 0);
+  if (mc->visible) DrawBar(mc);
+  return handled;
+}
 
 MovieController NewMovieController(Movie movie, const Rect* bounds, long flags) {
   if (!IsLiveMovie(movie) || !bounds) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/media/movie_engine.h"
+#include "platform/window/window_types.h"
 
 namespace qt {
 
@@ -49,6 +50,28 @@ inline constexpr short kControllerBarHeight = 16;
 // mcActionMovieClick before the controller acts; answering true swallows the action.
 using MCActionFilterWithRefConProcPtr = Boolean (*)(MovieController mc, short action, void* params, long refCon);
 
+// Events as the controller takes them. Points are in the port's own coordinates.
+struct Point {
+  std::int16_t v;
+  std::int16_t h;
+};
+struct EventRecord {
+  std::uint16_t what;
+  std::uint32_t message;
+  std::uint32_t when;
+  Point where;
+  std::uint16_t modifiers;
+};
+inline constexpr std::uint16_t nullEvent = 0;
+inline constexpr std::uint16_t mouseDown = 1;
+inline constexpr std::uint16_t mouseUp = 2;
+inline constexpr std::uint16_t keyDown = 3;
+inline constexpr std::uint16_t updateEvt = 6;
+
+// A window message as an event: left button down and up, key down (the virtual key in `message`),
+// paint as an update; everything else (timers among them) a null event. Answers true.
+Boolean WinEventToMacEvent(const win::MSG* message, EventRecord* event);
+
 MovieController NewMovieController(Movie movie, const Rect* bounds, long flags);
 void DisposeMovieController(MovieController mc);
 ComponentResult MCDoAction(MovieController mc, short action, void* params);
@@ -57,6 +80,11 @@ ComponentResult MCEnableEditing(MovieController mc, Boolean enabled);
 // 1 when the bar is visible.
 ComponentResult MCGetVisible(MovieController mc);
 ComponentResult MCSetVisible(MovieController mc, Boolean visible);
+// Services the movie on every event (draws its frame, and the bar when visible: a play/pause
+// button and a time slider along the bottom 16 pixels of the bounds). A click on the button
+// plays or pauses, a click on the slider goes to its time, a click on the movie is offered to the
+// filter as mcActionMovieClick. Answers 1 when the event was the controller's.
+ComponentResult MCIsPlayerEvent(MovieController mc, const EventRecord* event);
 ComponentResult MCSetControllerBoundsRect(MovieController mc, const Rect* bounds);
 ComponentResult MCGetControllerBoundsRect(MovieController mc, Rect* bounds);
 
