@@ -3,9 +3,14 @@
 #include "engine/classes/math_class.h"
 #include "engine/classes/string_class.h"
 #include "engine/services/neighbour_services.h"
+#include "graphics/display_class.h"
+#include "graphics/point_array_class.h"
+#include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
 #include "media/sound_class.h"
 #include "player/bank_class.h"
+#include "player/container/filter_registry.h"
+#include "player/container/image_bank.h"
 #include "player/imagefiles/screen_depth.h"
 #include "player/program_class.h"
 #include "system/system_classes.h"
@@ -18,5 +23,8 @@ void RegisterPlayerClasses() {
   RegisterSystemClasses();
   RegisterSoundClass();
   RegisterFontClass();
+  RegisterSurfaceClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }});
+  RegisterDisplayClass();
+  RegisterPointArrayClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

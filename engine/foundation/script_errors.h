@@ -14,6 +14,8 @@
   X(4, FUNCTION_WITHOUT_BRACE, "a Function header is not followed by \"{\"") \
   X(5, END_WHILE_SKIPPING, "the code ends inside a Case label") \
   X(6, SEMICOLON_EXPECTED, "\";\" expected") \
+  X(7, BAD_DISPLAY_INTERFACE, "the current display interface is not one of the four") \
+  X(9, IMAGE_NOT_FOUND, "an image cannot be found or read, or its surface cannot be made") \
   X(11, MEMBER_NOT_FOUND, "no such member, or a class that this application may not use") \
   X(12, STRING_NOT_NUMBER, "a text where a number is needed") \
   X(13, TOO_MANY_ARGUMENTS, "more than 15 arguments or parameters, or more than 10 indices") \
@@ -25,15 +27,20 @@
   X(19, OBJECT_ARGUMENT_MISSING, "an object argument is missing") \
   X(20, BAD_BLOCK_KIND, "a block of a kind that this statement cannot end") \
   X(21, WRONG_ARGUMENT_COUNT, "wrong number of arguments") \
+  X(22, ODD_COORDINATE_COUNT, "an odd number of coordinates") \
+  X(23, UNSUPPORTED_DEPTH, "a surface depth other than 8, 15, 16, 24 or 32 bits") \
+  X(24, BAD_DRAW_MODE, "a draw mode outside 0 to 9") \
   X(25, BREAK_OUTSIDE, "Break outside a loop or Switch") \
   X(26, CONTINUE_OUTSIDE, "Continue outside a loop") \
   X(27, BLOCK_END_WITHOUT_BLOCK, "\"}\" without an open block") \
+  X(28, NOT_PALETTE_SURFACE, "a palette index of a surface that is not 8-bit") \
   X(29, NO_FILE_NAME, "a file or path name is missing or empty") \
   X(30, BAD_NEW, "New is not followed by a class name or a function call") \
   X(31, NO_CURRENT_WINDOW, "there is no current window") \
   X(32, NULL_OBJECT, "a NULL object where an object is needed") \
   X(33, ELEMENT_NOT_FOUND, "a bank element index is not found") \
   X(35, NOT_STRING_OR_OBJECT, "a member of a value that is neither a text nor an object") \
+  X(37, AUTO_REFRESH_ON, "Refresh or Lock while AutoRefresh is on") \
   X(38, OBJECT_NOT_CREATED, "the object cannot be created") \
   X(40, FUNCTION_EXPECTED, "a function is expected (a Function without a name, a handler that is not a function)") \
   X(41, NOT_ASSIGNED, "a variable, member or element that does not exist yet can only be assigned") \
@@ -44,6 +51,9 @@
   X(46, NOT_AN_ARRAY, "the value is not an array") \
   X(47, WRONG_CLASS, "an object of another class is needed") \
   X(48, NO_FILE_OPEN, "the File has no open file") \
+  X(53, NOT_POINT_ARRAY, "a PointArray is needed") \
+  X(56, COORDINATE_COUNT, "the coordinates are not a whole number of points") \
+  X(57, BAD_POINT_DIMENSION, "a PointArray of another dimension") \
   X(61, EVENT_QUEUE_FULL, "the event queue is full") \
   X(65, SINGLETON_NEW, "New of a class that has only one object") \
   X(66, WRONG_INDEX_COUNT, "the number of indices does not fit the array") \
@@ -51,10 +61,12 @@
   X(84, WAIT_IN_HANDLER, "Wait inside an event handler") \
   X(85, NO_GAME_INPUT, "game input is not available") \
   X(87, NO_DATA, "the Binary holds no data") \
+  X(88, DISPLAY_INDEX_OUT_OF_RANGE, "a display device, driver or mode index out of range") \
   X(99, BAD_ACCESS_VALUE, "a registry access value outside its range") \
   X(100, NO_CURRENT_KEY, "the Registry has no current key") \
   X(101, TYPE_MISMATCH, "the value cannot be written as the chosen registry type") \
   X(102, UNSUPPORTED_VALUE_TYPE, "a registry value of a type that cannot be read") \
+  X(108, BAD_DISPLAY_CONSTANT, "an unknown display interface constant") \
   X(111, DIVISION_BY_ZERO, "division by zero") \
   X(115, BAD_TEXT_ARGUMENT, "a text argument is missing, or a mode is unknown") \
   X(128, NOT_CALLABLE, "the called name is not a function") \

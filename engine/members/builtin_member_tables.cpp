@@ -9,7 +9,6 @@ namespace {
 
 NAME_ONLY(kSpriteNames, kClassSprite, "Sprite");
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
-NAME_ONLY(kPointArrayNames, kClassPointArray, "PointArray");
 NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kMusicNames, kClassMusic, "Music");
@@ -62,7 +61,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kFontMembers,         // 7
     kStringMembers,       // 8
     kSurfaceMembers,      // 9
-    kPointArrayNames,     // 10
+    kPointArrayMembers,   // 10
     kVideoNames,          // 11
     kAnimationNames,      // 12
     kSoundMembers,        // 13

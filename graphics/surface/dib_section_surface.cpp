@@ -85,8 +85,10 @@ cSurface* cDibSectionSurface::CreateCompatible(int width, int height) {
   surface->m_header.biSizeImage = static_cast<win::DWORD>(bytes);
   surface->m_window = m_window;
 
-  win::HDC window_dc = win::GetDC(m_window);
-  if (!window_dc) return nullptr;
+  // Without a window the memory DC is made compatible with the screen directly: getting the screen's
+  // own DC would compose the whole desktop for nothing.
+  win::HDC window_dc = m_window != nullptr ? win::GetDC(m_window) : nullptr;
+  if (m_window != nullptr && !window_dc) return nullptr;
   win::HDC memory = win::CreateCompatibleDC(window_dc);
   InfoWithTable info{};
   info.header = surface->m_header;
@@ -112,7 +114,7 @@ cSurface* cDibSectionSurface::CreateCompatible(int width, int height) {
                                 : nullptr;
   if (!section) {
     if (memory) win::DeleteDC(memory);
-    win::ReleaseDC(m_window, window_dc);
+    if (window_dc) win::ReleaseDC(m_window, window_dc);
     return nullptr;
   }
   surface->m_section = section;
@@ -124,14 +126,14 @@ cSurface* cDibSectionSurface::CreateCompatible(int width, int height) {
     if (!surface->m_previous) {
       surface->m_memoryDC = nullptr;
       win::DeleteDC(memory);
-      win::ReleaseDC(m_window, window_dc);
+      if (window_dc) win::ReleaseDC(m_window, window_dc);
       return nullptr;  // the surface goes with its section
     }
     surface->LoadColourTable(memory);
   } else {
     win::DeleteDC(memory);
   }
-  win::ReleaseDC(m_window, window_dc);
+  if (window_dc) win::ReleaseDC(m_window, window_dc);
   return surface.release();
 }
 
@@ -146,19 +148,19 @@ int cDibSectionSurface::HasDC() { return 1; }
 
 win::HDC cDibSectionSurface::GetDC() {
   if (m_memoryDC || m_keepDC || !m_section) return m_memoryDC;
-  win::HDC window_dc = win::GetDC(m_window);
-  if (!window_dc) return nullptr;
+  win::HDC window_dc = m_window != nullptr ? win::GetDC(m_window) : nullptr;
+  if (m_window != nullptr && !window_dc) return nullptr;
   win::HDC memory = win::CreateCompatibleDC(window_dc);
   win::HGDIOBJ previous = memory ? win::SelectObject(memory, m_section) : nullptr;
   if (!previous) {
     if (memory) win::DeleteDC(memory);
-    win::ReleaseDC(m_window, window_dc);
+    if (window_dc) win::ReleaseDC(m_window, window_dc);
     return nullptr;
   }
   m_memoryDC = memory;
   m_previous = previous;
   LoadColourTable(memory);
-  win::ReleaseDC(m_window, window_dc);
+  if (window_dc) win::ReleaseDC(m_window, window_dc);
   win::SetWindowOrgEx(memory, m_originX, m_originY, nullptr);
   return memory;
 }

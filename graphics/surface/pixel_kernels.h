@@ -17,6 +17,8 @@ void BlendRow32(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t lev
 void KeyedRow32(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t level, std::uint32_t key,
                 bool transparent);
 void AddRow32(std::uint8_t* d, const std::uint8_t* s, int n, bool transparent);
+void AndRow32(std::uint8_t* d, const std::uint8_t* s, int n, bool transparent);
+void FillPixels32(std::uint8_t* d, std::uint32_t v, int n);
 
 template <class F, bool kTransparent, class Op>
 void ForEachPair(const BitmapDesc* dst, int dx, int dy, const BitmapDesc* src, int sx, int sy, int w, int h, Op op) {
@@ -70,6 +72,9 @@ void Effect(const BitmapDesc* dst, int dx, int dy, const BitmapDesc* src, int sx
         return;
       case DRAW_ADD:
         for (int row = 0; row < h; ++row) AddRow32(dst->At(dx, dy + row), src->At(sx, sy + row), w, kTransparent);
+        return;
+      case DRAW_AND:
+        for (int row = 0; row < h; ++row) AndRow32(dst->At(dx, dy + row), src->At(sx, sy + row), w, kTransparent);
         return;
       default:
         break;
@@ -174,6 +179,8 @@ void FillRect(const BitmapDesc* dst, int x, int y, int step, int w, int h, win::
   for (int j = 0; j < h; ++j, row += step) {
     if constexpr (F::kBpp == 8) {
       std::memset(row, static_cast<int>(value), static_cast<std::size_t>(w));
+    } else if constexpr (F::kBpp == 32) {
+      FillPixels32(row, value, w);
     } else {
       std::uint8_t* p = row;
       for (int i = 0; i < w; ++i, p += F::kBytes) F::Store(p, value);

@@ -51,6 +51,30 @@ void CopyTransparentRow32(std::uint8_t* d, const std::uint8_t* s, int n) {
   }
 }
 
+void AndRow32(std::uint8_t* d, const std::uint8_t* s, int n, bool transparent) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sv = Load4(s + 4 * i), dv = Load4(d + 4 * i);
+    const __m128i result = _mm_and_si128(sv, dv);
+    Store4(d + 4 * i, transparent ? KeepWhereZero(sv, dv, result) : result);
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::uint32_t v = Load32(s + 4 * i);
+    if (!transparent || v != 0) Store32(d + 4 * i, v & Load32(d + 4 * i));
+  }
+}
+
+void FillPixels32(std::uint8_t* d, std::uint32_t v, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i all = _mm_set1_epi32(static_cast<int>(v));
+  for (; i + 4 <= n; i += 4) Store4(d + 4 * i, all);
+#endif
+  for (; i < n; ++i) Store32(d + 4 * i, v);
+}
+
 void BlendRow32(std::uint8_t* d, const std::uint8_t* s, int n, std::uint32_t level, bool transparent) {
   int i = 0;
 #if defined(__SSE2__)

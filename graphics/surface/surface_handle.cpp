@@ -70,6 +70,13 @@ void cSurfaceHandle::Attach(cSurface* surface) {
   if (surface) m_surface = surface;
 }
 
+cSurface* cSurfaceHandle::Detach() {
+  cSurface* null = GetNullSurface();
+  cSurface* surface = m_surface != null ? m_surface : nullptr;
+  m_surface = null;
+  return surface;
+}
+
 int cSurfaceHandle::IsValid() const { return m_surface && m_surface != GetNullSurface() ? 1 : 0; }
 
 int cSurfaceHandle::GetCreationKind() const {

@@ -9,6 +9,7 @@
 #include "graphics/surface/surface.h"
 #include "platform/base/gdi_types.h"
 
+class cFillStyle;
 class cPalette;
 
 // ImportDIB flags.
@@ -36,6 +37,8 @@ class cSurfaceHandle {
   cSurface* CreateFromDC(win::HDC dc);
   void CopyFrom(const cSurfaceHandle* other, int width, int height);
   void Attach(cSurface* surface);
+  // Gives the surface up to the caller (null for the null surface); the handle is empty after.
+  cSurface* Detach();
   cSurface* GetSurface() const { return m_surface; }
   int IsValid() const;
   int GetCreationKind() const;
@@ -90,6 +93,37 @@ class cSurfaceHandle {
   int FloodFill(int x, int y, win::COLORREF colour, int antialias, int tolerance, int unused, int type,
                 std::uint32_t parameter);
 
+  // Shapes in plain colours through the device context (corners in any order; the outer edge of a
+  // frame lies on the rectangle), and the same shapes painted with fill styles through a mask and a
+  // brush surface. The brush tail is (antialias, unused, draw type, parameter) of the final copy.
+  int DrawEllipse(int x1, int y1, int x2, int y2, win::COLORREF fill, int penWidth, win::COLORREF pen, int filled);
+  int FrameEllipse(int x1, int y1, int x2, int y2, int penWidth, win::COLORREF pen);
+  int DrawRectangle(int x1, int y1, int x2, int y2, win::COLORREF fill, int penWidth, win::COLORREF pen, int filled);
+  int FrameRectangle(int x1, int y1, int x2, int y2, int penWidth, win::COLORREF pen);
+  int DrawPolygon(const SurfacePoint* points, int count, win::COLORREF fill, int penWidth, win::COLORREF pen,
+                  int filled);
+  int FramePolygon(const SurfacePoint* points, int count, int penWidth, win::COLORREF pen);
+  int DrawEllipseBrush(int x1, int y1, int x2, int y2, cFillStyle* fill, int penWidth, cFillStyle* pen,
+                       int antialias, int unused, int type, std::uint32_t parameter, int filled);
+  int FrameEllipseBrush(int x1, int y1, int x2, int y2, int penWidth, cFillStyle* pen, int antialias, int unused,
+                        int type, std::uint32_t parameter);
+  int FillEllipseBrush(int x1, int y1, int x2, int y2, cFillStyle* fill, int antialias, int unused, int type,
+                       std::uint32_t parameter);
+  int DrawRectangleBrush(int x1, int y1, int x2, int y2, cFillStyle* fill, int penWidth, cFillStyle* pen,
+                         int antialias, int unused, int type, std::uint32_t parameter, int filled);
+  int FrameRectangleBrush(int x1, int y1, int x2, int y2, int penWidth, cFillStyle* pen, int antialias, int unused,
+                          int type, std::uint32_t parameter);
+  int FillRectangleBrush(int x1, int y1, int x2, int y2, cFillStyle* fill, int antialias, int unused, int type,
+                         std::uint32_t parameter);
+  int DrawPolygonBrush(const SurfacePoint* points, int count, cFillStyle* fill, int penWidth, cFillStyle* pen,
+                       int antialias, int unused, int type, std::uint32_t parameter, int filled);
+  int FramePolygonBrush(const SurfacePoint* points, int count, int penWidth, cFillStyle* pen, int antialias,
+                        int unused, int type, std::uint32_t parameter);
+  int FillPolygonBrush(const SurfacePoint* points, int count, cFillStyle* fill, int antialias, int unused, int type,
+                       std::uint32_t parameter);
+  int DrawLineBrush(int x1, int y1, int x2, int y2, int penWidth, cFillStyle* brush, int antialias, int unused,
+                    int type, std::uint32_t parameter);
+
   // Text forwarders (no origin applied).
   int TextOut(const char* text, int length, int x, int y, win::UINT alignment, const win::RECT* clip,
               win::COLORREF colour, win::HFONT font, int unused, int type, std::uint32_t parameter, int antialias);
@@ -117,6 +151,13 @@ class cSurfaceHandle {
   win::COLORREF GetPaletteColor(int index);
 
  private:
+  enum class ShapeKind { kEllipse, kRectangle };
+  int GdiShape(ShapeKind kind, int x1, int y1, int x2, int y2, win::COLORREF fill, int penWidth, win::COLORREF pen,
+               int filled);
+  int GdiLine(int x1, int y1, int x2, int y2, int penWidth, win::COLORREF colour);
+  int BrushShape(ShapeKind kind, int x1, int y1, int x2, int y2, cFillStyle* fill, int penWidth, cFillStyle* pen,
+                 int antialias, int type, std::uint32_t parameter, int filled);
+
   cSurface* m_surface;
   std::int32_t m_originX = 0;
   std::int32_t m_originY = 0;

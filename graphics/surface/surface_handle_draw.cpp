@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "graphics/surface/pixel_format.h"
 #include "graphics/surface/surface_handle.h"
 
 namespace {
@@ -18,14 +19,8 @@ std::int64_t Interpolate(std::int64_t a, std::int64_t b, std::int64_t c, std::in
 }  // namespace
 
 int cSurfaceHandle::DrawLine(int x1, int y1, int x2, int y2, int penWidth, win::COLORREF colour) {
-  if (penWidth != 1) {
-    // Wider pens are drawn by the device context of the surface kinds that have one.
-    if (!m_surface->HasDC()) {
-      m_lastError = RESULT_BAD_BITMAP;
-      return 0;
-    }
-    return 0;
-  }
+  // Other widths are drawn by the device context of the surface kinds that have one.
+  if (penWidth != 1) return GdiLine(x1, y1, x2, y2, penWidth, colour);
   int cl = 0, ct = 0, cw = 0, ch = 0;
   GetClipRect(&cl, &ct, &cw, &ch);
   const std::int64_t left = cl, top = ct, right = std::int64_t{cl} + cw, bottom = std::int64_t{ct} + ch;
@@ -99,6 +94,57 @@ struct Span {
   std::int32_t y, left, right, dy;
 };
 
+// The scan-line seed fill over the window (x0..x1, y0..y1) from the seed, with the test and the
+// painting of the caller. -1 when the span stack cannot be had; *outOfMemory when it could not grow.
+template <class Inside, class Paint>
+int SpanFill(Inside inside, Paint paint, int x0, int x1, int y0, int y1, int sx, int sy, bool* outOfMemory) {
+  // The span stack grows as the region needs it, so no part of a branchy region is left out.
+  std::vector<Span> stack;
+  auto push = [&](std::int32_t py, std::int32_t l, std::int32_t r, std::int32_t dy) {
+    if (py + dy < y0 || py + dy > y1 || *outOfMemory) return;
+    try {
+      stack.push_back(Span{py, l, r, dy});
+    } catch (const std::bad_alloc&) {
+      *outOfMemory = true;
+    }
+  };
+  try {
+    stack.reserve(1024);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  push(sy, sx, sx, 1);
+  push(sy + 1, sx, sx, -1);
+  while (!stack.empty() && !*outOfMemory) {
+    const Span s = stack.back();
+    stack.pop_back();
+    const int py = s.y + s.dy, dy = s.dy, left = s.left, right = s.right;
+    int px = left;
+    for (; px >= x0 && inside(px, py); --px) paint(px, py);
+    int l;
+    if (px >= left) {
+      // Nothing painted at the left end: skip to the next inside pixel of the span.
+      for (++px; px <= right && !inside(px, py); ++px) {
+      }
+      l = px;
+      if (px > right) continue;
+    } else {
+      l = px + 1;
+      if (l < left) push(py, l, left - 1, -dy);
+      px = left + 1;
+    }
+    do {
+      for (; px <= x1 && inside(px, py); ++px) paint(px, py);
+      push(py, l, px - 1, dy);
+      if (px > right + 1) push(py, right + 1, px - 1, -dy);
+      for (++px; px <= right && !inside(px, py); ++px) {
+      }
+      l = px;
+    } while (px <= right);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int cSurfaceHandle::FloodFill(int x, int y, win::COLORREF colour, int antialias, int tolerance, int, int type,
@@ -139,6 +185,44 @@ int cSurfaceHandle::FloodFill(int x, int y, win::COLORREF colour, int antialias,
     target = work.get();
   }
 
+  const int x0 = 0, x1 = surface->Width() - 1, y0 = 0, y1 = surface->Height() - 1;
+  bool outOfMemory = false;
+  int result = 1;
+  // A 32-bit surface in memory painted directly is tested and painted on its stored words, under one
+  // lock for the whole fill; the same pixels as reading and writing them one call at a time.
+  const int kind = surface->GetKind();
+  const bool inMemory = kind == SURFACE_KIND_MEMORY || kind == SURFACE_KIND_DIB_SECTION || kind == SURFACE_KIND_DIB_SECTION_DC;
+  if (target == surface && surface->Bpp() == 32 && inMemory) {
+    cSurfaceLock lock(surface);
+    if (lock) {
+      const BitmapDesc& d = surface->Desc();
+      const std::uint32_t stored = pixfmt::Fmt32::Pack(colour), seedStored = pixfmt::Fmt32::Pack(seed);
+      auto inside = [&](int px, int py) {
+        if (px < d.clipLeft || px >= d.clipRight || py < d.clipTop || py >= d.clipBottom) return false;
+        const std::uint32_t v = pixfmt::Fmt32::Load(d.At(px, py)) & 0xFFFFFF;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const int diff = static_cast<int>((v >> shift) & 0xFF) - static_cast<int>((seedStored >> shift) & 0xFF);
+          if (diff > tolerance || -diff > tolerance) return false;
+        }
+        return v != stored;
+      };
+      auto paint = [&](int px, int py) {
+        if (px >= d.clipLeft && px < d.clipRight && py >= d.clipTop && py < d.clipBottom)
+          pixfmt::Fmt32::Store(d.At(px, py), stored);
+      };
+      result = SpanFill(inside, paint, x0, x1, y0, y1, sx, sy, &outOfMemory);
+      if (result < 0) {
+        m_lastError = RESULT_NO_MEMORY;
+        return 0;
+      }
+      if (outOfMemory) {
+        m_lastError = RESULT_NO_MEMORY;
+        return 0;
+      }
+      return 1;
+    }
+  }
+
   auto channel = [](win::COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
   auto inside = [&](int px, int py) {
     win::COLORREF c = 0, painted = 0;
@@ -150,53 +234,11 @@ int cSurfaceHandle::FloodFill(int x, int y, win::COLORREF colour, int antialias,
     if (!target->GetPixel(px, py, &painted)) return false;
     return painted != colour;
   };
-  const int x0 = 0, x1 = surface->Width() - 1, y0 = 0, y1 = surface->Height() - 1;
-
-  // The span stack grows as the region needs it, so no part of a branchy region is left out.
-  std::vector<Span> stack;
-  bool outOfMemory = false;
-  auto push = [&](std::int32_t py, std::int32_t l, std::int32_t r, std::int32_t dy) {
-    if (py + dy < y0 || py + dy > y1 || outOfMemory) return;
-    try {
-      stack.push_back(Span{py, l, r, dy});
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
-    }
-  };
-  try {
-    stack.reserve(1024);
-  } catch (const std::bad_alloc&) {
+  auto paint = [&](int px, int py) { target->SetPixel(px, py, colour); };
+  result = SpanFill(inside, paint, x0, x1, y0, y1, sx, sy, &outOfMemory);
+  if (result < 0) {
     m_lastError = RESULT_NO_MEMORY;
     return 0;
-  }
-  push(sy, sx, sx, 1);
-  push(sy + 1, sx, sx, -1);
-  while (!stack.empty() && !outOfMemory) {
-    const Span s = stack.back();
-    stack.pop_back();
-    const int py = s.y + s.dy, dy = s.dy, left = s.left, right = s.right;
-    int px = left;
-    for (; px >= x0 && inside(px, py); --px) target->SetPixel(px, py, colour);
-    int l;
-    if (px >= left) {
-      // Nothing painted at the left end: skip to the next inside pixel of the span.
-      for (++px; px <= right && !inside(px, py); ++px) {
-      }
-      l = px;
-      if (px > right) continue;
-    } else {
-      l = px + 1;
-      if (l < left) push(py, l, left - 1, -dy);
-      px = left + 1;
-    }
-    do {
-      for (; px <= x1 && inside(px, py); ++px) target->SetPixel(px, py, colour);
-      push(py, l, px - 1, dy);
-      if (px > right + 1) push(py, right + 1, px - 1, -dy);
-      for (++px; px <= right && !inside(px, py); ++px) {
-      }
-      l = px;
-    } while (px <= right);
   }
   if (outOfMemory) {
     m_lastError = RESULT_NO_MEMORY;

@@ -215,6 +215,21 @@ int IntersectClipRect(HDC dc_handle, int left, int top, int right, int bottom) {
   return dc->clip->Kind();
 }
 
+int GetClipRgn(HDC dc_handle, HRGN region_handle) {
+  auto dc = Find<DeviceContext>(dc_handle);
+  auto region = Find<RegionObject>(region_handle);
+  if (!dc || !region) return -1;
+  std::optional<Region> clip;
+  {
+    std::lock_guard<std::mutex> guard(dc->lock);
+    clip = dc->clip;
+  }
+  if (!clip) return 0;
+  std::lock_guard<std::mutex> guard(region->lock);
+  region->region = std::move(*clip);
+  return 1;
+}
+
 int SelectClipRgn(HDC dc_handle, HRGN region_handle) {
   auto dc = Find<DeviceContext>(dc_handle);
   if (!dc) return ERROR;

@@ -50,6 +50,9 @@ BOOL GetWindowOrgEx(HDC dc, POINT* origin);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 // A copy of the region (device coordinates) becomes the clip region; null removes it.
 int SelectClipRgn(HDC dc, HRGN region);
+// Copies the clip region (device coordinates) into an existing region: 1, 0 when the context has
+// no clip region (the region is left alone), -1 for a bad context or region.
+int GetClipRgn(HDC dc, HRGN region);
 // The box of what drawing may touch, in logical coordinates, and the clip region's kind.
 int GetClipBox(HDC dc, RECT* box);
 
