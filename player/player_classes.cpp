@@ -7,6 +7,7 @@
 #include "graphics/point_array_class.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
+#include "gui/window_class.h"
 #include "media/sound_class.h"
 #include "player/bank_class.h"
 #include "player/container/filter_registry.h"
@@ -26,5 +27,6 @@ void RegisterPlayerClasses() {
   RegisterSurfaceClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }});
   RegisterDisplayClass();
   RegisterPointArrayClass();
+  RegisterWindowClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }
