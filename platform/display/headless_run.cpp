@@ -84,9 +84,15 @@ void HeadlessRun::EndRun(const std::function<void()>& end_run) {
   ended_ = true;
   end_time_ = RunTime();
   if (end_run) end_run();
-  for (win::HWND hwnd : headless::AllWindows()) {
-    headless::WindowDescription d;
-    if (headless::DescribeWindow(hwnd, &d) && !d.parent) win::PostMessage(hwnd, win::WM_CLOSE, 0, 0);
+  // Owned windows first: an open modal box or dialog closes (as by its Cancel button) before the
+  // window it belongs to.
+  for (bool owned : {true, false}) {
+    for (win::HWND hwnd : headless::AllWindows()) {
+      headless::WindowDescription d;
+      if (headless::DescribeWindow(hwnd, &d) && !d.parent && (d.owner != nullptr) == owned) {
+        win::PostMessage(hwnd, win::WM_CLOSE, 0, 0);
+      }
+    }
   }
 }
 

@@ -18,6 +18,7 @@ void BringToTopLocked(WindowRecord* w) {
   WindowRecord* parent = w->parent;
   Unlink(w);
   LinkAt(parent, w, TopOfBand(parent, (w->ex_style & win::WS_EX_TOPMOST) != 0));
+  RaiseOwnedLocked(w);
 }
 
 win::WPARAM ActivateParam(win::WORD how, const WindowRecord* w) {

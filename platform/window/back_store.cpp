@@ -120,6 +120,17 @@ win::HRGN VisibleRegionLocked(const WindowRecord* w, bool whole_window) {
       if (Shown(child)) Subtract(region, WindowRectInStoreLocked(child));
     }
   }
+  // The window regions of the window and its ancestors.
+  for (const WindowRecord* p = w; p && !p->IsDesktop(); p = p->parent) {
+    if (!p->region) continue;
+    win::HRGN shape = win::CreateRectRgn(0, 0, 0, 0);
+    if (!shape) continue;
+    const win::RECT at = WindowRectInStoreLocked(p);
+    win::CombineRgn(shape, p->region, nullptr, win::RGN_COPY);
+    win::OffsetRgn(shape, at.left, at.top);
+    win::CombineRgn(region, region, shape, win::RGN_AND);
+    win::DeleteObject(shape);
+  }
   return region;
 }
 

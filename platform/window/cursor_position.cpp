@@ -5,6 +5,7 @@
 
 #include "platform/base/error_codes.h"
 #include "platform/base/last_error.h"
+#include "platform/window/desktop_backend.h"
 #include "platform/window/desktop_input.h"
 #include "platform/window/wm_state.h"
 
@@ -36,6 +37,10 @@ BOOL SetCursorPos(int x, int y) {
   return TRUE;
 }
 
-int ShowCursor(BOOL show) { return show ? ++platform::g_display_count : --platform::g_display_count; }
+int ShowCursor(BOOL show) {
+  const int count = show ? ++platform::g_display_count : --platform::g_display_count;
+  if (count == 0 || count == -1) platform::NotifyCursorChanged();  // whether it shows may have changed
+  return count;
+}
 
 }  // namespace win

@@ -1,8 +1,31 @@
 #include "platform/window/cursor_shape.h"
 
+#include "platform/gdi/icons.h"
+#include "platform/window/cursor_icon.h"
+#include "platform/window/cursor_position.h"
+
 namespace platform {
 
-bool DescribeCursor(win::HCURSOR, CursorShape*) { return false; }
-win::HCURSOR CurrentDesktopCursor() { return nullptr; }
+bool DescribeCursor(win::HCURSOR cursor, CursorShape* shape) {
+  gdi::IconImage image;
+  if (!cursor || !shape || !gdi::GetIconImage(reinterpret_cast<win::HICON>(cursor), &image)) return false;
+  shape->standard_id = StandardCursorId(cursor);
+  shape->width = image.width;
+  shape->height = image.height;
+  shape->hot_x = image.hot_x;
+  shape->hot_y = image.hot_y;
+  shape->argb = std::move(image.argb);
+  return true;
+}
+
+win::HCURSOR CurrentDesktopCursor() {
+  if (!CursorShown()) return nullptr;
+  win::HCURSOR cursor = win::GetCursor();
+  if (!cursor) return nullptr;
+  gdi::IconImage image;
+  if (gdi::GetIconImage(reinterpret_cast<win::HICON>(cursor), &image)) return cursor;
+  // A destroyed cursor leaves the arrow.
+  return win::LoadCursor(nullptr, win::IDC_ARROW);
+}
 
 }  // namespace platform

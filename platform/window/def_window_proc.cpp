@@ -5,6 +5,9 @@
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/window/activation.h"
+#include "platform/window/cursor_icon.h"
+#include "platform/window/non_client.h"
+#include "platform/window/non_client_input.h"
 #include "platform/window/painting.h"
 #include "platform/window/send_message.h"
 #include "platform/window/window.h"
@@ -47,23 +50,75 @@ UINT ClassStyle(HWND hwnd, HBRUSH* background) {
   return w->window_class->style;
 }
 
+// The parent of a child window, else null.
+HWND ChildParent(HWND hwnd) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  if (!w || !(w->style & WS_CHILD) || !w->parent || w->parent->IsDesktop()) return nullptr;
+  return w->parent->hwnd;
+}
+
+HCURSOR ClassCursor(HWND hwnd) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  return w && w->window_class ? w->window_class->cursor : nullptr;
+}
+
+// The cursor the frame shows at a hit code.
+const CHAR* SizingCursor(LRESULT hit) {
+  switch (hit) {
+    case HTLEFT:
+    case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return IDC_SIZENESW;
+    default: return IDC_ARROW;
+  }
+}
+
+bool FrameActive(HWND hwnd) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  return w && w->frame_active;
+}
+
+LRESULT SetIcon(HWND hwnd, WPARAM kind, HICON icon) {
+  HICON old = nullptr;
+  {
+    KernelLock lock(KernelMutex());
+    WindowRecord* w = FindWindowLocked(hwnd);
+    if (!w) return 0;
+    HICON& slot = kind == ICON_BIG ? w->big_icon : w->small_icon;
+    old = slot;
+    slot = icon;
+    MarkFrameDirtyLocked(w);
+  }
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT GetIcon(HWND hwnd, WPARAM kind) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  if (!w) return 0;
+  return reinterpret_cast<LRESULT>(kind == ICON_BIG ? w->big_icon : w->small_icon);
+}
+
 }  // namespace
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_SYSCOMMAND:
-      switch (wparam & 0xFFF0) {
-        case SC_CLOSE:
-          if (!(ClassStyle(hwnd, nullptr) & CS_NOCLOSE)) SendMessage(hwnd, WM_CLOSE, 0, 0);
-          break;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-        default: break;
-      }
-      return 0;
+    case WM_SYSCOMMAND: return platform::nc::OnSysCommand(hwnd, wparam, lparam);
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONUP: return platform::nc::OnNcMouse(hwnd, message, wparam, lparam);
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: return platform::nc::OnSysKey(hwnd, message, wparam, lparam);
+    case WM_SYSCHAR: return platform::nc::OnSysChar(hwnd, wparam);
     case WM_ACTIVATE:
       // A notification from another thread may arrive after the activation moved on; it must not
       // take the activation back.
@@ -71,7 +126,48 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         SetFocus(hwnd);
       }
       return 0;
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCACTIVATE: {
+      bool visible = false;
+      {
+        KernelLock lock(KernelMutex());
+        WindowRecord* w = FindWindowLocked(hwnd);
+        if (!w) return TRUE;
+        w->frame_active = wparam != FALSE;
+        visible = IsVisibleLocked(w);
+      }
+      if (visible) platform::nc::PaintFrame(hwnd, wparam != FALSE);
+      return TRUE;
+    }
+    case WM_NCCALCSIZE: return platform::nc::CalcSize(hwnd, wparam, lparam);
+    case WM_NCPAINT: platform::nc::PaintFrame(hwnd, FrameActive(hwnd)); return 0;
+    case WM_NCHITTEST:
+      return platform::nc::HitTest(hwnd, {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
+    case WM_MOUSEACTIVATE: {
+      // The parent has the first say.
+      HWND parent = ChildParent(hwnd);
+      if (parent) {
+        if (LRESULT answer = SendMessage(parent, WM_MOUSEACTIVATE, wparam, lparam)) return answer;
+      }
+      return MA_ACTIVATE;
+    }
+    case WM_SETCURSOR: {
+      HWND parent = ChildParent(hwnd);
+      if (parent && SendMessage(parent, WM_SETCURSOR, wparam, lparam)) return TRUE;
+      const auto hit = static_cast<short>(LOWORD(lparam));
+      if (hit == HTCLIENT) {
+        HCURSOR cursor = ClassCursor(hwnd);
+        if (cursor) SetCursor(cursor);
+        return cursor ? TRUE : FALSE;
+      }
+      SetCursor(LoadCursor(nullptr, SizingCursor(hit)));
+      return FALSE;
+    }
+    case WM_MOUSEWHEEL: {
+      HWND parent = ChildParent(hwnd);
+      return parent ? SendMessage(parent, WM_MOUSEWHEEL, wparam, lparam) : 0;
+    }
+    case WM_SETICON: return SetIcon(hwnd, wparam, reinterpret_cast<HICON>(lparam));
+    case WM_GETICON: return GetIcon(hwnd, wparam);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);

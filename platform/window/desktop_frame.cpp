@@ -9,6 +9,7 @@
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/raster_ops.h"
+#include "platform/gdi/regions.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/window/back_store.h"
 #include "platform/window/wm_state.h"
@@ -67,8 +68,24 @@ win::HBITMAP ComposeDesktopLocked() {
   win::HDC target = gdi::CreateDCOverBitmap(s.frame, 0, 0, nullptr);
   if (!target) return s.frame;
   const win::RECT all{0, 0, mode.width, mode.height};
-  win::FillRect(target, &all, win::GetSysColorBrush(win::COLOR_BACKGROUND));
   const auto& tops = s.desktop->children;  // topmost first
+  // The desktop colour only where no window will be drawn over it.
+  win::HRGN bare = win::CreateRectRgnIndirect(&all);
+  for (const WindowRecord* top : tops) {
+    if (!bare || !IsVisibleLocked(top)) continue;
+    win::HRGN shape = win::CreateRectRgnIndirect(&top->rect);
+    if (!shape) continue;
+    if (top->region) {
+      win::CombineRgn(shape, top->region, nullptr, win::RGN_COPY);
+      win::OffsetRgn(shape, top->rect.left, top->rect.top);
+    }
+    win::CombineRgn(bare, bare, shape, win::RGN_DIFF);
+    win::DeleteObject(shape);
+  }
+  std::vector<win::RECT> uncovered;
+  if (!bare || !gdi::GetRegionRects(bare, &uncovered)) uncovered.assign(1, all);
+  for (const win::RECT& r : uncovered) win::FillRect(target, &r, win::GetSysColorBrush(win::COLOR_BACKGROUND));
+  if (bare) win::DeleteObject(bare);
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     WindowRecord* top = *it;
     if (!IsVisibleLocked(top)) continue;
@@ -76,8 +93,16 @@ win::HBITMAP ComposeDesktopLocked() {
     if (!store) continue;
     win::HDC source = gdi::CreateDCOverBitmap(store, 0, 0, nullptr);
     if (!source) continue;
-    win::BitBlt(target, top->rect.left, top->rect.top, top->store_width, top->store_height, source, 0, 0,
-                win::SRCCOPY);
+    std::vector<win::RECT> parts;
+    if (top->region) {
+      gdi::GetRegionRects(top->region, &parts);  // the window's shape only
+    } else {
+      parts.push_back({0, 0, top->store_width, top->store_height});
+    }
+    for (const win::RECT& r : parts) {
+      win::BitBlt(target, top->rect.left + r.left, top->rect.top + r.top, r.right - r.left, r.bottom - r.top, source,
+                  r.left, r.top, win::SRCCOPY);
+    }
     gdi::DestroyLayerDC(source);
   }
   gdi::DestroyLayerDC(target);

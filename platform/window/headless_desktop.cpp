@@ -39,6 +39,7 @@ void ResetDesktop(int width, int height, int bits_per_pixel) {
     }
     s.active = nullptr;
     s.focus = nullptr;
+    s.capture = nullptr;
     EraseDcsLocked(s, [](const DcRecord&) { return true; });
     FreeDesktopFrameLocked();
     gdi::SetScreenFormat(width, height, bits_per_pixel);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/base/clock.h"
+#include "platform/window/key_scan_codes.h"
 #include "platform/window/system_metrics.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_messages.h"
@@ -55,9 +56,33 @@ WindowRecord* Target(win::HWND hwnd, int x, int y) {
 }
 
 void PostInputLocked(WindowRecord* w, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
-  w->queue->input.push_back({w->hwnd, message, wparam, lparam, static_cast<win::DWORD>(NowMs()),
-                             TheState().cursor});
+  const win::MSG m{w->hwnd, message, wparam, lparam, static_cast<win::DWORD>(NowMs()), TheState().cursor};
+  auto& input = w->queue->input;
+  // A move after a move of the same window replaces it: only the latest place matters.
+  const bool move = message == win::WM_MOUSEMOVE || message == win::WM_NCMOUSEMOVE;
+  if (move && !input.empty() && input.back().message == message && input.back().hwnd == w->hwnd) {
+    input.back() = m;
+  } else {
+    input.push_back(m);
+  }
   w->queue->thread->Wake();
+}
+
+// Whether a press makes a double click (and remembers it for the next press).
+bool DoubleClickLocked(win::HWND hwnd, MouseButton button, int x, int y, bool allowed) {
+  InputState& input = Input();
+  const std::uint64_t now = NowMs();
+  auto& last = input.last_press;
+  const int half_area = metrics::kDoubleClickArea / 2;
+  const bool double_click = allowed && last.hwnd == hwnd && last.button == button &&
+                            now - last.time <= metrics::kDoubleClickTimeMs && std::abs(x - last.x) <= half_area &&
+                            std::abs(y - last.y) <= half_area;
+  if (double_click) {
+    last.hwnd = nullptr;  // a third press starts over
+  } else {
+    last = {hwnd, button, now, x, y};
+  }
+  return double_click;
 }
 
 }  // namespace
@@ -82,19 +107,8 @@ bool InjectMouseButton(win::HWND hwnd, MouseButton button, bool down, int x, int
   input.keys[KeyOf(button)] = down ? 0x80 : 0;
   const auto& row = kMessages[static_cast<int>(button)];
   win::UINT message = down ? row[0] : row[1];
-  if (down) {
-    const std::uint64_t now = NowMs();
-    auto& last = input.last_press;
-    const int half_area = metrics::kDoubleClickArea / 2;
-    bool double_click = (w->window_class->style & win::CS_DBLCLKS) && last.hwnd == hwnd &&
-                        last.button == button && now - last.time <= metrics::kDoubleClickTimeMs &&
-                        std::abs(x - last.x) <= half_area && std::abs(y - last.y) <= half_area;
-    if (double_click) {
-      message = row[2];
-      last.hwnd = nullptr;  // a third press starts over
-    } else {
-      last = {hwnd, button, now, x, y};
-    }
+  if (down && DoubleClickLocked(hwnd, button, x, y, (w->window_class->style & win::CS_DBLCLKS) != 0)) {
+    message = row[2];
   }
   PostInputLocked(w, message, MouseKeys(), win::MAKELPARAM(x, y));
   return true;
@@ -122,11 +136,46 @@ bool InjectKey(win::HWND hwnd, win::BYTE key, bool down, bool system) {
   win::UINT message = down ? (sys ? win::WM_SYSKEYDOWN : win::WM_KEYDOWN)
                            : (sys ? win::WM_SYSKEYUP : win::WM_KEYUP);
   std::uint32_t bits = 1;  // repeat count
+  const ScanCode scan = ScanCodeOf(key);
+  bits |= static_cast<std::uint32_t>(scan.code) << 16;
+  if (scan.extended) bits |= 1u << 24;
   if (alt) bits |= 1u << 29;
   if (was_down || !down) bits |= 1u << 30;
   if (!down) bits |= 1u << 31;
   PostInputLocked(w, message, key, static_cast<win::LPARAM>(bits));
   return true;
+}
+
+bool InjectNcMouseMove(win::HWND hwnd, win::LRESULT hit, int x, int y) {
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  if (!w || w->IsDesktop()) return false;
+  TheState().cursor = {x, y};
+  PostInputLocked(w, win::WM_NCMOUSEMOVE, static_cast<win::WPARAM>(hit), win::MAKELPARAM(x, y));
+  return true;
+}
+
+bool InjectNcMouseButton(win::HWND hwnd, MouseButton button, bool down, win::LRESULT hit, int x, int y) {
+  static constexpr win::UINT kMessages[3][3] = {
+      {win::WM_NCLBUTTONDOWN, win::WM_NCLBUTTONUP, win::WM_NCLBUTTONDBLCLK},
+      {win::WM_NCRBUTTONDOWN, win::WM_NCRBUTTONUP, win::WM_NCRBUTTONDBLCLK},
+      {win::WM_NCMBUTTONDOWN, win::WM_NCMBUTTONUP, win::WM_NCMBUTTONDBLCLK}};
+  KernelLock lock(KernelMutex());
+  WindowRecord* w = FindWindowLocked(hwnd);
+  if (!w || w->IsDesktop()) return false;
+  TheState().cursor = {x, y};
+  Input().keys[KeyOf(button)] = down ? 0x80 : 0;
+  const auto& row = kMessages[static_cast<int>(button)];
+  win::UINT message = down ? row[0] : row[1];
+  // The frame's double clicks (a caption's maximise) need no class style.
+  if (down && DoubleClickLocked(hwnd, button, x, y, true)) message = row[2];
+  PostInputLocked(w, message, static_cast<win::WPARAM>(hit), win::MAKELPARAM(x, y));
+  return true;
+}
+
+void NoteMouseButton(MouseButton button, bool down) {
+  KernelLock lock(KernelMutex());
+  Input().keys[KeyOf(button)] = down ? 0x80 : 0;
 }
 
 bool IsKeyDown(win::BYTE virtual_key) {

@@ -2,8 +2,9 @@
 // driver and a display back-end feed it in here. Each event goes to the input queue of the
 // window's thread, in the order made. Keys and buttons are tracked, so mouse messages carry the
 // MK_ bits, key messages the repeat count 1 and the previous-state and transition bits (Alt held
-// makes them WM_SYSKEYDOWN and WM_SYSKEYUP), and a second press of a button within 500 ms and 4
-// pixels on a CS_DBLCLKS window becomes a double click. The cursor follows the mouse.
+// makes them WM_SYSKEYDOWN and WM_SYSKEYUP; the scan code and extended bit from the key table), and a second press of a button within 500 ms and 4
+// pixels on a CS_DBLCLKS window becomes a double click. The cursor follows the mouse. A mouse move
+// queued right after another of the same window replaces it.
 #pragma once
 
 #include "platform/window/window_types.h"
@@ -18,6 +19,14 @@ bool InjectMouseButton(win::HWND window, MouseButton button, bool down, int x, i
 bool InjectMouseWheel(win::HWND window, int delta, int x, int y);
 // system_key makes it WM_SYSKEYDOWN or WM_SYSKEYUP without Alt (keys for a window without focus).
 bool InjectKey(win::HWND window, win::BYTE virtual_key, bool down, bool system_key = false);
+
+// Non-client mouse messages (WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN ...) with the hit code and the desktop
+// point x, y.
+bool InjectNcMouseMove(win::HWND window, win::LRESULT hit, int x, int y);
+bool InjectNcMouseButton(win::HWND window, MouseButton button, bool down, win::LRESULT hit, int x, int y);
+
+// A button pressed or let go where no window takes it: only its state changes.
+void NoteMouseButton(MouseButton button, bool down);
 
 // Whether the key (or mouse button) is held down as the injected input left it.
 bool IsKeyDown(win::BYTE virtual_key);

@@ -66,6 +66,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  if (!rect) w->frame_dirty = false;
   if (w->has_update) {
     w->update = rect ? Subtract(w->update, *rect) : RECT{0, 0, 0, 0};
     if (Empty(w->update)) {
@@ -97,6 +98,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   }
   std::memset(paint, 0, sizeof *paint);
   bool erase = false;
+  bool frame = false;
   {
     KernelLock lock(KernelMutex());
     WindowRecord* w = FindWindowLocked(hwnd);
@@ -106,9 +108,19 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     }
     if (w->has_update) paint->rcPaint = w->update;
     erase = w->erase_pending;
+    frame = w->frame_dirty;
+    w->frame_dirty = false;
     w->has_update = false;
     w->erase_pending = false;
     w->update = {0, 0, 0, 0};
+  }
+  if (frame) SendMessage(hwnd, WM_NCPAINT, 1, 0);
+  {
+    KernelLock lock(KernelMutex());
+    if (!FindWindowLocked(hwnd)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
     paint->hdc = NewDcLocked(hwnd, DcArea::kClient, &paint->rcPaint);
   }
   if (erase) {

@@ -25,6 +25,12 @@ int GetSystemMetrics(int index) {
     case SM_XVIRTUALSCREEN:
     case SM_YVIRTUALSCREEN: return 0;
     case SM_CMONITORS: return 1;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return kSmallIconSide;
+    case SM_CXSIZE: return kCaptionButtonWidth;
+    case SM_CYSIZE: return kCaptionButtonHeight;
+    case SM_CXSMSIZE:
+    case SM_CYSMSIZE: return kSmallCaption - 1;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:

@@ -6,6 +6,7 @@
 #include "platform/base/last_error.h"
 #include "platform/base/thread.h"
 #include "platform/window/desktop_backend.h"
+#include "platform/window/non_client.h"
 #include "platform/window/send_message.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_position.h"
@@ -131,6 +132,8 @@ HWND CreateWindowEx(DWORD ex_style, const CHAR* class_name, const CHAR* window_n
     SendMessage(hwnd, WM_NCDESTROY, 0, 0);
     return nullptr;
   }
+  if (!IsWindow(hwnd)) return nullptr;
+  platform::nc::RecalcClientArea(hwnd, true);
   if (!IsWindow(hwnd)) return nullptr;
   if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);

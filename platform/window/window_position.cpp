@@ -7,6 +7,7 @@
 #include "platform/base/last_error.h"
 #include "platform/window/activation.h"
 #include "platform/window/desktop_backend.h"
+#include "platform/window/non_client.h"
 #include "platform/window/send_message.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_styles.h"
@@ -39,11 +40,12 @@ struct Aftermath {
   bool sized = false;
   bool reordered = false;
   bool was_active = false;
+  bool frame_changed = false;
   HWND owner = nullptr;
   HWND insert_after = nullptr;
   UINT flags = 0;
   RECT rect{};
-  bool Changed() const { return shown || hidden || moved || sized || reordered; }
+  bool Changed() const { return shown || hidden || moved || sized || reordered || frame_changed; }
 
   // Starts the record of a window's change: who it is and who owns it.
   void Begin(HWND window, const WindowRecord& w) {
@@ -125,6 +127,7 @@ bool ReorderLocked(WindowRecord* w, HWND after) {
     index = (it - siblings.begin()) + 1;
   }
   LinkAt(parent, w, index);
+  if (desktop) RaiseOwnedLocked(w);
   return index != old_index || w->ex_style != old_ex;
 }
 
@@ -204,6 +207,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       ActivateWindow(hwnd, WA_ACTIVE);
     }
   }
+  if (a.sized) platform::nc::RecalcClientArea(hwnd, false);
   if (a.Changed()) {
     SendPositionChanged(a);
     if (a.top_level) platform::NotifyTopLevelChanged(hwnd);
@@ -225,6 +229,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
     a.Begin(hwnd, *w);
     a.insert_after = insert_after;
     a.flags = flags & (SWP_NOREDRAW | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    a.frame_changed = (flags & SWP_FRAMECHANGED) != 0;
     RECT r = w->rect;
     if (!(flags & SWP_NOMOVE)) r = {x, y, x + Width(r), y + Height(r)};
     if (!(flags & SWP_NOSIZE)) r = {r.left, r.top, r.left + std::max(width, 0), r.top + std::max(height, 0)};
@@ -255,6 +260,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
   } else if (activate) {
     ActivateWindow(hwnd, WA_ACTIVE);
   }
+  if (a.sized || a.frame_changed) platform::nc::RecalcClientArea(hwnd, false);
   if (a.Changed()) {
     SendPositionChanged(a);
     if (a.top_level) platform::NotifyTopLevelChanged(hwnd);

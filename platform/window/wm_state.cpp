@@ -5,6 +5,7 @@
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/display_modes.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/window/back_store.h"
 #include "platform/window/desktop_backend.h"
 #include "platform/window/headless_modes.h"
@@ -153,6 +154,29 @@ void LinkAt(WindowRecord* parent, WindowRecord* window, std::size_t index) {
   window->parent = parent;
 }
 
+void RaiseOwnedLocked(WindowRecord* owner) {
+  if (!owner->parent || !owner->parent->IsDesktop()) return;
+  auto& siblings = owner->parent->children;  // topmost first
+  auto owned_by = [owner](const WindowRecord* w) {
+    for (const WindowRecord* o = w->owner; o; o = o->owner) {
+      if (o == owner) return true;
+    }
+    return false;
+  };
+  auto at = std::find(siblings.begin(), siblings.end(), owner);
+  if (at == siblings.end()) return;
+  // The owned windows below the owner, in their order, go just above it (in their own band).
+  std::vector<WindowRecord*> below;
+  for (auto it = at + 1; it != siblings.end(); ++it) {
+    if (owned_by(*it) && ((*it)->ex_style & win::WS_EX_TOPMOST) == (owner->ex_style & win::WS_EX_TOPMOST)) {
+      below.push_back(*it);
+    }
+  }
+  for (WindowRecord* w : below) Unlink(w);
+  at = std::find(siblings.begin(), siblings.end(), owner);
+  siblings.insert(at, below.begin(), below.end());
+}
+
 Insets FrameInsets(win::DWORD style, win::DWORD ex_style, bool has_menu) {
   using namespace metrics;
   int frame = 0;
@@ -175,6 +199,10 @@ Insets FrameInsets(win::DWORD style, win::DWORD ex_style, bool has_menu) {
 
 Insets ClientInsetsLocked(const WindowRecord* window) {
   if (window->IsDesktop()) return {0, 0, 0, 0};
+  if (window->has_client_insets) {
+    const int* c = window->client_insets;
+    return {c[0], c[1], c[2], c[3]};
+  }
   bool has_menu = window->menu && !(window->style & win::WS_CHILD);
   Insets in = FrameInsets(window->style, window->ex_style, has_menu);
   if (window->style & win::WS_VSCROLL) in.right += metrics::kScrollBar;
@@ -224,15 +252,25 @@ void InvalidateLocked(WindowRecord* window, const win::RECT* rect, bool erase) {
   if (window->queue) window->queue->thread->Wake();
 }
 
+void MarkFrameDirtyLocked(WindowRecord* window) {
+  if (window->IsDesktop()) return;
+  const Insets in = ClientInsetsLocked(window);
+  if (in.left || in.top || in.right || in.bottom) {
+    window->frame_dirty = true;
+    if (window->queue) window->queue->thread->Wake();
+  }
+}
+
 void InvalidateTreeLocked(WindowRecord* window) {
   InvalidateLocked(window, nullptr, true);
+  MarkFrameDirtyLocked(window);
   for (WindowRecord* child : window->children) {
     if (child->style & win::WS_VISIBLE) InvalidateTreeLocked(child);
   }
 }
 
 bool NeedsPaintLocked(const WindowRecord* window) {
-  return window->has_update && !(window->style & win::WS_MINIMIZE) && IsVisibleLocked(window);
+  return (window->has_update || window->frame_dirty) && !(window->style & win::WS_MINIMIZE) && IsVisibleLocked(window);
 }
 
 std::vector<win::HWND> RemoveWindowLocked(WindowRecord* window) {
@@ -267,6 +305,9 @@ std::vector<win::HWND> RemoveWindowLocked(WindowRecord* window) {
     FreeStoreLocked(victim);
     if (s.active == hwnd) s.active = nullptr;
     if (s.focus == hwnd) s.focus = nullptr;
+    if (s.capture == hwnd) s.capture = nullptr;
+    if (victim->region) win::DeleteObject(victim->region);
+    victim->region = nullptr;
     if (victim->IsTopLevel()) gone_top_level.push_back(hwnd);
   }
   for (WindowRecord* victim : victims) Unlink(victim);

@@ -70,6 +70,17 @@ struct WindowRecord {
   // CS_OWNDC windows: the one DC kept across GetDC calls, and the store it was made over.
   win::HDC own_dc = nullptr;
   win::HBITMAP own_dc_store = nullptr;
+  // The non-client area: the client rectangle's distances from the window's edges as the last
+  // WM_NCCALCSIZE answered them (until then, the style's frame), whether the frame waits for a
+  // WM_NCPAINT, whether it was last drawn active, and the caption button held down (a hit code).
+  bool has_client_insets = false;
+  int client_insets[4] = {};  // left, top, right, bottom
+  bool frame_dirty = false;
+  bool frame_active = false;
+  win::LRESULT pushed_button = 0;
+  win::HICON big_icon = nullptr;    // WM_SETICON
+  win::HICON small_icon = nullptr;
+  win::HRGN region = nullptr;       // SetWindowRgn, window coordinates; null: the rectangle
 
   bool IsDesktop() const { return parent == nullptr; }
   bool IsTopLevel() const { return parent && parent->IsDesktop(); }
@@ -126,6 +137,7 @@ struct State {
   std::unordered_map<win::DWORD, std::shared_ptr<ThreadQueue>> queues;
   win::HWND active = nullptr;
   win::HWND focus = nullptr;
+  win::HWND capture = nullptr;
   win::POINT cursor{};
   std::uintptr_t next_hwnd = 0x10010;
   std::unordered_map<win::HDC, DcRecord> dcs;
@@ -161,6 +173,9 @@ void Unlink(WindowRecord* window);
 // Index at which a sibling goes to the top of its band (topmost windows above the others).
 std::size_t TopOfBand(const WindowRecord* parent, bool topmost);
 void LinkAt(WindowRecord* parent, WindowRecord* window, std::size_t index);
+// Moves the top-level windows that the window owns (directly or not) from below it to just above
+// it, keeping their order: owned windows stay above their owners.
+void RaiseOwnedLocked(WindowRecord* owner);
 
 // Geometry. Client rectangles are in the window's own client coordinates, origins in screen
 // coordinates.
@@ -178,6 +193,8 @@ win::POINT ClientOriginInParentLocked(const WindowRecord* window);
 // Painting state.
 void InvalidateLocked(WindowRecord* window, const win::RECT* rect, bool erase);
 void InvalidateTreeLocked(WindowRecord* window);
+// The frame waits for a WM_NCPAINT (windows without a non-client area have none to paint).
+void MarkFrameDirtyLocked(WindowRecord* window);
 bool NeedsPaintLocked(const WindowRecord* window);
 
 // Removes a window with its children and owned windows without sending any message: releases

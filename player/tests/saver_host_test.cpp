@@ -54,6 +54,9 @@ class InputFeeder {
 
 using SaverRuns = SaverHostTest;
 
+// The saver sees the mouse at 10, 10 before any move.
+void FirstPlace(win::HWND w) { win::SendMessage(w, win::WM_MOUSEMOVE, 0, win::MAKELPARAM(10, 10)); }
+
 TEST_F(SaverRuns, ARunEndsNormallyAndTheHeadlessSaverWithIt) {
   Application app;
   app.initialText = "x = 1 / 0;\n";  // never compiled in saver mode
@@ -181,9 +184,10 @@ TEST_F(SaverRuns, InputEndsTheSaverButNotThePreview) {
   const Case cases[] = {
       {"/s", [](win::HWND w) { platform::InjectKey(w, win::VK_SPACE, true); }, true},
       {"/s", [](win::HWND w) { platform::InjectMouseButton(w, platform::MouseButton::kLeft, true, 3, 3); }, true},
-      {"/s", [](win::HWND w) { platform::InjectMouseMove(w, 10, 10); platform::InjectMouseMove(w, 40, 10); }, true},
+      // The first place is handled before the move (queued moves would merge into one).
+      {"/s", [](win::HWND w) { FirstPlace(w); platform::InjectMouseMove(w, 40, 10); }, true},
       {"/p " + Handle(parent), [](win::HWND w) { platform::InjectKey(w, win::VK_SPACE, true); }, false},
-      {"/p " + Handle(parent), [](win::HWND w) { platform::InjectMouseMove(w, 10, 10); platform::InjectMouseMove(w, 40, 10); }, false},
+      {"/p " + Handle(parent), [](win::HWND w) { FirstPlace(w); platform::InjectMouseMove(w, 40, 10); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

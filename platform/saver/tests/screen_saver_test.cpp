@@ -10,6 +10,7 @@
 #include "platform/base/kernel_object.h"
 #include "platform/saver/screen_saver.h"
 #include "platform/window/activation.h"
+#include "platform/window/send_message.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/input_injection.h"
@@ -183,8 +184,9 @@ TEST_F(ScreenSaverTest, InputEndsTheSaverButNeverThePreview) {
       {"right button", [](HWND w) { InjectMouseButton(w, MouseButton::kRight, true, 5, 5); }, true},
       {"middle button", [](HWND w) { InjectMouseButton(w, MouseButton::kMiddle, true, 5, 5); }, true},
       {"wheel", [](HWND w) { InjectMouseWheel(w, 120, 5, 5); }, true},
-      {"small move", [](HWND w) { InjectMouseMove(w, 50, 50); InjectMouseMove(w, 54, 46); }, false},
-      {"long move", [](HWND w) { InjectMouseMove(w, 50, 50); InjectMouseMove(w, 55, 50); }, true},
+      // The first place is handled before the move (queued moves would merge into one).
+      {"small move", [](HWND w) { SendMessage(w, WM_MOUSEMOVE, 0, MAKELPARAM(50, 50)); InjectMouseMove(w, 54, 46); }, false},
+      {"long move", [](HWND w) { SendMessage(w, WM_MOUSEMOVE, 0, MAKELPARAM(50, 50)); InjectMouseMove(w, 55, 50); }, true},
   };
   HWND parent = MakePlain(WS_POPUP | WS_VISIBLE, 200, 150);
   for (bool preview : {false, true}) {

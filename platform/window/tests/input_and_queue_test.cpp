@@ -38,18 +38,19 @@ TEST_F(InputAndQueue, KeysAreTranslatedIntoCharacters) {
   Pump();
   const LPARAM first = 1, repeat = 1 | (1 << 30), up = 1 | (1 << 30) | (1u << 31);
   const LPARAM alt = 1 | (1 << 29);
+  auto scan = [](LPARAM bits, LPARAM code) { return bits | (code << 16); };  // the key's scan code
   ExpectSequence(Only(rec().Take(), {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN}),
-                 {{"W", WM_KEYDOWN, kPosted, VK_SHIFT, first},
-                  {"W", WM_KEYDOWN, kPosted, 'A', first},
-                  {"W", WM_CHAR, kPosted, 'A', first},
-                  {"W", WM_KEYDOWN, kPosted, 'A', repeat},
-                  {"W", WM_CHAR, kPosted, 'A', repeat},
-                  {"W", WM_KEYUP, kPosted, 'A', up},
-                  {"W", WM_KEYUP, kPosted, VK_SHIFT, up},
-                  {"W", WM_KEYDOWN, kPosted, '2', first},
-                  {"W", WM_CHAR, kPosted, '2', first},
-                  {"W", WM_SYSKEYDOWN, kPosted, VK_MENU, alt},
-                  {"W", WM_SYSKEYDOWN, kPosted, VK_F1 + 3, alt}});
+                 {{"W", WM_KEYDOWN, kPosted, VK_SHIFT, scan(first, 0x2A)},
+                  {"W", WM_KEYDOWN, kPosted, 'A', scan(first, 0x1E)},
+                  {"W", WM_CHAR, kPosted, 'A', scan(first, 0x1E)},
+                  {"W", WM_KEYDOWN, kPosted, 'A', scan(repeat, 0x1E)},
+                  {"W", WM_CHAR, kPosted, 'A', scan(repeat, 0x1E)},
+                  {"W", WM_KEYUP, kPosted, 'A', scan(up, 0x1E)},
+                  {"W", WM_KEYUP, kPosted, VK_SHIFT, scan(up, 0x2A)},
+                  {"W", WM_KEYDOWN, kPosted, '2', scan(first, 0x03)},
+                  {"W", WM_CHAR, kPosted, '2', scan(first, 0x03)},
+                  {"W", WM_SYSKEYDOWN, kPosted, VK_MENU, scan(alt, 0x38)},
+                  {"W", WM_SYSKEYDOWN, kPosted, VK_F1 + 3, scan(alt, 0x3E)}});
 }
 
 TEST_F(InputAndQueue, MouseButtonsCarryTheirStateAndDoubleClicksNeedTheClassStyle) {

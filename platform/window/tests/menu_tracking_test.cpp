@@ -395,11 +395,9 @@ TEST_F(MenuTracking, TheMenuBarFromTheMouse) {
           [](HWND) { InjectDesktopMouseButton(MouseButton::kLeft, true); },
           [](HWND) { InjectDesktopMouseButton(MouseButton::kLeft, false); }});
   InjectDesktopMouseMove(file.x, file.y);
-  InjectDesktopMouseButton(MouseButton::kLeft, true);
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   rec().Take();
-  TrackMenuBarFromMouse(owner_, file);
+  // The press on the bar reaches DefWindowProc as WM_NCLBUTTONDOWN(HTMENU), which tracks the bar.
+  InjectDesktopMouseButton(MouseButton::kLeft, true);
   ExpectSequence(Commands(), {{"owner", WM_COMMAND, kPosted, 31, 0}});
 
   // A press on the open item closes the menu.

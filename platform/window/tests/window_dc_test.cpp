@@ -116,9 +116,9 @@ TEST_F(WindowDc, WindowDcCoversTheFrameAndGetDcOnlyTheClientArea) {
   ASSERT_GT(cy, 0);
   FillClient(w, RGB(255, 0, 0));
   Store s = Read(w);
-  EXPECT_EQ(s.At(0, 0), 0u);
+  EXPECT_NE(s.At(0, 0), kRed);
   EXPECT_EQ(s.At(cx, cy), kRed);
-  EXPECT_EQ(s.At(cx - 1, cy), 0u);
+  EXPECT_NE(s.At(cx - 1, cy), kRed);
   HDC whole = GetWindowDC(w);
   Fill(whole, RGB(0, 0, 255));
   ReleaseDC(w, whole);

@@ -1,0 +1,127 @@
+// Cursors and icons: the standard ones, made ones with their hot spots, drawing, the desktop's
+// cursor as a display back-end sees it, and what destroying one leaves.
+#include <vector>
+
+#include "platform/base/last_error.h"
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/drawing.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/icons.h"
+#include "platform/window/cursor_icon.h"
+#include "platform/window/cursor_position.h"
+#include "platform/window/cursor_shape.h"
+#include "platform/window/desktop_backend.h"
+#include "platform/window/device_context.h"
+#include "platform/window/desktop_frame.h"
+#include "platform/window/tests/window_test.h"
+#include "platform/window/window_styles.h"
+
+namespace platform::testing {
+namespace {
+
+using namespace win;
+
+class CountingBackend : public DesktopBackend {
+ public:
+  void TopLevelWindowChanged(HWND) override {}
+  void TopLevelWindowDestroyed(HWND) override {}
+  void CursorChanged() override { ++changes; }
+  int changes = 0;
+};
+
+using CursorsAndIcons = WindowTest;
+
+// A 32 x 32 cursor: opaque black in the top-left 8 x 8, transparent elsewhere.
+HCURSOR MakeCursor(int hot_x, int hot_y) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* mask_bits = nullptr;
+  void* colour_bits = nullptr;
+  HBITMAP mask = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &mask_bits, nullptr, 0);
+  HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &colour_bits, nullptr, 0);
+  auto* m = static_cast<std::uint32_t*>(mask_bits);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) m[y * 32 + x] = (x < 8 && y < 8) ? 0 : 0xFFFFFF;
+  }
+  ICONINFO ii{FALSE, static_cast<DWORD>(hot_x), static_cast<DWORD>(hot_y), mask, colour};
+  HICON made = CreateIconIndirect(&ii);
+  DeleteObject(mask);
+  DeleteObject(colour);
+  return reinterpret_cast<HCURSOR>(made);
+}
+
+TEST_F(CursorsAndIcons, StandardCursorsAndIconsAreSharedAndDescribed) {
+  const CHAR* cursors[] = {IDC_ARROW, IDC_IBEAM,  IDC_WAIT,   IDC_CROSS,  IDC_UPARROW, IDC_SIZENWSE,
+                           IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL, IDC_NO};
+  for (const CHAR* id : cursors) {
+    HCURSOR c = LoadCursor(nullptr, id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(LoadCursor(nullptr, id), c);
+    CursorShape shape;
+    ASSERT_TRUE(DescribeCursor(c, &shape));
+    EXPECT_EQ(shape.standard_id, static_cast<int>(reinterpret_cast<std::uintptr_t>(id)));
+    EXPECT_EQ(shape.width, 32);
+    EXPECT_EQ(shape.argb.size(), 32u * 32u);
+  }
+  CursorShape arrow;
+  DescribeCursor(LoadCursor(nullptr, IDC_ARROW), &arrow);
+  EXPECT_EQ(arrow.hot_x, 0);
+  EXPECT_EQ(arrow.hot_y, 0);
+  EXPECT_EQ(LoadCursor(nullptr, MakeIntResource(1)), nullptr);
+  EXPECT_EQ(GetLastError(), 1814u);
+  for (const CHAR* id : {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK, IDI_WINLOGO}) {
+    HICON i = LoadIcon(nullptr, id);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(LoadIcon(nullptr, id), i);
+  }
+  EXPECT_NE(LoadIcon(reinterpret_cast<HINSTANCE>(std::intptr_t{0x400000}), MakeIntResource(kProgramIconId)), nullptr);
+  EXPECT_EQ(LoadIcon(nullptr, MakeIntResource(7)), nullptr);
+}
+
+TEST_F(CursorsAndIcons, MadeCursorsKeepTheirHotSpotAndDrawOnlyTheirOpaquePixels) {
+  HCURSOR c = MakeCursor(3, 5);
+  CursorShape shape;
+  ASSERT_TRUE(DescribeCursor(c, &shape));
+  EXPECT_EQ(shape.standard_id, 0);
+  EXPECT_EQ(shape.hot_x, 3);
+  EXPECT_EQ(shape.hot_y, 5);
+  HWND w = Make("W", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64);
+  HDC dc = GetDC(w);
+  RECT all{0, 0, 64, 64};
+  FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_TRUE(DrawIconEx(dc, 10, 10, reinterpret_cast<HICON>(c), 64, 64, 0, nullptr, DI_NORMAL));  // twice the size
+  ReleaseDC(w, dc);
+  std::vector<std::uint32_t> px;
+  int width = 0, height = 0;
+  ASSERT_TRUE(ReadWindowStore(w, &px, &width, &height));
+  EXPECT_EQ(px[10 * 64 + 10], 0u);
+  EXPECT_EQ(px[25 * 64 + 25], 0u);        // 8 pixels made 16
+  EXPECT_EQ(px[27 * 64 + 27], 0xFFFFFFu);  // transparent: untouched
+  EXPECT_FALSE(DrawIconEx(dc, 0, 0, nullptr, 0, 0, 0, nullptr, DI_NORMAL));
+  DestroyCursor(c);
+}
+
+TEST_F(CursorsAndIcons, TheBackendHearsOfCursorChangesAndADestroyedCursorLeavesTheArrow) {
+  CountingBackend backend;
+  SetDesktopBackend(&backend);
+  HCURSOR made = MakeCursor(0, 0);
+  SetCursor(made);
+  EXPECT_EQ(backend.changes, 1);
+  SetCursor(made);  // no change
+  EXPECT_EQ(backend.changes, 1);
+  EXPECT_EQ(CurrentDesktopCursor(), made);
+  ShowCursor(FALSE);
+  EXPECT_EQ(backend.changes, 2);
+  EXPECT_EQ(CurrentDesktopCursor(), nullptr);
+  ShowCursor(TRUE);
+  EXPECT_EQ(backend.changes, 3);
+  DestroyCursor(made);
+  EXPECT_EQ(CurrentDesktopCursor(), LoadCursor(nullptr, IDC_ARROW));
+  SetCursor(nullptr);
+  EXPECT_EQ(CurrentDesktopCursor(), nullptr);
+  SetDesktopBackend(nullptr);
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+}
+
+}  // namespace
+}  // namespace platform::testing
