@@ -17,6 +17,12 @@
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/pending_platform_calls.h"
+#include "platform/window/capture.h"
+#include "platform/window/cursor_icon.h"
+#include "platform/window/file_drop.h"
+#include "platform/window/non_client_input.h"
+#include "platform/window/window_region.h"
+#include "platform/window/window_messages.h"
 #include "gui/window_constants.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/gdi_objects.h"
@@ -457,20 +463,19 @@ void CIWindow::ApplySizeLimits() {
 }
 
 void CIWindow::ClampSizingRect(win::WPARAM edge, win::RECT* rect) {
-  using namespace winvalues;
   const std::uint32_t w = static_cast<std::uint32_t>(rect->right - rect->left);
   const std::uint32_t h = static_cast<std::uint32_t>(rect->bottom - rect->top);
   const std::uint32_t cw = std::min(std::max(w, m_minWidth), m_maxWidth);
   const std::uint32_t ch = std::min(std::max(h, m_minHeight), m_maxHeight);
   if (cw != w) {
-    if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT) {
+    if (edge == win::WMSZ_LEFT || edge == win::WMSZ_TOPLEFT || edge == win::WMSZ_BOTTOMLEFT) {
       rect->left = rect->right - static_cast<win::LONG>(cw);
     } else {
       rect->right = rect->left + static_cast<win::LONG>(cw);
     }
   }
   if (ch != h) {
-    if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT) {
+    if (edge == win::WMSZ_TOP || edge == win::WMSZ_TOPLEFT || edge == win::WMSZ_TOPRIGHT) {
       rect->top = rect->bottom - static_cast<win::LONG>(ch);
     } else {
       rect->bottom = rect->top + static_cast<win::LONG>(ch);
@@ -646,14 +651,14 @@ void CIWindow::CallOwnMember(std::int32_t id) {
     case 128: {
       if (m_window == nullptr) return;
       if (m_run.IsArgumentMissing(0)) {
-        pending::DragAcceptFiles(m_window, 1);
+        win::DragAcceptFiles(m_window, 1);
         return;
       }
       const CValue* value = m_run.GetArgument(0);
       if (!IsNumber(value)) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       const double v = value->GetKind() == ValueKind::Real ? value->GetFloat() : value->GetInt();
       if (v != 0 && v != 1) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
-      pending::DragAcceptFiles(m_window, v != 0 ? 1 : 0);
+      win::DragAcceptFiles(m_window, v != 0 ? 1 : 0);
       return;
     }
     case 129: m_onDropFile = m_run.ReadHandlerAssignment(); return;
@@ -671,16 +676,16 @@ void CIWindow::CallOwnMember(std::int32_t id) {
       result->SetObject(m_verticalBar);
       return;
     case 137:
-      if (m_window != nullptr) pending::SetCapture(m_window);
+      if (m_window != nullptr) win::SetCapture(m_window);
       return;
     case 138:
-      if (m_window != nullptr && pending::GetCapture() == m_window) pending::ReleaseCapture();
+      if (m_window != nullptr && win::GetCapture() == m_window) win::ReleaseCapture();
       return;
-    case 139: result->SetInt(m_window != nullptr && pending::GetCapture() == m_window ? 1 : 0); return;
+    case 139: result->SetInt(m_window != nullptr && win::GetCapture() == m_window ? 1 : 0); return;
     case 140:
       if (m_parent == nullptr && m_window != nullptr) {
         const std::int32_t invert = m_run.GetIntArgument(0);
-        pending::FlashWindow(m_window, invert == MISSING_INT || invert != 0 ? 1 : 0);
+        win::FlashWindow(m_window, invert == MISSING_INT || invert != 0 ? 1 : 0);
       }
       return;
     case 141: result->SetInt(GetFrameExtra(0)); return;
@@ -694,22 +699,32 @@ void CIWindow::CallOwnMember(std::int32_t id) {
 }
 
 void CIWindow::SetCursorMember() {
-  // Cursor shapes come with the window manager's cursors; the choice is kept for WM_SETCURSOR.
   m_run.SelectScriptModule();
+  // The old cursor may still be shown: the display falls back to the arrow for a destroyed one.
   if (m_cursorOwned && m_cursor != nullptr) win::DestroyCursor(m_cursor);
   m_cursor = nullptr;
   m_cursorOwned = 0;
   const CValue* value = m_run.GetArgument(0);
-  if (m_run.IsArgumentMissing(0) || IsNumber(value)) return;
-  if (auto* surface = value->GetKind() == ValueKind::Object ? dynamic_cast<CISurface*>(value->GetObject()) : nullptr) {
-    if (surface->GetPixels() == nullptr) return;
-    const std::int32_t colour = m_run.IsArgumentMissing(1) ? 0 : m_run.GetIntArgument(1);
-    SurfacePoint hot{m_run.IsArgumentMissing(2) ? 0 : m_run.GetIntArgument(2),
-                     m_run.IsArgumentMissing(3) ? 0 : m_run.GetIntArgument(3)};
-    m_cursor = reinterpret_cast<win::HCURSOR>(surface->GetPixels()->MakeIcon(surface->GetWidth(), surface->GetHeight(),
-                                              SwapRedBlue(static_cast<std::uint32_t>(colour)), &hot));
-    m_cursorOwned = m_cursor != nullptr ? 1 : 0;
+  if (m_run.IsArgumentMissing(0) || IsNumber(value)) {
+    static const char* const kStandard[] = {win::IDC_ARROW,    win::IDC_CROSS,  win::IDC_IBEAM,  win::IDC_NO,
+                                            win::IDC_SIZEALL,  win::IDC_SIZENESW, win::IDC_SIZENS, win::IDC_SIZENWSE,
+                                            win::IDC_SIZEWE,   win::IDC_UPARROW, win::IDC_WAIT};
+    const std::int32_t n = m_run.IsArgumentMissing(0) ? 0 : value->GetInt();
+    if (n >= 0 && n <= 10) m_cursor = win::LoadCursor(nullptr, kStandard[n]);
+  } else if (auto* surface =
+                 value->GetKind() == ValueKind::Object ? dynamic_cast<CISurface*>(value->GetObject()) : nullptr) {
+    if (surface->GetPixels() != nullptr) {
+      const std::int32_t colour = m_run.IsArgumentMissing(1) ? 0 : m_run.GetIntArgument(1);
+      SurfacePoint hot{m_run.IsArgumentMissing(2) ? 0 : m_run.GetIntArgument(2),
+                       m_run.IsArgumentMissing(3) ? 0 : m_run.GetIntArgument(3)};
+      m_cursor = reinterpret_cast<win::HCURSOR>(surface->GetPixels()->MakeIcon(
+          surface->GetWidth(), surface->GetHeight(), SwapRedBlue(static_cast<std::uint32_t>(colour)), &hot));
+      m_cursorOwned = m_cursor != nullptr ? 1 : 0;
+    }
+  } else {
+    m_run.RaiseError(ScriptError::IMAGE_NOT_FOUND);  // image bank elements come with the banks' images
   }
+  win::SetCursor(m_cursor != nullptr ? m_cursor : win::LoadCursor(nullptr, win::IDC_ARROW));
 }
 
 void CIWindow::SetIconMember() {
@@ -721,13 +736,13 @@ void CIWindow::SetIconMember() {
   const bool absent = size == MISSING_INT;
   if (absent || size == 32) {
     win::HICON icon = surface->GetPixels()->MakeIcon(32, 32, 0, nullptr);
-    win::SendMessage(Target(), winvalues::WM_SETICON, winvalues::ICON_BIG, reinterpret_cast<win::LPARAM>(icon));
+    win::SendMessage(Target(), win::WM_SETICON, win::ICON_BIG, reinterpret_cast<win::LPARAM>(icon));
     if (m_bigIcon != nullptr) win::DestroyIcon(m_bigIcon);
     m_bigIcon = icon;
   }
   if (absent || size == 16) {
     win::HICON icon = surface->GetPixels()->MakeIcon(16, 16, 0, nullptr);
-    win::SendMessage(Target(), winvalues::WM_SETICON, winvalues::ICON_SMALL, reinterpret_cast<win::LPARAM>(icon));
+    win::SendMessage(Target(), win::WM_SETICON, win::ICON_SMALL, reinterpret_cast<win::LPARAM>(icon));
     if (m_smallIcon != nullptr) win::DestroyIcon(m_smallIcon);
     m_smallIcon = icon;
   }
@@ -761,7 +776,7 @@ void CIWindow::SetShapeMember() {
       win::DeleteObject(run);
     }
   }
-  pending::SetWindowRgn(m_window, region, win::IsWindowVisible(m_window));
+  win::SetWindowRgn(m_window, region, win::IsWindowVisible(m_window));
 }
 
 void CIWindow::Destroy() {
@@ -770,7 +785,7 @@ void CIWindow::Destroy() {
     InterpreterThreadRecord* record = m_run.GetThreadRecord();
     if (record != nullptr && record->scriptMainWindow == m_window) record->scriptMainWindow = nullptr;
     if (m_modal) EndModal();
-    if (pending::GetCapture() == m_window) pending::ReleaseCapture();
+    if (win::GetCapture() == m_window) win::ReleaseCapture();
     while (!m_children.empty()) {
       CIChildWindow* child = m_children.back();
       m_children.pop_back();

@@ -8,6 +8,12 @@
 #include "graphics/surface/gdi_helpers.h"
 #include "graphics/surface_class.h"
 #include "gui/pending_platform_calls.h"
+#include "platform/window/capture.h"
+#include "platform/window/cursor_icon.h"
+#include "platform/window/file_drop.h"
+#include "platform/window/non_client_input.h"
+#include "platform/window/window_region.h"
+#include "platform/window/window_messages.h"
 #include "gui/window_class.h"
 #include "gui/window_constants.h"
 #include "platform/gdi/drawing.h"
@@ -31,7 +37,9 @@
 
 namespace {
 
-using namespace winvalues;
+using winvalues::WM_SYSCOLORCHANGE;
+using winvalues::WM_QUERYNEWPALETTE;
+using winvalues::WM_PALETTECHANGED;
 
 std::int32_t SignedLow(win::LPARAM v) { return static_cast<std::int16_t>(static_cast<std::uint32_t>(v) & 0xFFFF); }
 std::int32_t SignedHigh(win::LPARAM v) { return static_cast<std::int16_t>((static_cast<std::uint32_t>(v) >> 16) & 0xFFFF); }
@@ -85,6 +93,9 @@ int RegisterScriptWindowClass() {
     c.lpfnWndProc = &MainClassWindowProc;
     c.hbrBackground = reinterpret_cast<win::HBRUSH>(static_cast<std::intptr_t>(win::COLOR_WINDOW + 1));
     c.lpszClassName = kMainWindowClassName;
+    c.hCursor = win::LoadCursor(nullptr, win::IDC_ARROW);
+    c.hIcon = win::LoadIcon(nullptr, win::MakeIntResource(win::kProgramIconId));
+    c.hIconSm = c.hIcon;
     registered = win::RegisterClassEx(&c) != 0 ? 1 : 0;
   });
   return registered;
@@ -97,7 +108,7 @@ win::LRESULT ScriptWindowProc(win::HWND window, win::UINT message, win::WPARAM w
   if (run == nullptr || run->IsResetInProgress()) return win::DefWindowProc(window, message, wparam, lparam);
   const std::vector<win::HWND>& modal = GetModalWindowStack();
   if (!modal.empty() && modal.front() != window) {
-    if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATEANDEAT;
+    if (message == win::WM_MOUSEACTIVATE) return win::MA_NOACTIVATEANDEAT;
     if (IsSwallowedWhileModal(message)) return 0;
   }
   win::LRESULT hooked = 0;
@@ -173,7 +184,7 @@ void CIWindow::ActivateAsChild() {
   win::POINT p{};
   win::GetCursorPos(&p);
   win::ScreenToClient(m_window, &p);
-  win::HWND under = pending::ChildWindowFromPointEx(m_window, p);
+  win::HWND under = win::ChildWindowFromPointEx(m_window, p, win::CWP_SKIPINVISIBLE);
   if (under != nullptr && under != m_window) win::SetFocus(under);
 }
 
@@ -249,7 +260,7 @@ win::LRESULT CIWindow::HandleMessage(win::HWND window, win::UINT message, win::W
       return 0;
     }
     case win::WM_CLOSE:
-      if (pending::GetCapture() == window) pending::ReleaseCapture();
+      if (win::GetCapture() == window) win::ReleaseCapture();
       win::DestroyWindow(window);
       return 0;
     case win::WM_ERASEBKGND: {
@@ -266,11 +277,14 @@ win::LRESULT CIWindow::HandleMessage(win::HWND window, win::UINT message, win::W
     case win::WM_SHOWWINDOW:
       ChildShown(wparam != 0);
       break;
-    case WM_MOUSEACTIVATE:
+    case win::WM_MOUSEACTIVATE:
       ActivateAsChild();
       break;
-    case WM_SETCURSOR:
-      if ((lparam & 0xFFFF) == HTCLIENT && m_cursor != nullptr) return 1;
+    case win::WM_SETCURSOR:
+      if ((lparam & 0xFFFF) == win::HTCLIENT && m_cursor != nullptr) {
+        win::SetCursor(m_cursor);
+        return 1;
+      }
       break;
     case win::WM_DISPLAYCHANGE:
       if (m_onDisplayChange != nullptr) {
@@ -295,7 +309,7 @@ win::LRESULT CIWindow::HandleMessage(win::HWND window, win::UINT message, win::W
       if (m_autoClose) {
         m_run.RunHousekeeping();
         if (!StillAlive(window)) return 0;
-        if (pending::GetCapture() == window) pending::ReleaseCapture();
+        if (win::GetCapture() == window) win::ReleaseCapture();
         win::DestroyWindow(window);
       }
       return 0;
@@ -319,7 +333,7 @@ win::LRESULT CIWindow::HandleMessage(win::HWND window, win::UINT message, win::W
       Queue(m_onMouseWheel, 1, values);
       break;
     }
-    case WM_SIZING: {
+    case win::WM_SIZING: {
       auto* rect = reinterpret_cast<win::RECT*>(lparam);
       if (rect == nullptr) return 1;
       ClampSizingRect(wparam, rect);
@@ -340,8 +354,24 @@ win::LRESULT CIWindow::HandleMessage(win::HWND window, win::UINT message, win::W
       }
       return 1;
     }
-    case WM_DROPFILES:
-      return 1;  // the drop handles come with the window manager's drops
+    case win::WM_DROPFILES: {
+      auto drop = reinterpret_cast<win::HDROP>(wparam);
+      if (m_onDropFile != nullptr) {
+        win::POINT at{};
+        win::DragQueryPoint(drop, &at);
+        const win::UINT count = win::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (win::UINT i = 0; i < count; ++i) {
+          char name[261] = {};
+          win::DragQueryFileA(drop, i, name, sizeof(name));
+          CValue self(static_cast<CIBaseClassImpl*>(this));
+          CValue file(m_run.Services(), name, false);
+          CValue x(m_run.Services(), static_cast<std::int32_t>(at.x)), y(m_run.Services(), static_cast<std::int32_t>(at.y));
+          m_run.QueueEvent(m_onDropFile, &self, &file, &x, &y);
+        }
+      }
+      win::DragFinish(drop);
+      return 1;
+    }
     case WM_QUERYNEWPALETTE:
     case WM_PALETTECHANGED:
       if (m_surface != nullptr && m_surface->GetGdiPalette() != nullptr) {
