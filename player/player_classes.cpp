@@ -8,7 +8,11 @@
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/window_class.h"
+#include "media/cdaudio_class.h"
+#include "media/modplayer_class.h"
+#include "media/music_class.h"
 #include "media/sound_class.h"
+#include "media/voice_class.h"
 #include "player/bank_class.h"
 #include "player/container/filter_registry.h"
 #include "player/container/image_bank.h"
@@ -23,6 +27,10 @@ void RegisterPlayerClasses() {
   RegisterBankClass();
   RegisterSystemClasses();
   RegisterSoundClass();
+  RegisterMusicClass();
+  RegisterMODPlayerClass();
+  RegisterVoiceClass();
+  RegisterCDAudioClass();
   RegisterFontClass();
   RegisterSurfaceClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }});
   RegisterDisplayClass();

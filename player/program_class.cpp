@@ -12,6 +12,8 @@
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/classes/string_class.h"
 #include "engine/members/program_members.h"
+#include "media/modplayer_class.h"
+#include "media/voice_class.h"
 #include "platform/system/module_file.h"
 #include "player/program_class_values.h"
 #include "player/saver_host.h"
@@ -267,11 +269,15 @@ void CIProgram::CallMember(std::int32_t member_id) {
       result->SetString(text);
       return;
     }
-    case ProgramMember::IsQuickTimeInstalled:
     case ProgramMember::IsModPlugInstalled:
+      result->SetInt(IsModPlugInstalled());
+      return;
     case ProgramMember::IsSpeechInstalled:
+      result->SetInt(IsSpeechInstalled(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(this))));
+      return;
+    case ProgramMember::IsQuickTimeInstalled:
     case ProgramMember::IsQuickTimeVRInstalled:
-      // No movie library, tracker plug-in or speech engine can be started by this player yet.
+      // No movie library can be started by this player yet.
       result->SetInt(0);
       return;
     case ProgramMember::GetApplicationDirectory: {

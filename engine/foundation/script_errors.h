@@ -57,6 +57,7 @@
   X(56, COORDINATE_COUNT, "the coordinates are not a whole number of points") \
   X(57, BAD_POINT_DIMENSION, "a PointArray of another dimension") \
   X(61, EVENT_QUEUE_FULL, "the event queue is full") \
+  X(64, NO_SPEECH_ENGINE, "the speech engine cannot be started") \
   X(65, SINGLETON_NEW, "New of a class that has only one object") \
   X(66, WRONG_INDEX_COUNT, "the number of indices does not fit the array") \
   X(67, INPUT_RUNNING, "an Input is already running on this Window") \
@@ -70,6 +71,7 @@
   X(101, TYPE_MISMATCH, "the value cannot be written as the chosen registry type") \
   X(102, UNSUPPORTED_VALUE_TYPE, "a registry value of a type that cannot be read") \
   X(105, NOT_FAKECHILD, "DoModal of a Window that is not FAKECHILD") \
+  X(106, NO_TRACKER_PLUGIN, "the tracker plug-in cannot be started") \
   X(108, BAD_DISPLAY_CONSTANT, "an unknown display interface constant") \
   X(111, DIVISION_BY_ZERO, "division by zero") \
   X(113, NO_HORIZONTAL_BAR, "the Window has no horizontal scroll bar") \

@@ -11,7 +11,6 @@ NAME_ONLY(kSpriteNames, kClassSprite, "Sprite");
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
-NAME_ONLY(kMusicNames, kClassMusic, "Music");
 NAME_ONLY(kButtonNames, kClassButton, "Button");
 NAME_ONLY(kEditNames, kClassEdit, "Edit");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
@@ -20,7 +19,6 @@ NAME_ONLY(kListBoxNames, kClassListBox, "ListBox");
 NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
 NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
 NAME_ONLY(kQTimeNames, kClassQTime, "QTime");
-NAME_ONLY(kCDAudioNames, kClassCDAudio, "CDAudio");
 NAME_ONLY(kVyxNames, kClassVyx, "Vyx");
 NAME_ONLY(kVyxPlayerNames, kClassVyxPlayer, "VyxPlayer");
 NAME_ONLY(kVyxChannelNames, kClassVyxChannel, "VyxChannel");
@@ -42,8 +40,6 @@ NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
 NAME_ONLY(kStaticTextNames, kClassStaticText, "StaticText");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
-NAME_ONLY(kMODPlayerNames, kClassMODPlayer, "MODPlayer");
-NAME_ONLY(kVoiceNames, kClassVoice, "Voice");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
 NAME_ONLY(kTrayIconNames, kClassTrayIcon, "TrayIcon");
 
@@ -65,7 +61,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kVideoNames,          // 11
     kAnimationNames,      // 12
     kSoundMembers,        // 13
-    kMusicNames,          // 14
+    kMusicMembers,        // 14
     kButtonNames,         // 15
     kEditNames,           // 16
     kComboBoxNames,       // 17
@@ -74,7 +70,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kRadioButtonNames,    // 20
     kCheckBoxNames,       // 21
     kQTimeNames,          // 22
-    kCDAudioNames,        // 23
+    kCDAudioMembers,      // 23
     kIniMembers,          // 24
     kVyxNames,            // 25
     kVyxPlayerNames,      // 26
@@ -102,9 +98,9 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kStaticTextNames,     // 48
     kFFDeviceNames,       // 49
     kClipboardNames,      // 50
-    kMODPlayerNames,      // 51
-    kProcessMembers,        // 52
-    kVoiceNames,          // 53
+    kMODPlayerMembers,    // 51
+    kProcessMembers,      // 52
+    kVoiceMembers,        // 53
     kSerialNames,         // 54
     kTrayIconNames,       // 55
     kProgramMembers,      // 56
