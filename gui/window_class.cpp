@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/compiler/class_ids.h"
+#include "engine/foundation/script_error.h"
 #include "engine/foundation/script_errors.h"
 #include "engine/interpreter/class_factory.h"
 #include "engine/interpreter/interpreter.h"
@@ -102,7 +103,20 @@ win::HWND HandleOfWindow(CIBaseClassImpl* object) {
 void CreateHostedMainWindow(CInterpretor& interpreter, void* host) {
   auto* window = new (std::nothrow) CIWindow(interpreter, interpreter.GetClassDescriptor(kClassWindow));
   if (window == nullptr) return;
-  window->CreateFrame(0, MISSING_INT, static_cast<win::HWND>(host));
+  // The saver may close before its main Window is made (input at once, or the host ending): the
+  // run is being stopped then, and a Window that cannot be made in a window that went is no error.
+  if (!win::IsWindow(static_cast<win::HWND>(host))) {
+    window->Destroy();
+    return;
+  }
+  try {
+    window->CreateFrame(0, MISSING_INT, static_cast<win::HWND>(host));
+  } catch (const CIError&) {
+    InterpreterThreadRecord* record = interpreter.GetThreadRecord();
+    const bool stopping = record != nullptr && record->stopRequest.load() != 0;
+    if (win::IsWindow(static_cast<win::HWND>(host)) && !stopping) throw;
+    window->Destroy();
+  }
 }
 
 }  // namespace

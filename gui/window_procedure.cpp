@@ -114,7 +114,7 @@ win::LRESULT ScriptWindowProc(win::HWND window, win::UINT message, win::WPARAM w
   win::LRESULT hooked = 0;
   if (window_object->RunHooks(window, message, wparam, lparam, &hooked)) return hooked;
   InterpreterThreadRecord* record = run->GetThreadRecord();
-  if (record != nullptr && record->hostFlag && run->GetConfigurationMode() == 0 &&
+  if (record != nullptr && record->hostFlag && record->setupMode == 0 &&
       window_object->GetHostWindow() != nullptr) {
     bool forward = IsSaverInput(message);
     if (message == win::WM_MOUSEMOVE) {
