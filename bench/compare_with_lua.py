@@ -34,10 +34,30 @@ Lua 5.4:
   variables   395M       297M       295M       127M       2.3
 
 The calls (fib, methods) are still those of the described model: an activation per call, the
-arguments evaluated into a frame and taken over by parameter slots, a block pushed and popped,
-names searched in the locals, This and the globals. Their cost per call (about 950 instructions
-against Lua's 290) is spread over many small steps; an integer fold of the arguments and of
-Return was measured and gained nothing, so it is not kept.
+arguments evaluated into a frame and taken over by parameter slots, a block pushed and popped.
+Their cost per call (about 910 instructions against Lua's 290) is spread over many small steps;
+an integer fold of the arguments and of Return was measured and gained nothing, so it is not kept.
+
+Since then marquee-run starts a sound mixer thread whose count depends on how long the run
+takes, so whole-process counts wander. Counted since on the interpreter's thread alone
+(valgrind --tool=callgrind --separate-threads=yes, the -02 file; a one-statement script is 8.3M
+there), before and after name records that keep the variable they found (a cache by record
+address, checked against the activation scope's number and the thread's count of table changes)
+and calls that return straight into their own value-stack cell:
+
+  script      before     now        now / lua (start taken off), before -> now
+  fib         62.8M      60.7M      3.28 -> 3.16
+  loop        619M       584M       2.46 -> 2.32
+  arrays      177M       168M       3.05 -> 2.89
+  methods     149M       145M       2.21 -> 2.15
+  strings     206M       199M       0.54 -> 0.52
+  append      21.0M      20.3M      0.025 -> 0.024
+  variables   297M       265M       2.29 -> 2.04
+
+A cache checked against the table count alone, with the count also moved by every activation
+switch and parameter binding, gained 10-15% on the loops but lost 7% on fib and methods (every
+call misses); one used only outside functions gained nothing (its extra tests cost what the
+search saves). Names are a small part of a call: the search of a parameter is already short.
 
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
 names and integer literals and its integer operators, number fast paths in values, reused function

@@ -596,6 +596,13 @@ void CISurface::CallMember(std::int32_t member_id) {
     case SurfaceMember::EraseRect:
       EraseRectMember();
       return;
+    case SurfaceMember::Write:
+    case SurfaceMember::WriteLn:
+    case SurfaceMember::DrawText:
+    case SurfaceMember::GetStringWidth:
+    case SurfaceMember::GetStringHeight:
+      CallTextMember(member_id);
+      return;
     case SurfaceMember::SetWrapping:
       m_wrapping = flagArgument(0);
       return;

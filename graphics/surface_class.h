@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/interpreter/refresh.h"
 #include "engine/values/object_base.h"
 #include "gui/fonts/font_container.h"
 #include "platform/base/gdi_types.h"
+#include "platform/gdi/font_types.h"
 #include "platform/base/geometry.h"
 
 class CElement;
@@ -20,6 +24,7 @@ class CISurfaceOwner;
 class cFillStyle;
 class cGradientFill;
 class cSurfaceHandle;
+struct MarkupToken;
 
 // The changed rectangles of a window surface.
 inline constexpr std::int32_t kMaxChangedRects = 1024;
@@ -80,6 +85,11 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   void RestoreUnderSprites(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
   void EraseArea(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t mark);
 
+  // Text (surface_text.cpp): Write of one text, answering the last line's extent, and WriteLn of
+  // one text.
+  void WriteText(const char* text, std::int32_t* width, std::int32_t* height);
+  void WriteLine(const char* text);
+
   cSurfaceHandle* GetPixels() const { return m_pixels; }
   std::int32_t GetWidth() const { return m_width; }
   std::int32_t GetHeight() const { return m_height; }
@@ -122,6 +132,19 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   void LockMember();
   void EraseRectMember();
   cSurfaceHandle* SourceArgument(std::int32_t index);
+  // Text members and their steps (surface_text.cpp).
+  void CallTextMember(std::int32_t member_id);
+  void BeginTextCall();
+  void EndTextCall();
+  void NextToken(MarkupToken* token, std::string_view text, std::size_t* pos, const win::LOGFONTA& font);
+  void RenderRuns(std::string_view text, std::int32_t x, std::int32_t y, std::int32_t* width,
+                  std::int32_t* height, std::int32_t* ascent, bool measureOnly);
+  win::HFONT GetCachedFont(const win::LOGFONTA& font, win::HFONT fallback);
+  std::vector<std::string> SplitLines(std::string_view text);
+  void PutLine(std::string_view line, std::int32_t* width, std::int32_t* height);
+  void ScrollForText(std::int64_t bottom);
+  void DrawTextMember();
+  win::HFONT CurrentFontHandle() const;
   void ReadBack();
   void PaintChangedRects();
   cFillStyle* PenBrush(std::unique_ptr<cFillStyle>* temporary);
@@ -151,6 +174,17 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   std::int32_t m_plainPen = 1, m_fillPath = 0;
   std::int32_t m_changedCount = 0;
   std::unique_ptr<win::RECT[]> m_changed;
+  // The text font cache of one Write or WriteLn call; the first record is the current font's.
+  struct TextFontRecord {
+    std::int32_t owned;
+    win::HFONT font;
+    win::LOGFONTA logFont;
+  };
+  std::vector<TextFontRecord> m_textFonts;
+  std::int32_t m_plainAdvances[256] = {};
+  bool m_plainAdvancesKnown = false;
+  win::HFONT m_plainAdvancesFont = nullptr;  // the font and logical font they were measured in
+  win::LOGFONTA m_plainAdvancesLogFont{};
 };
 
 // Script colours are 0xRRGGBB; surfaces keep COLORREF 0x00BBGGRR.

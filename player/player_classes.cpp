@@ -13,6 +13,7 @@
 #include "media/music_class.h"
 #include "media/sound_class.h"
 #include "media/voice_class.h"
+#include "net/net_classes.h"
 #include "player/bank_class.h"
 #include "player/container/filter_registry.h"
 #include "player/container/image_bank.h"
@@ -32,6 +33,7 @@ void RegisterPlayerClasses() {
   RegisterVoiceClass();
   RegisterCDAudioClass();
   RegisterFontClass();
+  RegisterNetClasses();
   RegisterSurfaceClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }});
   RegisterDisplayClass();
   RegisterPointArrayClass();

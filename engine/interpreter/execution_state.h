@@ -24,13 +24,18 @@ inline MemberVariable* FindMember(const CIBaseObjectVar* object, std::int32_t ke
 }
 
 inline MemberVariable* CInterpretor::FindNameVariable(const std::uint8_t* record) const {
-  std::int32_t id = token_record::NameId(record);
-  MemberVariable* variable = FindMember(m_currentLocals, id);
-  if (variable == nullptr && record != m_varMarker) {
-    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
-    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
+  const CIBaseObjectVar* locals = m_currentLocals;
+  if (locals->GetVarTable().GetCount() == 0 && locals->GetParameterCount() != 0) {
+    // A function without locals of its own yet: its parameters are searched first, and found
+    // at once more often than not.
+    if (MemberVariable* parameter = locals->FindParameter(token_record::NameId(record))) return parameter;
   }
-  return variable;
+  // The variable this record found last in the same activation, while no table has changed
+  // since (the record that the last Var marked never has an entry).
+  const NameCacheEntry& entry = NameCacheEntryOf(record);
+  if (entry.record == record && entry.epoch == t_nameLayoutEpoch && entry.context == m_nameContext)
+    return entry.variable;
+  return SearchNameVariable(record);
 }
 
 // Copies a value into a cell. Numbers, by far the most common, take the short way.
@@ -126,9 +131,11 @@ class ActivationScope {
         m_this(interpreter.m_currentThis),
         m_cursor(interpreter.m_readCursor),
         m_module(interpreter.m_currentModule),
-        m_depth(interpreter.m_blockDepth) {
+        m_depth(interpreter.m_blockDepth),
+        m_context(interpreter.m_nameContext) {
     interpreter.m_currentLocals = activation;
     interpreter.m_currentThis = thisObject;
+    interpreter.m_nameContext = ++interpreter.m_nameContextCount;
   }
   ~ActivationScope() {
     m_interpreter.m_currentModule = m_module;
@@ -136,6 +143,7 @@ class ActivationScope {
     m_interpreter.PopBlock();
     m_interpreter.m_currentLocals = m_locals;
     m_interpreter.m_currentThis = m_this;
+    m_interpreter.m_nameContext = m_context;
     m_interpreter.m_readCursor = m_cursor;
     if (m_moduleChanged) m_interpreter.SelectScriptModule();
   }
@@ -151,6 +159,7 @@ class ActivationScope {
   std::uint8_t* m_cursor;
   std::int32_t m_module;
   std::int32_t m_depth;
+  std::uint64_t m_context;
   bool m_moduleChanged = false;
 };
 
@@ -173,7 +182,8 @@ class ExecutionStateGuard {
         m_module(interpreter.m_currentModule),
         m_executeDepth(interpreter.m_executeDepth),
         m_nesting(interpreter.m_handlerNesting),
-        m_memberId(interpreter.m_currentMemberId) {
+        m_memberId(interpreter.m_currentMemberId),
+        m_nameContext(interpreter.m_nameContext) {
     ++interpreter.m_guardDepth;
   }
   ~ExecutionStateGuard() { --m_interpreter.m_guardDepth; }
@@ -185,6 +195,8 @@ class ExecutionStateGuard {
     i.m_stackTop = m_stackTop;
     i.m_currentLocals = m_locals;
     i.m_currentThis = m_this;
+    i.m_nameContext = m_nameContext;
+    NoteNameLayoutChange();
     for (std::int32_t d = i.m_blockDepth; d > m_depth; --d) i.m_blockStack.ClearAt(d);
     i.m_blockDepth = m_depth;
     i.m_leaveBlock = m_leave;
@@ -209,4 +221,5 @@ class ExecutionStateGuard {
   std::int32_t m_executeDepth;
   std::int32_t m_nesting;
   std::uint16_t m_memberId;
+  std::uint64_t m_nameContext;
 };

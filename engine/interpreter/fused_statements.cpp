@@ -81,7 +81,7 @@ constexpr std::int32_t kFoldDepth = 8;
 // An integer operand: a literal, a name whose variable holds an integer, or an element of a
 // one-dimensional array that exists and holds an integer, its index an integer expression. The
 // cursor moves past the operand.
-inline bool CInterpretor::ReadIntegerOperand(const std::uint8_t*& cursor, std::int32_t* value) const {
+[[gnu::always_inline]] inline bool CInterpretor::ReadIntegerOperand(const std::uint8_t*& cursor, std::int32_t* value) const {
   switch (token_record::Token(cursor)) {
     case kTokInteger:
       *value = token_record::Operand(cursor, 0);

@@ -245,6 +245,7 @@ void CInterpretor::ResetRun() {
   m_nextApplication.clear();
   m_currentLocals = this;
   m_currentThis = this;
+  NoteNameLayoutChange();
   m_leaveBlock = 0;
   m_returnCell = nullptr;
   m_guardDepth = 0;

@@ -201,7 +201,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t GetContainerResult() const { return m_containerResult; }
   cSoundDevice* GetSoundDevice() const { return m_soundDevice; }
   CImageFilterRegistry* GetFilterList() const { return m_filterList; }
-  CVyxLibrary& GetNetworkRoot() { return m_networkRoot; }
+  CNetworkRootHolder& GetNetworkRoot() { return m_networkRoot; }
   InterpreterThreadRecord* GetThreadRecord() const { return m_threadRecord; }
   CHandleList& GetInstanceList(std::int32_t classId) { return m_instanceLists[classId]; }
   std::int32_t FirstInstanceId(std::int32_t classId) const;
@@ -399,6 +399,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // The variable a name record reads: the current locals first; unless the record is the name the
   // last Var declared, then This and the globals. Null when none has it (execution_state.h).
   MemberVariable* FindNameVariable(const std::uint8_t* record) const;
+  // The search itself, which notes what it found for the record.
+  MemberVariable* SearchNameVariable(const std::uint8_t* record) const;
   // The operand of a name record whose lookup gave variable (null: not found).
   void ReadFoundVariable(std::uint8_t* record, MemberVariable* variable);
   MemberVariable* LookupCallable(std::int32_t id);
@@ -460,7 +462,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t m_queuedEventCount = 0;
   std::int32_t m_teardown = 0;
   InterpreterThreadRecord* m_threadRecord;
-  CVyxLibrary m_networkRoot;
+  CNetworkRootHolder m_networkRoot;
   std::uint32_t m_lastPumpTime = 0;
   std::int32_t m_stopCode = -1;
   std::int32_t m_configurationMode = 0;
@@ -538,6 +540,23 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
 
   // Beyond the record of the run: bookkeeping that keeps nested and failing runs sound.
   const std::uint8_t* m_varMarker = nullptr;      // the record that the last Var marked
+  // The variable a name record found, with the activation and the table count it was found at
+  // (FindNameVariable), one entry per record address modulo the size; a record that shares an
+  // entry searches again. Each activation scope has a number of its own (m_nameContext), so that
+  // the locals, This and the parameters of an entry's activation are those it was found with.
+  struct NameCacheEntry {
+    const std::uint8_t* record = nullptr;
+    std::uint64_t epoch = 0;
+    std::uint64_t context = 0;
+    MemberVariable* variable = nullptr;
+  };
+  static constexpr std::size_t NAME_CACHE_SIZE = 1024;
+  mutable NameCacheEntry m_nameCache[NAME_CACHE_SIZE];
+  std::uint64_t m_nameContext = 0;
+  std::uint64_t m_nameContextCount = 0;
+  NameCacheEntry& NameCacheEntryOf(const std::uint8_t* record) const {
+    return m_nameCache[(reinterpret_cast<std::uintptr_t>(record) >> 3) & (NAME_CACHE_SIZE - 1)];
+  }
   std::int32_t m_executeDepth = 0;                // nesting of ExecuteBlock (statement blocks belong to one)
   std::int32_t m_guardDepth = 0;                  // nesting of guarded member calls (temporary buffers belong to one)
   std::int32_t m_convertedAtDepth = 0;            // guard depth of the last error turned into an event

@@ -221,6 +221,7 @@ int CInterpretor::RunProgram(CTokenInfos& program, const std::uint8_t* entry) {
   m_stackTop = 0;
   m_currentLocals = this;
   m_currentThis = this;
+  NoteNameLayoutChange();
   m_running = 1;
   std::uint32_t now = win::timeGetTime();
   m_lastRefresh = now - m_refreshPeriod;

@@ -351,7 +351,8 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
   if (callToken == kTokNameCall || callToken == kTokMemberCall) count = EvaluateArguments(frame);
   const BlockRecord* block = function.GetFunction();
   CheckNativeStack();
-  CValue result(Services());
+  // The call's own cell takes the returned value: the body evaluates in the cells above it.
+  CValue* result = ResultCell();
   {
     PushBlock(block);
     RunningObjectScope running(*this, thisObject);
@@ -383,10 +384,9 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
       SelectScriptModule();
       scope.NoteModuleChange();
     }
-    ExecuteBlock(token_record::Next(m_code + block->openOffset), &result);
+    ExecuteBlock(token_record::Next(m_code + block->openOffset), result);
   }
-  ResultCell()->TakeOver(result);
-  ResultCell()->SetLink(nullptr);
+  result->SetLink(nullptr);
 }
 
 void CInterpretor::EvalCall() {
@@ -457,8 +457,24 @@ void CInterpretor::EvalAssign() {
   m_valueStack[m_stackTop + 1] = left;
 }
 
+MemberVariable* CInterpretor::SearchNameVariable(const std::uint8_t* record) const {
+  std::int32_t id = token_record::NameId(record);
+  MemberVariable* variable = FindMember(m_currentLocals, id);
+  if (record == m_varMarker) return variable;
+  if (variable == nullptr) {
+    if (m_currentThis != m_currentLocals) variable = FindMember(m_currentThis, id);
+    if (variable == nullptr && m_currentLocals != this && m_currentThis != this) variable = FindMember(this, id);
+  }
+  if (variable != nullptr)
+    NameCacheEntryOf(record) = NameCacheEntry{record, t_nameLayoutEpoch, m_nameContext, variable};
+  return variable;
+}
+
 void CInterpretor::ExecVar() {
   StepRecord();
   m_varMarker = m_readCursor;
+  // The marked record is searched in the locals only from now on.
+  NameCacheEntry& entry = NameCacheEntryOf(m_varMarker);
+  if (entry.record == m_varMarker) entry.record = nullptr;
   Evaluate();
 }

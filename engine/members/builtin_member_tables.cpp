@@ -26,8 +26,6 @@ NAME_ONLY(kVyxUserNames, kClassVyxUser, "VyxUser");
 NAME_ONLY(kVyxServerNames, kClassVyxServer, "VyxServer");
 NAME_ONLY(kVyxConnectionNames, kClassVyxConnection, "VyxConnection");
 NAME_ONLY(kVyxSessionNames, kClassVyxSession, "VyxSession");
-NAME_ONLY(kVyxSocketNames, kClassVyxSocket, "VyxSocket");
-NAME_ONLY(kVyxStatsNames, kClassVyxStats, "VyxStats");
 NAME_ONLY(kScrollBarNames, kClassScrollBar, "ScrollBar");
 NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
 NAME_ONLY(kMenuNames, kClassMenu, "Menu");
@@ -79,8 +77,8 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kVyxServerNames,      // 29
     kVyxConnectionNames,  // 30
     kVyxSessionNames,     // 31
-    kVyxSocketNames,      // 32
-    kVyxStatsNames,       // 33
+    kVyxSocketMembers,    // 32
+    kVyxStatsMembers,     // 33
     kScrollBarNames,      // 34
     kMessageBoxNames,     // 35
     kMenuNames,           // 36

@@ -36,6 +36,8 @@ extern const MemberRecord kCDAudioMembers[];
 extern const MemberRecord kTimerMembers[];
 extern const MemberRecord kProcessMembers[];
 extern const MemberRecord kSharedLibraryMembers[];
+extern const MemberRecord kVyxSocketMembers[];
+extern const MemberRecord kVyxStatsMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
 const MemberRecord* BuiltinMemberTable(std::int32_t classId);

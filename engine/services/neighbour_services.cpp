@@ -34,6 +34,7 @@ class EmptyFilterList final : public CImageFilterRegistry {
 NullSoundMgr g_nullSoundMgr;
 cSoundMgr* g_soundMgr = &g_nullSoundMgr;
 FilterListFactory g_filterFactory = nullptr;
+NetworkRootFactory g_networkRootFactory = nullptr;
 NeighbourHooks g_hooks;
 
 }  // namespace
@@ -45,6 +46,15 @@ void SetFilterListFactory(FilterListFactory factory) { g_filterFactory = factory
 CImageFilterRegistry* CreateFilterList() {
   if (g_filterFactory != nullptr) return g_filterFactory();
   return new (std::nothrow) EmptyFilterList();
+}
+
+void SetNetworkRootFactory(NetworkRootFactory factory) { g_networkRootFactory = factory; }
+
+CNetworkRootHolder::~CNetworkRootHolder() { delete m_root; }
+
+CNetworkRoot* CNetworkRootHolder::Get(CInterpretor& interpreter) {
+  if (m_root == nullptr && g_networkRootFactory != nullptr) m_root = g_networkRootFactory(interpreter);
+  return m_root;
 }
 
 NeighbourHooks& GetNeighbourHooks() { return g_hooks; }

@@ -52,13 +52,34 @@ using FilterListFactory = CImageFilterRegistry* (*)();
 void SetFilterListFactory(FilterListFactory factory);
 CImageFilterRegistry* CreateFilterList();
 
-// The network library root, embedded in the interpreter; its poll runs with every message pump.
-class CVyxLibrary {
+// The network library root of an interpreter. The interpreter embeds a holder; the root itself
+// is made by the factory that the network area installs at start-up (none: a root without
+// sessions), on first use, and destroyed with the interpreter.
+class CNetworkRoot {
  public:
-  CVyxLibrary() = default;
-  CVyxLibrary(const CVyxLibrary&) = delete;
-  CVyxLibrary& operator=(const CVyxLibrary&) = delete;
-  void PollAll(CInterpretor&) {}
+  virtual ~CNetworkRoot() = default;
+  // One polling round over every object of the library.
+  virtual void PollAll() = 0;
+};
+using NetworkRootFactory = CNetworkRoot* (*)(CInterpretor& interpreter);
+void SetNetworkRootFactory(NetworkRootFactory factory);
+
+class CNetworkRootHolder {
+ public:
+  CNetworkRootHolder() = default;
+  ~CNetworkRootHolder();
+  CNetworkRootHolder(const CNetworkRootHolder&) = delete;
+  CNetworkRootHolder& operator=(const CNetworkRootHolder&) = delete;
+  // The root, made on first use; null without a factory or when it cannot be made.
+  CNetworkRoot* Get(CInterpretor& interpreter);
+  // The root when it was made, else null.
+  CNetworkRoot* Peek() const { return m_root; }
+  void PollAll(CInterpretor&) {
+    if (m_root != nullptr) m_root->PollAll();
+  }
+
+ private:
+  CNetworkRoot* m_root = nullptr;
 };
 
 // An object that the housekeeping pass advances every animation period.

@@ -14,6 +14,7 @@ constexpr std::int32_t POOL_STEP = 32;
 CVarTable::~CVarTable() { FreeMemory(&m_nodes); }
 
 void CVarTable::Init() {
+  NoteNameLayoutChange();
   for (Chain& chain : m_chains) chain = Chain{0, 0};
   m_free_head = 0;
   m_free_tail = 0;

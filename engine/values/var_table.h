@@ -8,6 +8,13 @@
 
 struct MemberVariable;
 
+// Counts the changes of any variable table: a variable added or removed, a table emptied or made.
+// The interpreter keeps the variable a name record found together with the count it was found
+// at, and searches again once the count has moved. One count per thread (a run's tables are only
+// changed on its own thread), 64 bits so that it never comes round again.
+inline constinit thread_local std::uint64_t t_nameLayoutEpoch = 1;
+inline void NoteNameLayoutChange() { ++t_nameLayoutEpoch; }
+
 class CVarTable {
  public:
   static constexpr std::int32_t CHAIN_COUNT = 8;
@@ -82,6 +89,7 @@ class CVarTable {
 // Adding and removing run on every call and block with variables, so they are inline.
 inline std::int32_t CVarTable::Add(MemberVariable* value, std::int32_t key) {
   if (value == nullptr || (m_free_head == 0 && !Grow())) return 0;
+  NoteNameLayoutChange();
   std::int32_t index = m_free_head;
   Node& node = m_nodes[index];
   m_free_head = node.next;
@@ -104,6 +112,7 @@ inline void CVarTable::Remove(std::int32_t index) {
   if (!InRange(index)) return;
   Node& node = m_nodes[index];
   if (node.value == nullptr) return;  // a free node: unlinking it would tear the free list
+  NoteNameLayoutChange();
   Chain& chain = m_chains[node.key & 7];
   if (node.previous != 0) m_nodes[node.previous].next = node.next;
   else if (chain.head == index) chain.head = node.next;

@@ -60,7 +60,20 @@ void HeadlessRun::Settle() {
   if (clock_) clock_->WaitUntilOthersSleep();
 }
 
-void HeadlessRun::TopLevelWindowDestroying(win::HWND) {
+void HeadlessRun::TopLevelWindowChanged(win::HWND window) {
+  if (options_.display) options_.display->TopLevelWindowChanged(window);
+}
+
+void HeadlessRun::TopLevelWindowDestroyed(win::HWND window) {
+  if (options_.display) options_.display->TopLevelWindowDestroyed(window);
+}
+
+void HeadlessRun::CursorChanged() {
+  if (options_.display) options_.display->CursorChanged();
+}
+
+void HeadlessRun::TopLevelWindowDestroying(win::HWND window) {
+  if (options_.display) options_.display->TopLevelWindowDestroying(window);
   if (options_.frames.empty()) return;
   std::lock_guard guard(final_lock_);
   if (final_taken_) return;
@@ -114,8 +127,16 @@ bool HeadlessRun::Drive(win::HANDLE run_thread, const std::function<void()>& end
     if (written && !options_.frames.empty() && options_.frame_every) due = std::min(due, next_frame * options_.frame_every);
     if (clock_) clock_->SetHostWorkDue(work == kNoDeadline ? kNoDeadline : start_ + work);
     const std::uint64_t now = RunTime();
-    const win::DWORD timeout =
+    win::DWORD timeout =
         due == kNoDeadline ? win::INFINITE : static_cast<win::DWORD>(std::min<std::uint64_t>(due > now ? due - now : 0, 0xFFFFFFFEu));
+    if (options_.pump) {
+      const int next = options_.pump();
+      if (next < 0 && !ended_) {
+        EndRun(end_run);
+        continue;
+      }
+      timeout = std::min<win::DWORD>(timeout, static_cast<win::DWORD>(next < 0 ? 4 : next));
+    }
     // Idleness ends a run once; after that only the run's own end counts.
     const win::DWORD r = WaitForObjects(1, &run_thread, false, timeout, clock_ && !ended_ ? &idle : nullptr);
     if (r == win::WAIT_OBJECT_0) {

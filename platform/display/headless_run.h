@@ -28,6 +28,11 @@ struct HeadlessRunOptions {
   std::uint64_t end_after = kNoDeadline;
   // Where messages go ("marquee-run: ..." lines); standard error when empty.
   std::function<void(const std::string&)> report;
+  // A display back-end on the driving thread (SDL): hears every desktop notification, and is
+  // pumped between waits; it answers how long the run may wait before the next pump, or a
+  // negative value once the user quit, which ends the run as the end time does.
+  DesktopBackend* display = nullptr;
+  std::function<int()> pump;
 };
 
 class HeadlessRun : private DesktopBackend {
@@ -49,9 +54,10 @@ class HeadlessRun : private DesktopBackend {
   std::uint64_t EndTime() const { return end_time_; }
 
  private:
-  void TopLevelWindowChanged(win::HWND) override {}
-  void TopLevelWindowDestroyed(win::HWND) override {}
-  void TopLevelWindowDestroying(win::HWND) override;
+  void TopLevelWindowChanged(win::HWND window) override;
+  void TopLevelWindowDestroyed(win::HWND window) override;
+  void TopLevelWindowDestroying(win::HWND window) override;
+  void CursorChanged() override;
 
   void Deliver(const InputEvent& event);
   void EndRun(const std::function<void()>& end_run);

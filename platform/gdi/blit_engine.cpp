@@ -84,6 +84,7 @@ void RunBlit(DeviceContext& dc, const BlitArea& to, const PixelImage* source, co
   const Layout layout = dst.layout;
   const Span1D dx = Normalise(to.x, to.width), dy = Normalise(to.y, to.height);
   if (dx.length == 0 || dy.length == 0) return;
+  dc.bitmap->NoteTouched(dx.start, dy.start, dx.start + dx.length, dy.start + dy.length);
   Span1D sx{0, dx.length, false}, sy{0, dy.length, false};
   bool stretch = false;
   const PixelImage* src = source;

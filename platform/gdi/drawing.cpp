@@ -75,6 +75,7 @@ COLORREF SetPixel(HDC handle, int x, int y, COLORREF colour) {
   const PixelImage& image = s.dc->bitmap->image;
   const std::uint32_t value = StoredValueLocked(*s.dc, colour);
   StoreValue(image, static_cast<int>(bx), static_cast<int>(by), value);
+  s.dc->bitmap->NoteTouched(bx, by, bx + 1, by + 1);
   return ColorRefOf(ValueToRgb(image, LoadValue(image, static_cast<int>(bx), static_cast<int>(by))));
 }
 

@@ -33,6 +33,15 @@ class Bitmap : public GdiObject {
   std::uint32_t masks[3] = {};     // DIB sections with BI_BITFIELDS
   bool from_palette_indices = false;  // made with DIB_PAL_COLORS
   std::uint8_t* bits = nullptr;     // lowest address of the pixels
+  // The part of the pixels that drawing changed since a display last took it (see TakeTouched);
+  // empty when none did. Guarded by pixels_lock.
+  win::RECT touched{0, 0, 0, 0};
+
+  // Adds an area (bitmap coordinates, right and bottom exclusive, cut to the bitmap). Pixel lock
+  // held.
+  void NoteTouched(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
+  // The touched area, forgotten. Pixel lock held.
+  win::RECT TakeTouched();
 
   void SetUp(int width, int height, Layout layout, bool bottom_up, std::uint8_t* memory, std::int64_t row_pitch);
 };

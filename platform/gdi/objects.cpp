@@ -83,6 +83,29 @@ void Bitmap::SetUp(int width, int height, Layout layout, bool bottom_up, std::ui
   reported_pitch = static_cast<std::int32_t>(row_pitch);
 }
 
+void Bitmap::NoteTouched(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+  left = std::max<std::int64_t>(left, 0);
+  top = std::max<std::int64_t>(top, 0);
+  right = std::min<std::int64_t>(right, image.width);
+  bottom = std::min<std::int64_t>(bottom, image.height);
+  if (left >= right || top >= bottom) return;
+  if (touched.left >= touched.right || touched.top >= touched.bottom) {
+    touched = {static_cast<win::LONG>(left), static_cast<win::LONG>(top), static_cast<win::LONG>(right),
+               static_cast<win::LONG>(bottom)};
+    return;
+  }
+  touched.left = std::min<win::LONG>(touched.left, static_cast<win::LONG>(left));
+  touched.top = std::min<win::LONG>(touched.top, static_cast<win::LONG>(top));
+  touched.right = std::max<win::LONG>(touched.right, static_cast<win::LONG>(right));
+  touched.bottom = std::max<win::LONG>(touched.bottom, static_cast<win::LONG>(bottom));
+}
+
+win::RECT Bitmap::TakeTouched() {
+  const win::RECT area = touched;
+  touched = {0, 0, 0, 0};
+  return area;
+}
+
 namespace {
 
 std::uint32_t EntryRgb(const Palette& p, std::uint32_t index) {

@@ -18,6 +18,7 @@ void SpanPainter::operator()(std::int64_t y, std::int64_t x0, std::int64_t x1) c
   for (std::size_t i = first; i < last; ++i) {
     const std::int64_t a = std::max<std::int64_t>(x0, rects[i].left), b = std::min<std::int64_t>(x1, rects[i].right);
     if (a >= b) continue;
+    dc_.bitmap->NoteTouched(a, y, b, y + 1);
     if (mode_ == Mode::kSet) {
       FillSpan(image, static_cast<int>(y), static_cast<int>(a), static_cast<int>(b - a), value_);
     } else {

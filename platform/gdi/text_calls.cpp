@@ -43,6 +43,15 @@ class TextScope {
     engine_lock_ = std::unique_lock<std::mutex>(fonts::FontEngineMutex());
     font_ = fonts::InstanceForLogFont(log_font_);
   }
+  // What the text may have drawn on: the DC's clip box.
+  ~TextScope() {
+    if (bitmap_) {
+      const win::RECT box = dc_->effective.Bounds();
+      bitmap_->NoteTouched(box.left, box.top, box.right, box.bottom);
+    }
+  }
+  TextScope(const TextScope&) = delete;
+  TextScope& operator=(const TextScope&) = delete;
   bool Ok() const { return dc_ && font_ != nullptr; }
   DeviceContext& dc() { return *dc_; }
   FontInstance& font() { return *font_; }

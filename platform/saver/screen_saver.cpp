@@ -82,7 +82,7 @@ bool RegisterSaverClass(const ScreenSaverProcedures& procedures, win::HINSTANCE 
 }
 
 // Pumps until the saver window has gone; headless, the end handle ends the saver.
-int SaverLoop() {
+int SaverLoop(const std::function<int()>& pump) {
   for (;;) {
     win::MSG msg;
     while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
@@ -90,8 +90,18 @@ int SaverLoop() {
       win::TranslateMessage(&msg);
       win::DispatchMessage(&msg);
     }
+    win::DWORD timeout = win::INFINITE;
+    if (pump) {
+      const int next = pump();
+      if (next < 0) {
+        if (win::HWND window = State().window.load()) EndSaver(window);
+        timeout = 4;
+      } else {
+        timeout = static_cast<win::DWORD>(next);
+      }
+    }
     win::HANDLE end = State().headless ? TakeEndHandle() : nullptr;
-    win::DWORD woke = win::MsgWaitForMultipleObjects(end != nullptr ? 1 : 0, &end, win::FALSE, win::INFINITE,
+    win::DWORD woke = win::MsgWaitForMultipleObjects(end != nullptr ? 1 : 0, &end, win::FALSE, timeout,
                                                      win::QS_ALLINPUT);
     if (end != nullptr && (woke == win::WAIT_OBJECT_0 || woke == win::WAIT_FAILED)) {
       EndSaverWhenSignalled(nullptr);
@@ -132,7 +142,7 @@ int RunSaverWindow(const ScreenSaverProcedures& procedures, const SaverCommand& 
   // The window may already have gone while it was being made visible.
   if (win::IsWindow(window)) s.window = window;
   else return kSaverEnded;
-  return SaverLoop();
+  return SaverLoop(options.pump);
 }
 
 int RunConfiguration(const ScreenSaverProcedures& procedures, const SaverCommand& command,

@@ -13,6 +13,7 @@
 // thread). On a screen it stays until input ends it.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "platform/window/dialog_box.h"
@@ -40,6 +41,9 @@ struct ScreenSaverProcedures {
 struct SaverOptions {
   bool headless = true;
   win::HINSTANCE instance = nullptr;  // the program's module
+  // A display back-end on this thread (SDL), pumped between waits: it answers how long the loop
+  // may wait before the next pump, or a negative value once the user quit, which ends the saver.
+  std::function<int()> pump;
 };
 
 // Exit codes of RunScreenSaver.

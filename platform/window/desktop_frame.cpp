@@ -1,6 +1,7 @@
 #include "platform/window/desktop_frame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "platform/gdi/bitmaps.h"
@@ -109,7 +110,34 @@ win::HBITMAP ComposeDesktopLocked() {
   return s.frame;
 }
 
+std::atomic<ScreenReader> g_screen_reader{nullptr};
+
+win::HBITMAP ScreenFrameLocked() {
+  win::HBITMAP frame = ComposeDesktopLocked();
+  ScreenReader reader = g_screen_reader.load();
+  if (!frame || !reader) return frame;
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  const State& s = TheState();
+  if (!reader(&pixels, &width, &height) || width != s.frame_width || height != s.frame_height) return frame;
+  win::BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = win::BI_RGB;
+  win::HDC screen = gdi::CreatePlaceholderDC(1, 1);
+  if (!screen) return frame;
+  win::SetDIBits(screen, frame, 0, static_cast<win::UINT>(height), pixels.data(), &info, win::DIB_RGB_COLORS,
+                 sizeof info, pixels.size() * 4);
+  gdi::DestroyLayerDC(screen);
+  return frame;
+}
+
 }  // namespace wm
+
+void SetScreenReader(ScreenReader reader) { wm::g_screen_reader.store(reader); }
 
 bool ReadDesktopPixels(std::vector<std::uint32_t>* pixels, int* width, int* height) {
   KernelLock lock(KernelMutex());

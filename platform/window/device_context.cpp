@@ -33,7 +33,7 @@ win::HDC Remember(State& s, win::HDC dc, win::HWND window, bool own) {
 win::HDC NewDcLocked(win::HWND window, DcArea area, const win::RECT* paint) {
   State& s = TheState();
   if (!window) {
-    win::HBITMAP frame = ComposeDesktopLocked();
+    win::HBITMAP frame = ScreenFrameLocked();
     win::HDC dc = frame ? gdi::CreateDCOverBitmap(frame, 0, 0, nullptr)
                         : gdi::CreatePlaceholderDC(ScreenWidth(), ScreenHeight());
     return Remember(s, dc, nullptr, false);

@@ -1,4 +1,4 @@
-// marquee-run: runs script files headless through the interpreter thread, prints every message
+// marquee-run: runs script files through the interpreter thread, prints every message
 // box of the run on standard output, and exits with a status that says how the run ended.
 //
 //   marquee-run [--dump-globals] [OPTIONS] [--] SCRIPT...
@@ -15,6 +15,7 @@
 // 0 the run ended normally, 1 it ended with a run-time error, 2 a compile error, 3 a file cannot
 // be read or the arguments are wrong, 4 the application cannot be loaded from the container.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,10 +27,12 @@
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/neighbour_services.h"
 #include "platform/audio/output.h"
+#include "platform/audio/output_sdl.h"
 #include "platform/base/error_text.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/virtual_clock.h"
 #include "platform/display/headless_run.h"
+#include "platform/display/sdl/sdl_display.h"
 #include "platform/display/video_choice.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/base/thread.h"
@@ -271,25 +274,46 @@ int main(int argc, char** argv) {
     std::string message;
     platform::display::ChooseVideo(&video, &message);
   }
+  // The virtual clock and a desktop size ask for the headless desktop unless SDL was named.
+  if (!video.named && (headless.desktopGiven || headless.virtualClock)) video.kind = platform::display::VideoKind::kHeadless;
+  std::unique_ptr<platform::display::sdl::SdlDisplay> display;
   if (video.kind == platform::display::VideoKind::kSdl) {
-    // This build shows windows headless only.
-    const char* reason = "no SDL display back-end in this build";
-    if (video.named) {
-      std::fprintf(stderr, "marquee-run: no display: %s\n", reason);
-      return kExitUsage;
+    std::string reason;
+    display = platform::display::sdl::SdlDisplay::Open(&reason);
+    if (!display) {
+      if (video.named) {
+        std::fprintf(stderr, "marquee-run: no display: %s\n", reason.c_str());
+        return kExitUsage;
+      }
+      std::fprintf(stderr, "marquee-run: no display: %s; the desktop is headless\n", reason.c_str());
     }
-    std::fprintf(stderr, "marquee-run: no display: %s; the desktop is headless\n", reason);
   }
-  platform::headless::ResetDesktop(headless.width, headless.height, headless.bits);
+  if (!display) platform::headless::ResetDesktop(headless.width, headless.height, headless.bits);
   std::string audioSpec = headless.audioOut.empty() ? platform::display::EnvironmentValue("MARQUEE_AUDIO")
                                                     : "wav:" + headless.audioOut;
-  if (audioSpec.empty() || audioSpec == "sdl") audioSpec = "null";
-  {
+  if (audioSpec == "sdl" || (audioSpec.empty() && display)) {
+    std::string reason;
+    if (platform::audio::OpenSdlAudioOutput(&reason)) {
+      audioSpec.clear();
+    } else if (audioSpec == "sdl") {
+      std::fprintf(stderr, "marquee-run: no sound device: %s\n", reason.c_str());
+      return kExitUsage;
+    } else {
+      audioSpec = "null";
+    }
+  } else if (audioSpec.empty()) {
+    audioSpec = "null";
+  }
+  if (!audioSpec.empty()) {
     std::string message;
     if (!platform::audio::OpenAudioOutput(audioSpec, &message)) {
       std::fprintf(stderr, "marquee-run: %s\n", message.c_str());
       return kExitUsage;
     }
+  }
+  if (display) {
+    driving.display = display.get();
+    driving.pump = [&display] { return display->Pump(); };
   }
   std::optional<platform::ScopedVirtualClock> virtualClock;
   if (headless.virtualClock) virtualClock.emplace();
@@ -315,6 +339,7 @@ int main(int argc, char** argv) {
   }, &failure);
   win::CloseHandle(handle);
   const bool sound = platform::audio::CloseAudioOutput(driver.EndTime(), &failure);
+  platform::audio::CloseSdlAudioOutput();
   if (!written || !sound) {
     std::fprintf(stderr, "marquee-run: %s\n", failure.c_str());
     return kExitUsage;

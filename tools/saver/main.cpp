@@ -2,16 +2,24 @@
 // the preview, /c the configuration dialog; see platform/saver/saver_command_line.h) and runs
 // the application container appended to its own executable on the interpreter thread.
 //
-// Without a display (always, until a display back-end exists; MARQUEE_VIDEO=headless asks for
-// it) the saver runs on the headless desktop: every message box is printed on standard output
-// as "MessageBox: <caption>: <text>", and the saver ends once the application's run has ended.
+// MARQUEE_VIDEO picks the desktop (sdl or headless; by default sdl when DISPLAY or WAYLAND_DISPLAY
+// is set and SDL opens it). On a screen /s covers every display and /p HANDLE takes the decimal
+// id of an X11 window. Headless, every message box is printed on standard output as
+// "MessageBox: <caption>: <text>", and the saver ends once the application's run has ended.
 // Exit status 0 when the saver or dialog ran (an application that cannot be loaded shows
 // nothing, and one line on standard error says why), 255 for a command it does not take or a
 // window it cannot make, with the reason on standard error. "marquee --help" prints the usage.
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "platform/audio/output.h"
+#include "platform/audio/output_sdl.h"
+#include "platform/base/clock.h"
+#include "platform/display/sdl/sdl_display.h"
+#include "platform/display/video_choice.h"
 #include "platform/saver/saver_command_line.h"
 #include "platform/saver/screen_saver.h"
 #include "platform/window/message_box.h"
@@ -55,6 +63,37 @@ std::string RefusalOf(const std::string& commandLine) {
   return "the command cannot be run";
 }
 
+std::uint64_t g_soundStart = 0;
+bool g_sdlSound = false;
+
+// MARQUEE_AUDIO: sdl, null or wav:PATH; by default SDL's device on a screen when one opens.
+bool OpenSound(bool screen) {
+  std::string spec = platform::display::EnvironmentValue("MARQUEE_AUDIO");
+  g_soundStart = platform::NowMs();
+  if (spec == "sdl" || (spec.empty() && screen)) {
+    std::string reason;
+    g_sdlSound = platform::audio::OpenSdlAudioOutput(&reason);
+    if (g_sdlSound) return true;
+    if (spec == "sdl") std::fprintf(stderr, "marquee: no sound device: %s\n", reason.c_str());
+    spec = "null";
+  }
+  if (spec.empty()) spec = "null";
+  std::string message;
+  if (platform::audio::OpenAudioOutput(spec, &message)) return true;
+  std::fprintf(stderr, "marquee: %s\n", message.c_str());
+  return false;
+}
+
+void CloseSound() {
+  if (g_sdlSound) {
+    platform::audio::CloseSdlAudioOutput();
+    return;
+  }
+  std::string message;
+  if (!platform::audio::CloseAudioOutput(platform::NowMs() - g_soundStart, &message))
+    std::fprintf(stderr, "marquee: %s\n", message.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,8 +111,41 @@ int main(int argc, char** argv) {
   SetLoadFailureReporter(&ReportLoadFailure);
 
   platform::saver::SaverOptions options;
-  options.headless = true;  // no display back-end yet, whatever MARQUEE_VIDEO says
+  platform::display::VideoChoice video;
+  {
+    std::string message;
+    if (!platform::display::ChooseVideo(&video, &message)) {
+      std::fprintf(stderr, "marquee: %s\n", message.c_str());
+      return 255;
+    }
+  }
+  std::unique_ptr<platform::display::sdl::SdlDisplay> display;
+  if (video.kind == platform::display::VideoKind::kSdl) {
+    std::string reason;
+    display = platform::display::sdl::SdlDisplay::Open(&reason);
+    if (!display) {
+      std::fprintf(stderr, "marquee: no display: %s%s\n", reason.c_str(), video.named ? "" : "; the desktop is headless");
+      if (video.named) return 255;
+    }
+  }
+  options.headless = display == nullptr;
   if (options.headless) platform::SetMessageBoxSink(&platform::PrintMessageBox);
+  const platform::saver::SaverCommand command = platform::saver::ParseSaverCommandLine(commandLine);
+  if (display) {
+    display->SetSaverLook(command.mode == platform::saver::SaverMode::kSaver);
+    options.pump = [&display] { return display->Pump(); };
+    if (command.mode == platform::saver::SaverMode::kPreview && command.has_handle) {
+      // On a screen the handle is an X11 window: the preview's parent is a window of ours inside it.
+      win::HWND host = nullptr;
+      std::string reason;
+      if (!display->WrapForeignWindow(command.handle, &host, &reason)) {
+        std::fprintf(stderr, "marquee: %s\n", reason.c_str());
+        return 255;
+      }
+      commandLine = "/p " + std::to_string(reinterpret_cast<std::uintptr_t>(host));
+    }
+  }
+  const bool sound = OpenSound(display != nullptr);
 
   platform::saver::ScreenSaverProcedures procedures;
   procedures.saver_proc = &ScreenSaverProc;
@@ -81,6 +153,7 @@ int main(int argc, char** argv) {
   procedures.register_dialog_classes = &RegisterDialogClasses;
   int status = platform::saver::RunScreenSaver(procedures, commandLine, options);
   std::fflush(stdout);
+  if (sound) CloseSound();
   if (status == platform::saver::kSaverFailed) std::fprintf(stderr, "marquee: %s\n", RefusalOf(commandLine).c_str());
   return status;
 }
