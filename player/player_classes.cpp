@@ -7,6 +7,7 @@
 #include "graphics/point_array_class.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
+#include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
 #include "media/music_class.h"
@@ -36,5 +37,6 @@ void RegisterPlayerClasses() {
   RegisterSurfaceClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }});
   RegisterDisplayClass();
   RegisterPointArrayClass();
+  RegisterWindowClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -15,7 +15,9 @@
   X(5, END_WHILE_SKIPPING, "the code ends inside a Case label") \
   X(6, SEMICOLON_EXPECTED, "\";\" expected") \
   X(7, BAD_DISPLAY_INTERFACE, "the current display interface is not one of the four") \
+  X(8, WINDOW_NOT_CREATED, "a window cannot be created, or a second main window in a hosted run") \
   X(9, IMAGE_NOT_FOUND, "an image cannot be found or read, or its surface cannot be made") \
+  X(10, NO_SURFACE, "the Window has no Surface") \
   X(11, MEMBER_NOT_FOUND, "no such member, or a class that this application may not use") \
   X(12, STRING_NOT_NUMBER, "a text where a number is needed") \
   X(13, TOO_MANY_ARGUMENTS, "more than 15 arguments or parameters, or more than 10 indices") \
@@ -58,6 +60,7 @@
   X(64, NO_SPEECH_ENGINE, "the speech engine cannot be started") \
   X(65, SINGLETON_NEW, "New of a class that has only one object") \
   X(66, WRONG_INDEX_COUNT, "the number of indices does not fit the array") \
+  X(67, INPUT_RUNNING, "an Input is already running on this Window") \
   X(79, NO_STRING_ELEMENT, "the string element cannot be had") \
   X(84, WAIT_IN_HANDLER, "Wait inside an event handler") \
   X(85, NO_GAME_INPUT, "game input is not available") \
@@ -67,9 +70,12 @@
   X(100, NO_CURRENT_KEY, "the Registry has no current key") \
   X(101, TYPE_MISMATCH, "the value cannot be written as the chosen registry type") \
   X(102, UNSUPPORTED_VALUE_TYPE, "a registry value of a type that cannot be read") \
+  X(105, NOT_FAKECHILD, "DoModal of a Window that is not FAKECHILD") \
   X(106, NO_TRACKER_PLUGIN, "the tracker plug-in cannot be started") \
   X(108, BAD_DISPLAY_CONSTANT, "an unknown display interface constant") \
   X(111, DIVISION_BY_ZERO, "division by zero") \
+  X(113, NO_HORIZONTAL_BAR, "the Window has no horizontal scroll bar") \
+  X(114, NO_VERTICAL_BAR, "the Window has no vertical scroll bar") \
   X(115, BAD_TEXT_ARGUMENT, "a text argument is missing, or a mode is unknown") \
   X(128, NOT_CALLABLE, "the called name is not a function") \
   X(129, QUIET_END, "the run ends without a message") \
