@@ -1,5 +1,5 @@
 // The scalar types, records, codes and constants of the movie library, with their documented
-// widths and values: times, rates, four-character codes, rectangles, file specifications and the
+// widths and values: times, rates, four-character codes, rectangles, FSSpec file records and the
 // result codes that scripts can read back through GetMoviesError.
 #pragma once
 

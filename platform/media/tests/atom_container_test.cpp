@@ -1,5 +1,5 @@
 // Atom containers byte for byte in their big-endian layout, finding and reading atoms back, and
-// damaged containers refused without reading outside them. File specifications and their paths.
+// damaged containers refused without reading outside them. FSSpec records and their paths.
 #include "platform/media/atom_container.h"
 
 #include <gtest/gtest.h>
