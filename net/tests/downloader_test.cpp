@@ -206,11 +206,11 @@ TEST_F(DownloaderTest, AbortEndsARunningOrWaitingDownload) {
   EXPECT_FALSE(Exists("b.bin"));
 }
 
-TEST_F(DownloaderTest, DestructionEndsStalledTransfersWithoutWaitingOutTheStall) {
+TEST_F(DownloaderTest, DestructionEndsStalledTransfersWithinTwoSeconds) {
   for (const char* where : {"head", "body"}) {
     HttpTestServer server([&](const std::string&) {
-      if (std::string(where) == "head") return HttpScript{Pause(60000)};
-      return HttpScript{Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nab"), Pause(60000)};
+      if (std::string(where) == "head") return HttpScript{Pause(20000)};
+      return HttpScript{Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nab"), Pause(20000)};
     });
     Reports reports;
     auto* downloader = new CDownloader(&reports, "Korvane", &Reports::Callback);
@@ -220,9 +220,7 @@ TEST_F(DownloaderTest, DestructionEndsStalledTransfersWithoutWaitingOutTheStall)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = Clock::now();
     delete downloader;
-    // The server stalls for a minute: a destruction that waits for it takes that long. The bound
-    // leaves room for a machine under heavy load.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << where;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << where;
     for (const Report& r : reports.Get()) EXPECT_NE(r.state, 2) << where;
   }
   EXPECT_EQ(TempFilesStartingWith("cqx"), 0);
