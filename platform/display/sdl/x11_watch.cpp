@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace platform::display::sdl {
@@ -10,10 +11,21 @@ namespace {
 
 int (*g_previous_handler)(Display*, XErrorEvent*) = nullptr;
 int g_errors_seen = 0;
+// The first error code of the GLX extension on this server (-1: none or not known yet). A window
+// that goes while a GL renderer still swaps into it gives the GLX forms of a bad drawable.
+std::atomic<int> g_glx_error_base{-1};
+constexpr int kGlxBadDrawable = 2;
+constexpr int kGlxBadWindow = 12;
+
+bool IsGoneWindowError(const XErrorEvent* event) {
+  if (event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadMatch) return true;
+  const int glx = g_glx_error_base.load(std::memory_order_relaxed);
+  return glx >= 0 && (event->error_code == glx + kGlxBadDrawable || event->error_code == glx + kGlxBadWindow);
+}
 
 int FilterXError(Display* display, XErrorEvent* event) {
   ++g_errors_seen;
-  if (event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadMatch) return 0;
+  if (IsGoneWindowError(event)) return 0;
   return g_previous_handler ? g_previous_handler(display, event) : 0;
 }
 
@@ -43,6 +55,10 @@ bool ForeignWindowWatch::Watch(std::uint64_t id, int* width, int* height, std::s
     *reason = "the X display does not open";
     return false;
   }
+  int glx_opcode = 0;
+  int glx_event = 0;
+  int glx_error = 0;
+  if (XQueryExtension(display, "GLX", &glx_opcode, &glx_event, &glx_error)) g_glx_error_base = glx_error;
   XSync(display, False);
   const int before = g_errors_seen;
   XWindowAttributes attributes{};
