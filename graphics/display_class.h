@@ -49,7 +49,7 @@ class CDisplayInterfaceInfo {
  private:
   std::int32_t m_flag = 0;
   std::int32_t m_index = -1;
-  std::int32_t m_word = 0;
+  [[maybe_unused]] std::int32_t m_word = 0;
   std::int32_t m_queried = 0;
   std::string m_name;
   std::vector<DisplayDevice> m_devices;

@@ -67,17 +67,24 @@ bool AcquirePlugIn() {
       RegisterModPlugModule();
       g_plugIn.library = win::LoadLibraryA("npmod32.dll");
       if (g_plugIn.library != nullptr) {
-        const bool all = Bind(g_plugIn.create, "ModPlug_Create") & Bind(g_plugIn.createEx, "ModPlug_CreateEx") &
-                         Bind(g_plugIn.destroy, "ModPlug_Destroy") & Bind(g_plugIn.load, "ModPlug_Load") &
-                         Bind(g_plugIn.setWindow, "ModPlug_SetWindow") & Bind(g_plugIn.play, "ModPlug_Play") &
-                         Bind(g_plugIn.stop, "ModPlug_Stop") & Bind(g_plugIn.getVersion, "ModPlug_GetVersion") &
-                         Bind(g_plugIn.isReady, "ModPlug_IsReady") & Bind(g_plugIn.isPlaying, "ModPlug_IsPlaying") &
-                         Bind(g_plugIn.getMaxPosition, "ModPlug_GetMaxPosition") &
-                         Bind(g_plugIn.getCurrentPosition, "ModPlug_GetCurrentPosition") &
-                         Bind(g_plugIn.setCurrentPosition, "ModPlug_SetCurrentPosition") &
-                         Bind(g_plugIn.registerCallback, "ModPlug_RegisterCallback") &
-                         Bind(g_plugIn.getSongLength, "ModPlug_GetSongLength") &
-                         Bind(g_plugIn.getVUMeter, "ModPlug_GetVUMeter");
+        // Every entry point is bound, also after one is missing.
+        bool all = true;
+        all = Bind(g_plugIn.create, "ModPlug_Create") && all;
+        all = Bind(g_plugIn.createEx, "ModPlug_CreateEx") && all;
+        all = Bind(g_plugIn.destroy, "ModPlug_Destroy") && all;
+        all = Bind(g_plugIn.load, "ModPlug_Load") && all;
+        all = Bind(g_plugIn.setWindow, "ModPlug_SetWindow") && all;
+        all = Bind(g_plugIn.play, "ModPlug_Play") && all;
+        all = Bind(g_plugIn.stop, "ModPlug_Stop") && all;
+        all = Bind(g_plugIn.getVersion, "ModPlug_GetVersion") && all;
+        all = Bind(g_plugIn.isReady, "ModPlug_IsReady") && all;
+        all = Bind(g_plugIn.isPlaying, "ModPlug_IsPlaying") && all;
+        all = Bind(g_plugIn.getMaxPosition, "ModPlug_GetMaxPosition") && all;
+        all = Bind(g_plugIn.getCurrentPosition, "ModPlug_GetCurrentPosition") && all;
+        all = Bind(g_plugIn.setCurrentPosition, "ModPlug_SetCurrentPosition") && all;
+        all = Bind(g_plugIn.registerCallback, "ModPlug_RegisterCallback") && all;
+        all = Bind(g_plugIn.getSongLength, "ModPlug_GetSongLength") && all;
+        all = Bind(g_plugIn.getVUMeter, "ModPlug_GetVUMeter") && all;
         if (!all) {
           win::FreeLibrary(g_plugIn.library);
           g_plugIn.library = nullptr;

@@ -26,7 +26,6 @@ namespace {
 using win::RECT;
 using namespace platform::wm;
 
-constexpr int kCaptionButton = metrics::kCaption - 1;  // 18: the bar without its bottom line
 constexpr int kCornerReach = 18;                       // sizing corners along the frame
 
 bool Holds(const RECT& r, win::POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
