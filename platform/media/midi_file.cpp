@@ -89,6 +89,7 @@ bool FindStandardMidi(const std::uint8_t* bytes, std::size_t size, MidiBytes* sm
     if (size < 12 || std::memcmp(bytes + 8, "RMID", 4) != 0) return false;
     std::uint64_t end = 8 + std::uint64_t{Little32(bytes + 4)};
     if (end > size) end = size;
+    if (end < 12) return false;  // a RIFF size too short to hold even its form type
     std::size_t at = 12;
     while (end - at >= 8) {
       const std::uint64_t length = Little32(bytes + at + 4);

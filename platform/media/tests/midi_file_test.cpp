@@ -57,6 +57,7 @@ TEST(MidiFile, StructureCheck) {
       {"RIFF of another form", "RIFF" + Little32(4) + "WAVE", false},
       {"RMID without data", "RIFF" + Little32(4) + "RMID", false},
       {"RMID data past the end", "RIFF" + Little32(12) + "RMIDdata" + Little32(100), false},
+      {"RIFF size shorter than its form", "RIFF" + Little32(3) + "RMIDdata" + Little32(45) + "MThd" + Big32(0), false},
       {"empty", "", false},
       {"running status", Header(6, 1) + Track(std::string("\x00\x90\x40\x40\x10\x40\x00\x00\xff\x2f\x00", 11)), true},
       {"running status without a status", Header(6, 1) + Track(std::string("\x00\x40\x40\x00\xff\x2f\x00", 7)), false},
