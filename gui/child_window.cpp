@@ -8,7 +8,7 @@
 #include "graphics/surface/gdi_helpers.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
-#include "gui/pending_platform_calls.h"
+#include "platform/window/window_text.h"
 #include "platform/window/capture.h"
 #include "platform/window/cursor_icon.h"
 #include "platform/window/file_drop.h"
@@ -230,7 +230,7 @@ void CIChildWindow::MeasureText(win::SIZE* size) {
     size->cy = 10;
     return;
   }
-  std::string text = m_text != nullptr ? m_text : pending::GetWindowTextA(m_window);
+  std::string text = m_text != nullptr ? m_text : platform::wm::WindowText(m_window);
   if (text.empty()) text = "X";
   GetTextExtent(dc, text.c_str(), size);
   win::ReleaseDC(parent, dc);
@@ -319,7 +319,7 @@ void CIChildWindow::ShowWithMode(std::int32_t mode) {
 std::int32_t CIChildWindow::IsTabStop() {
   if (m_window == nullptr) return 0;
   if ((m_style & win::WS_TABSTOP) == 0) return 0;
-  return win::IsWindowVisible(m_window) && pending::IsWindowEnabled(m_window) ? 1 : 0;
+  return win::IsWindowVisible(m_window) && win::IsWindowEnabled(m_window) ? 1 : 0;
 }
 
 void CIChildWindow::DestroyOwnWindow(bool destroy) {
@@ -446,7 +446,7 @@ void CIChildWindow::ReadWindowText(CValue* out) {
     out->SetString("");
     return;
   }
-  const std::string text = pending::GetWindowTextA(source);
+  const std::string text = platform::wm::WindowText(source);
   out->SetString(text.c_str());
 }
 
@@ -521,19 +521,19 @@ void CIChildWindow::CallSharedMember(std::int32_t id) {
       if (m_parent == nullptr) SetZOrder(win::HWND_TOPMOST);
       return;
     case 12:
-      if (m_window != nullptr) pending::EnableWindow(m_window, 1);
+      if (m_window != nullptr) win::EnableWindow(m_window, 1);
       return;
     case 13:
-      if (m_window != nullptr) pending::EnableWindow(m_window, 0);
+      if (m_window != nullptr) win::EnableWindow(m_window, 0);
       return;
-    case 14: result->SetInt(pending::IsWindowEnabled(m_window) ? 1 : 0); return;
+    case 14: result->SetInt(win::IsWindowEnabled(m_window) ? 1 : 0); return;
     case 15: {
       if (hostedOrGone || m_run.GetArgumentCount() < 1) return;
       const CValue* value = m_run.GetArgument(0);
       if (value->IsDefault()) return;
       const char* text = m_run.GetStringArgument(0);
       if (text == nullptr || text == DEFAULT_STRING_TEXT) return;
-      pending::SetWindowTextA(m_window, text);
+      win::SetWindowTextA(m_window, text);
       return;
     }
     case 16: ReadWindowText(result); return;

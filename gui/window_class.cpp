@@ -17,7 +17,7 @@
 #include "graphics/surface/surface_handle.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
-#include "gui/pending_platform_calls.h"
+#include "platform/window/window_text.h"
 #include "platform/window/capture.h"
 #include "platform/window/cursor_icon.h"
 #include "platform/window/file_drop.h"

@@ -7,7 +7,7 @@
 #include "engine/services/interpreter_thread_record.h"
 #include "graphics/surface/gdi_helpers.h"
 #include "graphics/surface_class.h"
-#include "gui/pending_platform_calls.h"
+#include "platform/window/window_text.h"
 #include "platform/window/capture.h"
 #include "platform/window/cursor_icon.h"
 #include "platform/window/file_drop.h"

@@ -15,6 +15,7 @@
 #include "platform/window/window_position.h"
 #include "platform/window/window_rects.h"
 #include "platform/window/window_styles.h"
+#include "platform/window/window_text.h"
 #include "platform/window/wm_state.h"
 
 namespace win {
@@ -166,6 +167,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       HWND parent = ChildParent(hwnd);
       return parent ? SendMessage(parent, WM_MOUSEWHEEL, wparam, lparam) : 0;
     }
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: return platform::wm::DefaultTextMessage(hwnd, message, wparam, lparam);
     case WM_SETICON: return SetIcon(hwnd, wparam, reinterpret_cast<HICON>(lparam));
     case WM_GETICON: return GetIcon(hwnd, wparam);
     case WM_PAINT: {
