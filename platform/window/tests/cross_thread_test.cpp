@@ -7,8 +7,8 @@
 #include "platform/base/tests/test_threads.h"
 #include "platform/window/activation.h"
 #include "platform/window/send_message.h"
-#include "platform/window/tests/pump_thread.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/pump_thread.h"
+#include "platform/window/tests/support/window_test.h"
 
 namespace platform::testing {
 namespace {

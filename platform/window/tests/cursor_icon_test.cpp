@@ -13,7 +13,7 @@
 #include "platform/window/desktop_backend.h"
 #include "platform/window/device_context.h"
 #include "platform/window/desktop_frame.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_styles.h"
 
 namespace platform::testing {

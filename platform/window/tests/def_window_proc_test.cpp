@@ -1,5 +1,5 @@
 // The defaults of DefWindowProc that the player relies on.
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_position.h"
 #include "platform/window/window_styles.h"
 

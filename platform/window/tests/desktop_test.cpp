@@ -4,7 +4,7 @@
 #include "platform/window/device_context.h"
 #include "platform/window/message_box.h"
 #include "platform/window/system_metrics.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_rects.h"
 #include "platform/window/window_styles.h"
 

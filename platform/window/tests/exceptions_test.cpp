@@ -4,8 +4,8 @@
 
 #include "platform/base/clock.h"
 #include "platform/window/send_message.h"
-#include "platform/window/tests/pump_thread.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/pump_thread.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/timers.h"
 
 namespace platform::testing {

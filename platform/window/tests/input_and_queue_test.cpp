@@ -3,8 +3,8 @@
 #include "platform/base/error_codes.h"
 #include "platform/base/last_error.h"
 #include "platform/window/input_injection.h"
-#include "platform/window/tests/pump_thread.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/pump_thread.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_styles.h"
 

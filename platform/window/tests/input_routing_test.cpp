@@ -4,7 +4,7 @@
 #include "platform/window/capture.h"
 #include "platform/window/cursor_icon.h"
 #include "platform/window/desktop_input.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_position.h"

@@ -19,7 +19,7 @@
 #include "platform/window/device_context.h"
 #include "platform/window/menu.h"
 #include "platform/window/menu_bar.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_rects.h"
 #include "platform/window/window_styles.h"

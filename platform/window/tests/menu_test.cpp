@@ -7,7 +7,7 @@
 #include "platform/base/last_error.h"
 #include "platform/window/menu.h"
 #include "platform/window/menu_bar.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_position.h"
 #include "platform/window/window_rects.h"
 #include "platform/window/window_styles.h"

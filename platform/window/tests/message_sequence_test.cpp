@@ -4,7 +4,7 @@
 
 #include "platform/base/last_error.h"
 #include "platform/window/activation.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_position.h"
 #include "platform/window/window_rects.h"
 #include "platform/window/window_styles.h"

@@ -8,7 +8,7 @@
 #include "platform/base/tests/test_threads.h"
 #include "platform/window/input_injection.h"
 #include "platform/window/painting.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_styles.h"
 

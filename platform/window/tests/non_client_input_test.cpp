@@ -7,7 +7,7 @@
 #include "platform/window/menu.h"
 #include "platform/window/non_client.h"
 #include "platform/window/non_client_input.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_position.h"

@@ -7,7 +7,7 @@
 #include "platform/window/activation.h"
 #include "platform/window/desktop_input.h"
 #include "platform/window/non_client_input.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_position.h"
 #include "platform/window/window_styles.h"

@@ -6,7 +6,7 @@
 #include "platform/window/desktop_frame.h"
 #include "platform/window/non_client.h"
 #include "platform/window/system_metrics.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_position.h"
 #include "platform/window/window_rects.h"
 #include "platform/window/window_styles.h"

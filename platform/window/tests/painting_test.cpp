@@ -1,7 +1,7 @@
 // Invalidation and painting: WM_PAINT comes when nothing else is queued, only for visible windows,
 // until the area is validated; BeginPaint erases first when asked to.
 #include "platform/window/painting.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_position.h"
 #include "platform/window/window_styles.h"
 

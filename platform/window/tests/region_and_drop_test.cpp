@@ -9,7 +9,7 @@
 #include "platform/window/desktop_input.h"
 #include "platform/window/device_context.h"
 #include "platform/window/file_drop.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_region.h"
 #include "platform/window/window_styles.h"
 

@@ -8,7 +8,7 @@
 #include "platform/gdi/raster_ops.h"
 #include "platform/gdi/text_calls.h"
 #include "platform/window/device_context.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_position.h"
 #include "platform/window/window_styles.h"
 

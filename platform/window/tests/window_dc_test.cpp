@@ -16,7 +16,7 @@
 #include "platform/window/desktop_frame.h"
 #include "platform/window/device_context.h"
 #include "platform/window/painting.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_rects.h"
 #include "platform/window/window_position.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/window/activation.h"
-#include "platform/window/tests/window_test.h"
+#include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/window_text.h"
 

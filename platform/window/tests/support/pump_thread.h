@@ -9,7 +9,7 @@
 #include "platform/base/tests/test_threads.h"
 #include "platform/window/dispatch.h"
 #include "platform/window/message_queue.h"
-#include "platform/window/tests/message_recorder.h"
+#include "platform/window/tests/support/message_recorder.h"
 #include "platform/window/window.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_styles.h"

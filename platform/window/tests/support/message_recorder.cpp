@@ -1,4 +1,4 @@
-#include "platform/window/tests/message_recorder.h"
+#include "platform/window/tests/support/message_recorder.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "platform/window/headless_desktop.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/send_message.h"
-#include "platform/window/tests/message_recorder.h"
+#include "platform/window/tests/support/message_recorder.h"
 #include "platform/window/window.h"
 
 namespace platform::testing {
