@@ -6,7 +6,9 @@
 #include "graphics/display_class.h"
 #include "graphics/point_array_class.h"
 #include "graphics/surface_class.h"
+#include "gui/button_class.h"
 #include "gui/fonts/font_class.h"
+#include "gui/static_text_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -38,5 +40,7 @@ void RegisterPlayerClasses() {
   RegisterDisplayClass();
   RegisterPointArrayClass();
   RegisterWindowClass();
+  RegisterButtonClasses();
+  RegisterStaticTextClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

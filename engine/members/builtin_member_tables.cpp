@@ -11,13 +11,10 @@ NAME_ONLY(kSpriteNames, kClassSprite, "Sprite");
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
-NAME_ONLY(kButtonNames, kClassButton, "Button");
 NAME_ONLY(kEditNames, kClassEdit, "Edit");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kListBoxNames, kClassListBox, "ListBox");
-NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
-NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
 NAME_ONLY(kQTimeNames, kClassQTime, "QTime");
 NAME_ONLY(kVyxNames, kClassVyx, "Vyx");
 NAME_ONLY(kVyxPlayerNames, kClassVyxPlayer, "VyxPlayer");
@@ -33,9 +30,7 @@ NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kProgressBarNames, kClassProgressBar, "ProgressBar");
 NAME_ONLY(kSliderNames, kClassSlider, "Slider");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
-NAME_ONLY(kGroupBoxNames, kClassGroupBox, "GroupBox");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
-NAME_ONLY(kStaticTextNames, kClassStaticText, "StaticText");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
@@ -60,13 +55,13 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kAnimationNames,      // 12
     kSoundMembers,        // 13
     kMusicMembers,        // 14
-    kButtonNames,         // 15
+    kButtonMembers,       // 15
     kEditNames,           // 16
     kComboBoxNames,       // 17
     kSelectorNames,       // 18
     kListBoxNames,        // 19
-    kRadioButtonNames,    // 20
-    kCheckBoxNames,       // 21
+    kRadioButtonMembers,  // 20
+    kCheckBoxMembers,     // 21
     kQTimeNames,          // 22
     kCDAudioMembers,      // 23
     kIniMembers,          // 24
@@ -91,9 +86,9 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kProgressBarNames,    // 43
     kSliderNames,         // 44
     kSpinNames,           // 45
-    kGroupBoxNames,       // 46
+    kGroupBoxMembers,     // 46
     kRichEditNames,       // 47
-    kStaticTextNames,     // 48
+    kStaticTextMembers,   // 48
     kFFDeviceNames,       // 49
     kClipboardNames,      // 50
     kMODPlayerMembers,    // 51
