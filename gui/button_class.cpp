@@ -11,10 +11,15 @@
 #include "engine/interpreter/class_factory.h"
 #include "engine/interpreter/interpreter.h"
 #include "engine/services/neighbour_services.h"
+#include "engine/services/app_container.h"
 #include "graphics/surface/gdi_helpers.h"
+#include "graphics/surface/surface.h"
+#include "graphics/surface/surface_handle.h"
+#include "graphics/surface_class.h"
 #include "gui/window_class.h"
 #include "platform/controls/button_messages.h"
 #include "platform/gdi/device_context.h"
+#include "platform/gdi/frames.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/window/painting.h"
 #include "platform/window/send_message.h"
@@ -112,6 +117,50 @@ win::LRESULT ButtonHook(std::int32_t* handled, win::HWND, win::UINT message, win
   *handled = 1;
   PostWithSelf(b->GetRun(), HandlerFor(code, b->m_onClick, b->m_onDblClick, b->m_onSetFocus, b->m_onKillFocus), b);
   return 0;
+}
+
+win::LRESULT ButtonHookWithDrawing(std::int32_t* handled, win::HWND window, win::UINT message, win::WPARAM wparam,
+                                   win::LPARAM lparam) {
+  if (message != win::WM_DRAWITEM) return ButtonHook(handled, window, message, wparam, lparam);
+  const auto* item = reinterpret_cast<const win::DRAWITEMSTRUCT*>(lparam);
+  if (item == nullptr || item->CtlType != win::ODT_BUTTON) return 0;
+  auto* b = ControlOf<CIButton>(reinterpret_cast<win::LPARAM>(item->hwndItem), kClassButton);
+  if (b == nullptr) return 0;
+  *handled = 1;
+  b->PaintItem(*item);
+  return 0;
+}
+
+// The image made one pixel larger: a shadow-coloured shape with a light edge one pixel to the
+// lower right, transparent (0) elsewhere.
+bool MakeEmbossed(cSurfaceHandle* source, int width, int height, cSurfaceHandle* out) {
+  const win::COLORREF light = GetCachedSysColor(win::COLOR_BTNHIGHLIGHT);
+  const win::COLORREF shadow = GetCachedSysColor(win::COLOR_BTNSHADOW);
+  if (out->Create(width + 1, height + 1, source) == nullptr) return false;
+  out->Clear(0);
+  source->BlitTo(out, 1, 1, 0, 0, width, height, 0, 0, 0, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      win::COLORREF c = 0;
+      out->GetPixel(x, y, &c);
+      if (c != 0 && c != light) out->FillRect(x, y, 1, 1, light);
+    }
+  }
+  source->BlitTo(out, 0, 0, 0, 0, width, height, 1, 0, 0, 0);
+  // How the surface stores the light colour.
+  win::COLORREF kept = 0, stored = 0;
+  out->GetPixel(0, 0, &kept);
+  out->FillRect(0, 0, 1, 1, light);
+  out->GetPixel(0, 0, &stored);
+  out->FillRect(0, 0, 1, 1, kept);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      win::COLORREF c = 0;
+      out->GetPixel(x, y, &c);
+      if (c != 0 && c != stored && c != shadow) out->FillRect(x, y, 1, 1, shadow);
+    }
+  }
+  return true;
 }
 
 win::LRESULT CheckBoxHook(std::int32_t* handled, win::HWND, win::UINT message, win::WPARAM wparam,
@@ -219,19 +268,123 @@ void CIButton::CallMember(std::int32_t id) {
 }
 
 void CIButton::Destroy() {
-  RemoveHook(*this, &ButtonHook);
+  RemoveHook(*this, &ButtonHookWithDrawing);
+  ReleaseImages();
   CIChildWindow::Destroy();
 }
 
-bool CIButton::OnObjectDeleted(CIBaseClassImpl* object) { return CIChildWindow::OnObjectDeleted(object); }
+void CIButton::ReleaseImages() {
+  for (CISurface** slot : {&m_normalImage, &m_pressedImage, &m_disabledImage}) {
+    if (*slot != nullptr) (*slot)->ReleaseReference();
+    *slot = nullptr;
+  }
+}
+
+bool CIButton::OnObjectDeleted(CIBaseClassImpl* object) {
+  if (object != nullptr && (object == static_cast<CIBaseClassImpl*>(m_normalImage) ||
+                            object == static_cast<CIBaseClassImpl*>(m_pressedImage) ||
+                            object == static_cast<CIBaseClassImpl*>(m_disabledImage))) {
+    return MarkForDeletion();
+  }
+  return CIChildWindow::OnObjectDeleted(object);
+}
+
+// A Surface as it is, or a new Surface made from an image-bank element named by index or name.
+void CIButton::TakeImage(CValue* argument) {
+  CISurface* image = nullptr;
+  if (argument->GetKind() == ValueKind::Object) {
+    image = dynamic_cast<CISurface*>(argument->GetObject());
+    if (image == nullptr) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
+    image->AddReference();
+  } else {
+    m_run.SelectScriptModule();
+    CElement* element = m_run.FindBankElement(*argument, BANK_TYPE_IMAGE, 0);
+    if (element == nullptr) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
+    image = new (std::nothrow) CISurface(m_run);
+    if (image == nullptr) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
+    image->AddReference();
+    try {
+      image->LoadFromElement(element);
+    } catch (...) {
+      image->ReleaseReference();
+      throw;
+    }
+  }
+  for (CISurface** slot : {&m_normalImage, &m_pressedImage, &m_disabledImage}) {
+    if (*slot == nullptr) {
+      *slot = image;
+      return;
+    }
+  }
+  image->ReleaseReference();
+  m_run.RaiseError(ScriptError::BAD_ARGUMENT);
+}
 
 void CIButton::Construct() {
-  ParseWindowArguments(0x400005AFu, nullptr, 0, m_run.GetArgumentCount());
+  CValue* extras[kMaxWindowExtras] = {};
+  ParseWindowArguments(0x400005AFu, extras, 0, m_run.GetArgumentCount());
+  if (m_x == MISSING_INT) m_x = 10;
+  if (m_y == MISSING_INT) m_y = 10;
+  for (std::int32_t k = 0; k < kMaxWindowExtras && extras[k] != nullptr; ++k) TakeImage(extras[k]);
+  if (m_normalImage != nullptr) m_style |= win::BS_OWNERDRAW;
   SizeFromText(*this, &m_x, &m_y, &m_width, &m_height, 20, 5, 20);
   Create();
 }
 
-std::int32_t CIButton::Create() { return CreateButtonWindow(*this, &ButtonHook); }
+std::int32_t CIButton::Create() { return CreateButtonWindow(*this, &ButtonHookWithDrawing); }
+
+void CIButton::PaintItem(const win::DRAWITEMSTRUCT& item) {
+  if ((item.itemAction & (win::ODA_DRAWENTIRE | win::ODA_SELECT)) == 0 || m_normalImage == nullptr) return;
+  win::UINT state = win::DFCS_BUTTONPUSH;
+  CISurface* source = m_normalImage;
+  const bool pressed = (item.itemState & win::ODS_SELECTED) != 0;
+  const bool disabled = (item.itemState & win::ODS_DISABLED) != 0;
+  if (pressed) {
+    if (m_pressedImage != nullptr) source = m_pressedImage;
+    state = 0x210;
+  }
+  if (disabled) {
+    state |= win::DFCS_INACTIVE;
+    if (m_disabledImage != nullptr) source = m_disabledImage;
+  }
+  cSurfaceHandle* pixels = source->GetPixels();
+  if (pixels == nullptr || !pixels->IsValid()) return;
+  const int width = item.rcItem.right - item.rcItem.left, height = item.rcItem.bottom - item.rcItem.top;
+  if (width <= 0 || height <= 0) return;
+  cSurfaceHandle target;
+  if (target.CreateFromDC(item.hDC) == nullptr) return;
+  cSurfaceHandle work;
+  if (work.Create(width, height, pixels) == nullptr) return;
+  win::RECT inside{0, 0, width, height};
+  if (win::HDC dc = work.GetDC()) {
+    win::DrawFrameControl(dc, &inside, win::DFC_BUTTON, state | win::DFCS_ADJUSTRECT);
+    work.ReleaseDC(dc);
+  }
+  const int inner_width = inside.right - inside.left, inner_height = inside.bottom - inside.top;
+  // A button too small for any interior shows its frame alone.
+  if (inner_width > 0 && inner_height > 0) {
+    int image_width = source->GetWidth(), image_height = source->GetHeight();
+    const double ratio = std::max({static_cast<double>(image_width) / inner_width,
+                                   static_cast<double>(image_height) / inner_height, 1.0});
+    const int drawn_width = static_cast<int>(image_width / ratio);
+    const int drawn_height = static_cast<int>(image_height / ratio);
+    int left = inside.left + (inner_width - drawn_width) / 2;
+    int top = inside.top + (inner_height - drawn_height) / 2;
+    if (pressed && m_pressedImage == nullptr) {
+      ++left;
+      ++top;
+    }
+    cSurfaceHandle embossed;
+    cSurfaceHandle* from = pixels;
+    if (disabled && m_disabledImage == nullptr && MakeEmbossed(pixels, image_width, image_height, &embossed)) {
+      from = &embossed;
+      ++image_width;
+      ++image_height;
+    }
+    from->StretchTo(&work, left, top, drawn_width, drawn_height, 0, 0, image_width, image_height, 1, 0, 0, 0);
+  }
+  work.BlitTo(&target, item.rcItem.left, item.rcItem.top, 0, 0, width, height, 0, 0, 0, 0);
+}
 
 // ---- CheckBox
 

@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #include "gui/child_window.h"
+#include "platform/controls/button_messages.h"
+
+class CISurface;
 
 class CIButton final : public CIChildWindow {
  public:
@@ -19,10 +22,20 @@ class CIButton final : public CIChildWindow {
   std::int32_t Create() override;
   bool IsAlive() override { return true; }
 
+  // Paints an owner-drawn item from the images (WM_DRAWITEM).
+  void PaintItem(const win::DRAWITEMSTRUCT& item);
+
   const BlockRecord* m_onClick = nullptr;
   const BlockRecord* m_onDblClick = nullptr;
   const BlockRecord* m_onSetFocus = nullptr;
   const BlockRecord* m_onKillFocus = nullptr;
+  CISurface* m_pressedImage = nullptr;
+  CISurface* m_normalImage = nullptr;
+  CISurface* m_disabledImage = nullptr;
+
+ private:
+  void TakeImage(CValue* argument);
+  void ReleaseImages();
 };
 
 class CICheckBox final : public CIChildWindow {
