@@ -269,8 +269,10 @@ void CIButton::CallMember(std::int32_t id) {
 
 void CIButton::Destroy() {
   RemoveHook(*this, &ButtonHookWithDrawing);
-  ReleaseImages();
+  // At the end of a run the Surfaces may already be gone; their references go with them.
+  if (!m_run.IsTearingDown()) ReleaseImages();
   CIChildWindow::Destroy();
+  delete this;
 }
 
 void CIButton::ReleaseImages() {
@@ -281,11 +283,14 @@ void CIButton::ReleaseImages() {
 }
 
 bool CIButton::OnObjectDeleted(CIBaseClassImpl* object) {
-  if (object != nullptr && (object == static_cast<CIBaseClassImpl*>(m_normalImage) ||
-                            object == static_cast<CIBaseClassImpl*>(m_pressedImage) ||
-                            object == static_cast<CIBaseClassImpl*>(m_disabledImage))) {
-    return MarkForDeletion();
+  bool mine = false;
+  for (CISurface** slot : {&m_normalImage, &m_pressedImage, &m_disabledImage}) {
+    if (object != nullptr && object == static_cast<CIBaseClassImpl*>(*slot)) {
+      *slot = nullptr;  // the image is going: it is neither drawn nor released again
+      mine = true;
+    }
   }
+  if (mine) return MarkForDeletion();
   return CIChildWindow::OnObjectDeleted(object);
 }
 
@@ -423,6 +428,7 @@ void CICheckBox::CallMember(std::int32_t id) {
 void CICheckBox::Destroy() {
   RemoveHook(*this, &CheckBoxHook);
   CIChildWindow::Destroy();
+  delete this;
 }
 
 void CICheckBox::Construct() {
@@ -489,6 +495,7 @@ void CIRadioButton::CallMember(std::int32_t id) {
 void CIRadioButton::Destroy() {
   RemoveHook(*this, &RadioButtonHook);
   CIChildWindow::Destroy();
+  delete this;
 }
 
 std::int32_t CIRadioButton::Create() { return CreateButtonWindow(*this, &RadioButtonHook); }
@@ -511,6 +518,7 @@ void CIGroupBox::CallMember(std::int32_t id) {
 void CIGroupBox::Destroy() {
   RemoveHook(*this, &GroupBoxHook);
   CIChildWindow::Destroy();
+  delete this;
 }
 
 std::int32_t CIGroupBox::Create() {

@@ -93,6 +93,7 @@ void CIStaticText::CallMember(std::int32_t id) {
 void CIStaticText::Destroy() {
   if (!m_run.IsTearingDown() && m_parent != nullptr && m_window != nullptr) m_parent->RemoveMessageHook(&StaticTextHook);
   CIChildWindow::Destroy();
+  delete this;
 }
 
 void CIStaticText::Construct() {
