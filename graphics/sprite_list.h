@@ -24,11 +24,27 @@ struct SpriteBox {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+class CISprite;
+
+// Draw word bits besides the draw type in the low 16 bits.
+inline constexpr std::uint32_t SPRITE_DRAW_TRANSPARENT = 0x10000000;
+inline constexpr std::uint32_t SPRITE_DRAW_ANTIALIAS = 0x20000000;
+
 struct SpriteDisplayState {
   std::uint32_t flags = 0;
   std::int32_t layer = 0;
   SpriteBox pending, current;
+  // Clips whose left and right are both 0 mean none.
+  SpriteBox pendingClip, currentClip;
+  // The area held in the surface's background copy while the sprite is drawn.
+  SpriteBox drawn;
+  std::uint32_t drawWord = SPRITE_DRAW_TRANSPARENT;
+  std::uint32_t drawParameter = 0;
+  // The script sprite; null for a ghost, which only keeps the place of a deleted sprite.
+  CISprite* sprite = nullptr;
 };
+
+inline bool SpriteHasClip(const SpriteBox& clip) { return clip.left != 0 || clip.right != 0; }
 
 class CSpriteList {
  public:
