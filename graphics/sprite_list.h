@@ -42,6 +42,8 @@ struct SpriteDisplayState {
   std::uint32_t drawParameter = 0;
   // The script sprite; null for a ghost, which only keeps the place of a deleted sprite.
   CISprite* sprite = nullptr;
+  // The list that holds the state, null when none.
+  const class CSpriteList* list = nullptr;
 };
 
 inline bool SpriteHasClip(const SpriteBox& clip) { return clip.left != 0 || clip.right != 0; }
@@ -55,7 +57,7 @@ class CSpriteList {
   bool Remove(SpriteDisplayState* sprite);
   // Puts another state (a ghost) in the sprite's place.
   bool Replace(SpriteDisplayState* sprite, SpriteDisplayState* replacement);
-  bool Contains(const SpriteDisplayState* sprite) const { return IndexOf(sprite) != kNone; }
+  bool Contains(const SpriteDisplayState* sprite) const { return sprite != nullptr && sprite->list == this; }
 
   // Marks the sprite dirty and, through a work list, every sprite that is neither dirty nor hidden
   // whose current or pending box overlaps the union of a dirty one's boxes.
@@ -63,6 +65,11 @@ class CSpriteList {
   // A changed sprite in the list that is not hidden: its dirty flag is cleared and the spread runs
   // again. False when it is not in the list.
   bool Changed(SpriteDisplayState* sprite);
+  // The same, with the spread put off until FlushSpread: a sprite that changes many times between
+  // two passes spreads once, and the spread of many changed sprites only tests them against the
+  // sprites that are still clean.
+  bool ChangedLater(SpriteDisplayState* sprite);
+  void FlushSpread();
 
   // The layer moves; each answers whether the sprite is in the list (and then re-marks it).
   bool SetLayer(SpriteDisplayState* sprite, std::int32_t layer);
@@ -86,6 +93,8 @@ class CSpriteList {
 
   std::vector<SpriteDisplayState*> m_sprites;  // back to front
   std::vector<SpriteDisplayState*> m_work;
+  std::vector<SpriteDisplayState*> m_unspread;
+  std::vector<SpriteDisplayState*> m_clean;
 };
 
 // Strict overlap of two boxes (touching boxes do not overlap).

@@ -82,7 +82,7 @@ void CISurface::RemoveSprite(SpriteDisplayState* sprite, bool noGhost) {
 }
 
 void CISurface::SpriteChanged(SpriteDisplayState* sprite) {
-  m_sprites.Changed(sprite);
+  m_sprites.ChangedLater(sprite);
   RequestSpritePass();
 }
 
@@ -168,6 +168,7 @@ void CISurface::ReleaseSprites() {
 
 void CISurface::EraseDirtySprites() {
   if (m_sprites.Empty()) return;
+  m_sprites.FlushSpread();
   bool restored = false;
   for (std::size_t i = 0; i < m_sprites.Size();) {
     SpriteDisplayState* sprite = m_sprites.At(i);
@@ -190,6 +191,7 @@ void CISurface::EraseDirtySprites() {
 }
 
 void CISurface::CommitSprites() {
+  m_sprites.FlushSpread();
   for (std::size_t i = 0; i < m_sprites.Size(); ++i) {
     SpriteDisplayState* sprite = m_sprites.At(i);
     if (!(sprite->flags & SPRITE_DIRTY)) continue;
