@@ -188,6 +188,7 @@ void CISprite::SetImage(std::int32_t first) {
   std::int32_t hotX = m_pendingHotX, hotY = m_pendingHotY;
   m_run.SelectScriptModule();
   ElementRef element = m_pendingElement, animElement = m_pendingAnimElement;
+  bool lockedImage = false, lockedAnim = false;
   CISurface* imageSurface = m_pendingImageSurface;
   cSurfaceHandle* image = m_pendingImage;
   const CValue* value = m_run.GetArgumentCount() > first + 2 ? m_run.GetArgument(first + 2) : nullptr;
@@ -205,6 +206,7 @@ void CISprite::SetImage(std::int32_t first) {
           bank->UnlockElement(ref.index);
           m_run.RaiseError(ScriptError::SPRITE_IMAGE);
         }
+        lockedImage = true;
         LeaveImageUsers(nullptr);
         hotX = hotY = 0;
         if (g_services.elementHotSpot != nullptr) g_services.elementHotSpot(found, &hotX, &hotY);
@@ -221,6 +223,7 @@ void CISprite::SetImage(std::int32_t first) {
           m_run.RaiseError(ScriptError::SPRITE_IMAGE);
         LeaveImageUsers(nullptr);
         OpenAnimation(anim, bank, ref.index);
+        lockedAnim = true;
         hotX = hotY = 0;
         if (g_services.elementHotSpot != nullptr) g_services.elementHotSpot(anim, &hotX, &hotY);
         element = {};
@@ -251,14 +254,9 @@ void CISprite::SetImage(std::int32_t first) {
   m_pendingX = x;
   m_pendingY = y;
   if (m_surface != nullptr && m_surface->HasSprite(&m_state)) {
-    auto replace = [](ElementRef* pending, const ElementRef& current, const ElementRef& given) {
-      if (given == *pending) return false;
-      if (!(*pending == current)) Unlock(*pending);
-      *pending = given;
-      return true;
-    };
-    if (replace(&m_pendingElement, m_currentElement, element)) m_state.flags |= SPRITE_IMAGE_STALE;
-    if (replace(&m_pendingAnimElement, m_currentAnimElement, animElement)) m_state.flags |= SPRITE_IMAGE_STALE;
+    if (!(element == m_pendingElement) || !(animElement == m_pendingAnimElement)) m_state.flags |= SPRITE_IMAGE_STALE;
+    Settle(&m_currentElement, &m_pendingElement, element, lockedImage, false);
+    Settle(&m_currentAnimElement, &m_pendingAnimElement, animElement, lockedAnim, false);
     if (image != m_pendingImage) m_state.flags |= SPRITE_IMAGE_STALE;
     m_pendingImageSurface = imageSurface;
     m_pendingImage = image;
@@ -270,16 +268,8 @@ void CISprite::SetImage(std::int32_t first) {
   if (m_currentImageSurface != nullptr && m_currentImageSurface != imageSurface &&
       m_currentImageSurface != m_pendingImageSurface)
     m_currentImageSurface->RemoveImageUser(this);
-  if (!(m_pendingElement == element)) {
-    Unlock(m_currentElement);
-    if (!(m_pendingElement == m_currentElement)) Unlock(m_pendingElement);
-  }
-  if (!(m_pendingAnimElement == animElement)) {
-    Unlock(m_currentAnimElement);
-    if (!(m_pendingAnimElement == m_currentAnimElement)) Unlock(m_pendingAnimElement);
-  }
-  m_currentElement = m_pendingElement = element;
-  m_currentAnimElement = m_pendingAnimElement = animElement;
+  Settle(&m_currentElement, &m_pendingElement, element, lockedImage, true);
+  Settle(&m_currentAnimElement, &m_pendingAnimElement, animElement, lockedAnim, true);
   m_currentImageSurface = m_pendingImageSurface = imageSurface;
   m_currentImage = m_pendingImage = image;
   m_state.flags |= SPRITE_IMAGE_STALE;
@@ -289,6 +279,20 @@ void CISprite::SetImage(std::int32_t first) {
   m_hotY = m_pendingHotY;
   // A sprite whose surface has gone keeps its picture without being listed anywhere.
   if (m_surface != nullptr && !m_surface->InsertSprite(&m_state)) m_run.RaiseError(ScriptError::SPRITE_IMAGE);
+}
+
+void CISprite::Settle(ElementRef* current, ElementRef* pending, const ElementRef& given, bool lockedNow, bool both) {
+  // Each element held as current or pending holds one lock: what neither slot keeps is unlocked,
+  // and a lock taken now on an element already held is given back.
+  const ElementRef oldCurrent = *current, oldPending = *pending;
+  const ElementRef newCurrent = both ? given : oldCurrent;
+  auto kept = [&](const ElementRef& ref) { return ref == newCurrent || ref == given; };
+  const bool alreadyHeld = given.IsSet() && (given == oldCurrent || given == oldPending);
+  if (oldCurrent.IsSet() && !kept(oldCurrent)) Unlock(oldCurrent);
+  if (oldPending.IsSet() && !(oldPending == oldCurrent) && !kept(oldPending)) Unlock(oldPending);
+  if (lockedNow && alreadyHeld) Unlock(given);
+  *current = newCurrent;
+  *pending = given;
 }
 
 void CISprite::Changed() {

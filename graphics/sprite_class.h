@@ -91,6 +91,7 @@ class CISprite final : public CIBaseClassImpl, public CAnimatedObject {
   void LeaveImageUsers(CISurface* keep);
   void LeaveAllImageUsers();
   static void Unlock(const ElementRef& ref);
+  static void Settle(ElementRef* current, ElementRef* pending, const ElementRef& given, bool lockedNow, bool both);
   void SetDrawEffect();
   void SetClipMember();
   void ReadArea(std::int64_t* x1, std::int64_t* y1, std::int64_t* x2, std::int64_t* y2);

@@ -19,6 +19,9 @@
 void CISprite::FreeAnimation() {
   if (m_playing) Stop();
   m_animStream.reset();
+  // Until the next commit the sprite is drawn without a picture rather than from freed frames.
+  if (m_currentImage == m_frames.get()) m_currentImage = nullptr;
+  if (m_pendingImage == m_frames.get()) m_pendingImage = nullptr;
   m_frames.reset();
   if (m_codec != nullptr) m_codec->Close();
   m_codec.reset();
