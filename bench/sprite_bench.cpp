@@ -4,10 +4,17 @@
 // background, then each sprite blitted with a colour key). The ratio and the time per pass are
 // printed; the goals are within 3x of the SDL loop and under 5 ms a pass.
 //
+// Text: WriteLn of an 80-character marked-up line with a warm font cache against
+// TTF_RenderText_Solid of the plain line plus its blit (goal within 2x), and WriteLn of a
+// 2,000-character paragraph, wrapped and drawn, against measuring its words with TTF_SizeText
+// (goal within 3x), both in the same font file at 16 pixels.
+//
 // host-baseline: the plain SDL loop it compares with calls SDL directly.
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -144,8 +151,121 @@ void SDL_BlitLoop(benchmark::State& state) {
   SDL_FreeSurface(screen);
 }
 
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const std::string kMarkedLine =
+    "<B>Score</B> <FONT COLOR=#C00000>1200</FONT> (c) <I>level</I> 7 of the <U>Marquee</U> demo, lives 3, "
+    "time left 59 s and counting";
+// The same 80 characters without the markup.
+const std::string kPlainLine = "Score 1200 (c) level 7 of the Marquee demo, lives 3, time left 59 s and counting";
+
+std::string Paragraph() {
+  static const char* words[] = {"sprites", "move", "over", "the", "scene", "while", "a", "title", "scrolls"};
+  std::string text;
+  for (int i = 0; text.size() < 2000; ++i) text += std::string(words[i % 9]) + " ";
+  return text.substr(0, 2000);
+}
+
+// A 640 x 4000 surface written from the top; when the text nears the bottom it starts again.
+struct TextSurface {
+  TextSurface() {
+    static const bool attached = [] {
+      AttachGraphicsThread();
+      platform::headless::ResetDesktop(kWidth, kHeight, 32);
+      RegisterPlayerClasses();
+      return true;
+    }();
+    (void)attached;
+    record.allClassesFlag = 1;
+    run = new CInterpretor(0, &record);
+    run->Initialize(nullptr, nullptr, nullptr, 0);
+    surface = new CISurface(*run);
+    surface->CreateSurface(kWidth, 4000, 32, 0);
+  }
+  ~TextSurface() {
+    surface->Destroy();
+    run->Destroy();
+  }
+  void Restart(benchmark::State& state) {
+    if (surface->GetYPos() < 3000) return;
+    state.PauseTiming();
+    surface->ResetDrawingState(1, 0xFFFFFF, 0);
+    state.ResumeTiming();
+  }
+  InterpreterThreadRecord record;
+  CInterpretor* run;
+  CISurface* surface;
+};
+
+void Marquee_WriteLnMarkedLine(benchmark::State& state) {
+  TextSurface text;
+  text.surface->WriteLine(kMarkedLine.c_str());
+  for (auto _ : state) {
+    text.surface->WriteLine(kMarkedLine.c_str());
+    text.Restart(state);
+  }
+}
+
+void TTF_RenderLineAndBlit(benchmark::State& state) {
+  TTF_Init();
+  TTF_Font* font = TTF_OpenFont(kFontFile, 16);
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_XRGB8888);
+  if (font == nullptr || target == nullptr) {
+    state.SkipWithError("no font or target");
+    return;
+  }
+  const SDL_Color black{0, 0, 0, 255};
+  for (auto _ : state) {
+    SDL_Surface* line = TTF_RenderText_Solid(font, kPlainLine.c_str(), black);
+    SDL_Rect to{0, 0, 0, 0};
+    SDL_BlitSurface(line, nullptr, target, &to);
+    SDL_FreeSurface(line);
+  }
+  SDL_FreeSurface(target);
+  TTF_CloseFont(font);
+}
+
+void Marquee_WriteLnParagraph(benchmark::State& state) {
+  TextSurface text;
+  const std::string paragraph = Paragraph();
+  text.surface->WriteLine(paragraph.c_str());
+  for (auto _ : state) {
+    text.surface->WriteLine(paragraph.c_str());
+    text.Restart(state);
+  }
+}
+
+void TTF_SizeParagraphWords(benchmark::State& state) {
+  TTF_Init();
+  TTF_Font* font = TTF_OpenFont(kFontFile, 16);
+  if (font == nullptr) {
+    state.SkipWithError("no font");
+    return;
+  }
+  const std::string paragraph = Paragraph();
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < paragraph.size();) {
+    const std::size_t end = std::min(paragraph.find(' ', at), paragraph.size());
+    words.push_back(paragraph.substr(at, end - at));
+    at = end + 1;
+  }
+  for (auto _ : state) {
+    int total = 0;
+    for (const std::string& word : words) {
+      int w = 0, h = 0;
+      TTF_SizeText(font, word.c_str(), &w, &h);
+      total += w;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  TTF_CloseFont(font);
+}
+
 }  // namespace
 
+BENCHMARK(Marquee_WriteLnMarkedLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TTF_RenderLineAndBlit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Marquee_WriteLnParagraph)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TTF_SizeParagraphWords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Marquee_SpritePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(SDL_BlitLoop)->Unit(benchmark::kMillisecond);
 
@@ -159,5 +279,9 @@ int main(int argc, char** argv) {
   const double pass = reporter.Median("Marquee_SpritePass");
   std::printf("sprite pass / SDL blit loop: %.2fx (goal within 3x); %.2f ms a pass (goal under 5 ms)\n", ratio,
               pass);
+  std::printf("WriteLn of a marked-up line / TTF_RenderText_Solid and blit: %.2fx (goal within 2x)\n",
+              reporter.Ratio("Marquee_WriteLnMarkedLine", "TTF_RenderLineAndBlit"));
+  std::printf("WriteLn of a wrapped paragraph / TTF_SizeText of its words: %.2fx (goal within 3x)\n",
+              reporter.Ratio("Marquee_WriteLnParagraph", "TTF_SizeParagraphWords"));
   return 0;
 }
