@@ -12,6 +12,7 @@
 #include "media/modplayer_class.h"
 #include "media/music_class.h"
 #include "media/sound_class.h"
+#include "media/video_class.h"
 #include "media/voice_class.h"
 #include "net/net_classes.h"
 #include "player/bank_class.h"
@@ -38,5 +39,6 @@ void RegisterPlayerClasses() {
   RegisterDisplayClass();
   RegisterPointArrayClass();
   RegisterWindowClass();
+  RegisterVideoClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -9,7 +9,6 @@ namespace {
 
 NAME_ONLY(kSpriteNames, kClassSprite, "Sprite");
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
-NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kButtonNames, kClassButton, "Button");
 NAME_ONLY(kEditNames, kClassEdit, "Edit");
@@ -56,7 +55,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kStringMembers,       // 8
     kSurfaceMembers,      // 9
     kPointArrayMembers,   // 10
-    kVideoNames,          // 11
+    kVideoMembers,        // 11
     kAnimationNames,      // 12
     kSoundMembers,        // 13
     kMusicMembers,        // 14
