@@ -10,6 +10,9 @@ test may write the fixture, capture and expect-capture lines of sound/run_sound_
                   encoded with CODEC (rawvideo, msvideo1, cinepak, mpeg4), frame k in colours of its
                   own (kColour below), its top and bottom halves different; with AUDIO (a WAV fixture
                   made before) that file's samples as a 16-bit PCM sound track
+  // fixture: NAME solid-avi W H FRAMES RATE CODEC TOP BOTTOM   the same with every frame's halves
+                  in the colours TOP and BOTTOM (RRGGBB)
+                  CODEC pal8 stands for rawvideo frames of 8-bit indices into ffmpeg's own palette
   // end-after: MS   the run ends after MS ms of its clock (a Window's golden frame at a fixed time)
 Fixtures are made in the run's current folder, in the order written. Every run goes under
 --clock virtual, so that the waits and the players' clocks agree to the millisecond.
@@ -35,21 +38,28 @@ def colour(k, bottom):
     return ((k * 12) % 256, (k * 37 + (128 if bottom else 0)) % 256, (255 - k * 9) % 256)
 
 
-def make_avi(folder, name, args):
+def make_avi(folder, name, args, solid=None):
     width, height, count, rate, codec = int(args[0]), int(args[1]), int(args[2]), args[3], args[4]
     raw = os.path.join(folder, name + '.frames')
     with open(raw, 'wb') as f:
         for k in range(count):
             for y in range(height):
-                r, g, b = colour(k, y >= height // 2)
+                if solid:
+                    value = solid[1 if y >= height // 2 else 0]
+                    r, g, b = (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF
+                else:
+                    r, g, b = colour(k, y >= height // 2)
                 f.write(bytes([b, g, r]) * width)
     cmd = ['ffmpeg', '-v', 'error', '-y', '-f', 'rawvideo', '-pix_fmt', 'bgr24', '-s', '%dx%d' % (width, height),
            '-r', rate, '-i', raw]
     if len(args) > 5:
         cmd += ['-i', os.path.join(folder, args[5]), '-c:a', 'pcm_s16le']
-    cmd += ['-c:v', codec]
-    if codec == 'rawvideo':
-        cmd += ['-pix_fmt', 'bgr24']
+    if codec == 'pal8':
+        cmd += ['-c:v', 'rawvideo', '-pix_fmt', 'pal8']
+    elif codec == 'rawvideo':
+        cmd += ['-c:v', codec, '-pix_fmt', 'bgr24']
+    else:
+        cmd += ['-c:v', codec]
     cmd += [os.path.join(folder, name)]
     run_sound_test.run_tool(cmd)
     os.remove(raw)
@@ -76,6 +86,8 @@ def main():
                 continue
             if args[1] == 'avi':
                 make_avi(folder, args[0], args[2:])
+            elif args[1] == 'solid-avi':
+                make_avi(folder, args[0], args[2:7], (int(args[7], 16), int(args[8], 16)))
             else:
                 run_sound_test.make_fixture(folder, args[0], args[1], args[2:])
         dump = bool(expected['globals'] or expected['absent'])
