@@ -91,8 +91,11 @@ int CSurfaceAviPlayer::Open(const char* file_name) {
   frames_per_second_ = stream_info_.dwScale ? static_cast<std::int32_t>(stream_info_.dwRate / stream_info_.dwScale) : 0;
 
   cSurface* target_surface = target_->GetSurface();
+  // A 24-bit picture goes into a 32-bit target of its size (and the other way round) just as well:
+  // the decompressor writes either, with the same colours that a copy between the two would give.
+  const auto whole_colour = [](int depth) { return depth == 24 || depth == 32; };
   const bool same = target_->IsValid() && target_surface->Width() == width && target_surface->Height() == height &&
-                    target_surface->Bpp() == bits;
+                    (target_surface->Bpp() == bits || (whole_colour(target_surface->Bpp()) && whole_colour(bits)));
   cSurfaceHandle* decode_into = target_;
   if (!same) {
     cSurfaceHandle* prototype = nullptr;

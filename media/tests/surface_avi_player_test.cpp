@@ -177,6 +177,21 @@ TEST_F(AviPlayerTest, SeeksTakeEffectAndTheEndShowsTheLastFrame) {
   EXPECT_EQ(ShownFrame(), 0);
 }
 
+TEST_F(AviPlayerTest, A24Or32BitTargetOfTheStreamsSizeIsDecodedInPlace) {
+  const std::string video = MakeVideo(20, 10);
+  for (int depth : {24, 32}) {
+    SCOPED_TRACE(depth);
+    MakeTarget(kWidth, kHeight, depth);
+    ASSERT_EQ(player_->Open(video.c_str()), 0);
+    EXPECT_TRUE(player_->DecodesDirectly());
+    player_->SetState(CSurfaceAviPlayer::kForward);
+    player_->Update();
+    PlayFor(350, 50);
+    EXPECT_EQ(player_->GetCurrentFrame(), 3);
+    EXPECT_EQ(ShownFrame(), 2);
+  }
+}
+
 TEST_F(AviPlayerTest, ATargetOfAnotherSizeOrDepthGetsTheFrameStretched) {
   struct Case {
     int width, height, depth;
