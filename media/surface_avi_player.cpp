@@ -201,9 +201,18 @@ void CSurfaceAviPlayer::DecodeFrame(std::int32_t frame) {
   auto* bits = static_cast<std::uint8_t*>(into->Lock());
   if (!bits) return;
   const cSurface* s = into->GetSurface();
+  // A target made again in another size or depth since the open no longer fits the output format:
+  // the frame is skipped rather than written past its rows.
+  const win::BITMAPINFOHEADER* out = Header(output_format_);
+  const int out_height = out->biHeight < 0 ? -out->biHeight : out->biHeight;
+  if (!s || s->Width() != out->biWidth || s->Height() != out_height || s->Bpp() != out->biBitCount ||
+      (s->SignedPitch() > 0) != (out->biHeight < 0)) {
+    into->Unlock();
+    return;
+  }
   // The decompressor writes the DIB from its lowest address: the last row of bottom-up rows.
   if (s->SignedPitch() < 0) bits += static_cast<std::ptrdiff_t>(s->SignedPitch()) * (s->Height() - 1);
-  win::ICDecompress(decompressor_, 0, Header(input_format_), frame_buffer_.data(), Header(output_format_), bits);
+  win::ICDecompress(decompressor_, 0, Header(input_format_), frame_buffer_.data(), out, bits);
   into->Unlock();
 }
 
