@@ -13,6 +13,7 @@
 #include "media/modplayer_class.h"
 #include "media/music_class.h"
 #include "media/sound_class.h"
+#include "media/video_class.h"
 #include "media/voice_class.h"
 #include "net/net_classes.h"
 #include "player/bank_class.h"
@@ -40,5 +41,6 @@ void RegisterPlayerClasses() {
   RegisterPointArrayClass();
   RegisterSpriteClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }, [](CElement* e, std::int32_t* x, std::int32_t* y) { if (auto* i = dynamic_cast<CImageElement*>(e)) *x = i->HotSpotX(), *y = i->HotSpotY(); }});
   RegisterWindowClass();
+  RegisterVideoClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -8,7 +8,6 @@ namespace {
 #define NAME_ONLY(table, id, name) const MemberRecord table[] = {{id, name, kOwnerNone, 0}, {0, nullptr, 0, 0}}
 
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
-NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kButtonNames, kClassButton, "Button");
 NAME_ONLY(kEditNames, kClassEdit, "Edit");
@@ -55,7 +54,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kStringMembers,       // 8
     kSurfaceMembers,      // 9
     kPointArrayMembers,   // 10
-    kVideoNames,          // 11
+    kVideoMembers,        // 11
     kAnimationNames,      // 12
     kSoundMembers,        // 13
     kMusicMembers,        // 14
