@@ -7,6 +7,7 @@
 #include "graphics/point_array_class.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
+#include "gui/scroll_bar_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -38,5 +39,6 @@ void RegisterPlayerClasses() {
   RegisterDisplayClass();
   RegisterPointArrayClass();
   RegisterWindowClass();
+  RegisterScrollBarClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

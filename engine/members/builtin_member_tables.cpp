@@ -26,7 +26,6 @@ NAME_ONLY(kVyxUserNames, kClassVyxUser, "VyxUser");
 NAME_ONLY(kVyxServerNames, kClassVyxServer, "VyxServer");
 NAME_ONLY(kVyxConnectionNames, kClassVyxConnection, "VyxConnection");
 NAME_ONLY(kVyxSessionNames, kClassVyxSession, "VyxSession");
-NAME_ONLY(kScrollBarNames, kClassScrollBar, "ScrollBar");
 NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
 NAME_ONLY(kMenuNames, kClassMenu, "Menu");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
@@ -79,7 +78,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kVyxSessionNames,     // 31
     kVyxSocketMembers,    // 32
     kVyxStatsMembers,     // 33
-    kScrollBarNames,      // 34
+    kScrollBarMembers,    // 34
     kMessageBoxNames,     // 35
     kMenuNames,           // 36
     kTimerMembers,          // 37

@@ -38,6 +38,7 @@ extern const MemberRecord kProcessMembers[];
 extern const MemberRecord kSharedLibraryMembers[];
 extern const MemberRecord kVyxSocketMembers[];
 extern const MemberRecord kVyxStatsMembers[];
+extern const MemberRecord kScrollBarMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
 const MemberRecord* BuiltinMemberTable(std::int32_t classId);
