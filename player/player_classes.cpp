@@ -7,6 +7,7 @@
 #include "graphics/point_array_class.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
+#include "gui/list_box_class.h"
 #include "gui/scroll_bar_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
@@ -40,5 +41,6 @@ void RegisterPlayerClasses() {
   RegisterPointArrayClass();
   RegisterWindowClass();
   RegisterScrollBarClass();
+  RegisterListBoxClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -15,7 +15,6 @@ NAME_ONLY(kButtonNames, kClassButton, "Button");
 NAME_ONLY(kEditNames, kClassEdit, "Edit");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
-NAME_ONLY(kListBoxNames, kClassListBox, "ListBox");
 NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
 NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
 NAME_ONLY(kQTimeNames, kClassQTime, "QTime");
@@ -63,7 +62,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kEditNames,           // 16
     kComboBoxNames,       // 17
     kSelectorNames,       // 18
-    kListBoxNames,        // 19
+    kListBoxMembers,      // 19
     kRadioButtonNames,    // 20
     kCheckBoxNames,       // 21
     kQTimeNames,          // 22

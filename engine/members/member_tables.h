@@ -39,6 +39,7 @@ extern const MemberRecord kSharedLibraryMembers[];
 extern const MemberRecord kVyxSocketMembers[];
 extern const MemberRecord kVyxStatsMembers[];
 extern const MemberRecord kScrollBarMembers[];
+extern const MemberRecord kListBoxMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
 const MemberRecord* BuiltinMemberTable(std::int32_t classId);
