@@ -8,7 +8,9 @@
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/list_box_class.h"
+#include "gui/progress_bar_class.h"
 #include "gui/scroll_bar_class.h"
+#include "gui/slider_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -42,5 +44,7 @@ void RegisterPlayerClasses() {
   RegisterWindowClass();
   RegisterScrollBarClass();
   RegisterListBoxClass();
+  RegisterSliderClass();
+  RegisterProgressBarClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

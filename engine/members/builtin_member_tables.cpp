@@ -28,8 +28,6 @@ NAME_ONLY(kVyxSessionNames, kClassVyxSession, "VyxSession");
 NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
 NAME_ONLY(kMenuNames, kClassMenu, "Menu");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
-NAME_ONLY(kProgressBarNames, kClassProgressBar, "ProgressBar");
-NAME_ONLY(kSliderNames, kClassSlider, "Slider");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kGroupBoxNames, kClassGroupBox, "GroupBox");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
@@ -86,8 +84,8 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kSharedLibraryMembers,  // 40
     kBinaryMembers,       // 41
     kRegistryMembers,     // 42
-    kProgressBarNames,    // 43
-    kSliderNames,         // 44
+    kProgressBarMembers,  // 43
+    kSliderMembers,       // 44
     kSpinNames,           // 45
     kGroupBoxNames,       // 46
     kRichEditNames,       // 47
