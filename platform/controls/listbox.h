@@ -62,7 +62,6 @@ inline constexpr WORD LBN_SELCANCEL = 3;
 inline constexpr WORD LBN_SETFOCUS = 4;
 inline constexpr WORD LBN_KILLFOCUS = 5;
 
-inline constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
 
 }  // namespace win
 

@@ -6,12 +6,6 @@
 #include "platform/window/scroll_bars.h"
 #include "platform/window/window_types.h"
 
-namespace win {
-
-inline constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
-
-}  // namespace win
-
 namespace platform::controls {
 
 inline constexpr const char* kScrollBarClass = "SCROLLBAR";
