@@ -11,6 +11,7 @@
 #include "gui/progress_bar_class.h"
 #include "gui/scroll_bar_class.h"
 #include "gui/slider_class.h"
+#include "gui/tray_icon_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -46,5 +47,6 @@ void RegisterPlayerClasses() {
   RegisterListBoxClass();
   RegisterSliderClass();
   RegisterProgressBarClass();
+  RegisterTrayIconClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -35,7 +35,6 @@ NAME_ONLY(kStaticTextNames, kClassStaticText, "StaticText");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
-NAME_ONLY(kTrayIconNames, kClassTrayIcon, "TrayIcon");
 
 #undef NAME_ONLY
 
@@ -96,7 +95,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kProcessMembers,      // 52
     kVoiceMembers,        // 53
     kSerialNames,         // 54
-    kTrayIconNames,       // 55
+    kTrayIconMembers,     // 55
     kProgramMembers,      // 56
     kDisplayMembers,      // 57
     kWindowMembers,       // 58
