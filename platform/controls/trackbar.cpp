@@ -30,7 +30,7 @@ using namespace win;
 constexpr const char* kStateProperty = "TrackbarState";
 constexpr BYTE kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24;
 constexpr int kMargin = 8;       // from the ends of the client area to the channel's
-constexpr int kChannel = 4;      // the channel's thickness
+constexpr int kChannel = 6;      // the channel's thickness: a sunken edge round a two-pixel groove
 constexpr int kDefaultThumb = 20;
 
 struct Track {

@@ -103,6 +103,7 @@ bool SendIconMouse(win::HWND window, win::UINT id, win::UINT message) {
   return Post(target, message);
 }
 
+// Called with the window manager's lock held (the desktop's composition): takes only the area's.
 void PaintArea(win::HDC dc, int w, int h) {
   const std::vector<Icon> icons = Icons();
   for (std::size_t k = 0; k < icons.size(); ++k) {
@@ -124,12 +125,14 @@ namespace win {
 
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data) {
   if (!data || !data->hWnd) return FALSE;
+  // Asked before the area's lock: the desktop draws the area with the window manager's lock held.
+  const bool window_exists = IsWindow(data->hWnd) != FALSE;
   std::lock_guard lock(platform::tray::Mutex());
   auto& icons = platform::tray::Registry();
   auto it = platform::tray::FindLocked(data->hWnd, data->uID);
   switch (message) {
     case NIM_ADD: {
-      if (it != icons.end() || !IsWindow(data->hWnd)) return FALSE;
+      if (it != icons.end() || !window_exists) return FALSE;
       platform::tray::Icon icon;
       icon.window = data->hWnd;
       icon.id = data->uID;
