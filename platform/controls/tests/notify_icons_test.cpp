@@ -2,6 +2,12 @@
 // desktop and the callback messages that input over them posts.
 #include <cstring>
 
+#include "platform/gdi/bitmaps.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/icons.h"
+#include "platform/gdi/system_colours.h"
+#include "platform/window/desktop_frame.h"
 #include "platform/window/desktop_input.h"
 #include "platform/window/notify_icons.h"
 #include "platform/window/tests/support/window_test.h"
@@ -30,7 +36,56 @@ class NotifyIconTest : public WindowTest {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   }
+  // A 16 x 16 icon of one opaque colour (0xRRGGBB).
+  static HICON SolidIcon(std::uint32_t rgb) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* mask_bits = nullptr;
+    void* colour_bits = nullptr;
+    HBITMAP mask = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &mask_bits, nullptr, 0);
+    HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &colour_bits, nullptr, 0);
+    auto* m = static_cast<std::uint32_t*>(mask_bits);
+    auto* c = static_cast<std::uint32_t*>(colour_bits);
+    for (int i = 0; i < 256; ++i) {
+      m[i] = 0;
+      c[i] = rgb;
+    }
+    ICONINFO ii{TRUE, 0, 0, mask, colour};
+    HICON made = CreateIconIndirect(&ii);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    return made;
+  }
 };
+
+// Two icons drawn by the headless desktop over the windows, each centred in its 20 x 20 slot.
+TEST_F(NotifyIconTest, TheDesktopDrawsTheAreaOverTheWindows) {
+  HWND w = Make("W", WS_POPUP | WS_VISIBLE, 900, 700, 124, 68);  // under the area
+  HICON red = SolidIcon(0xFF0000), blue = SolidIcon(0x0000FF);
+  NOTIFYICONDATAA a = Data(w, 1, NIF_MESSAGE | NIF_ICON), b = Data(w, 2, NIF_MESSAGE | NIF_ICON);
+  a.hIcon = red;
+  b.hIcon = blue;
+  Shell_NotifyIconA(NIM_ADD, &a);
+  Shell_NotifyIconA(NIM_ADD, &b);
+  std::vector<std::uint32_t> px;
+  int width = 0, height = 0;
+  ASSERT_TRUE(ReadDesktopPixels(&px, &width, &height));
+  auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; };
+  const COLORREF face = GetSysColor(COLOR_3DFACE);
+  const std::uint32_t face_rgb = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
+  struct Probe {
+    int x, y;
+    std::uint32_t rgb;
+  } probes[] = {
+      {1004, 748, face_rgb}, {1005, 749, face_rgb},  // the slot's border around the icon
+      {1006, 750, 0xFF0000}, {1021, 765, 0xFF0000},  // the first icon, at the right end
+      {1022, 766, face_rgb},
+      {986, 750, 0x0000FF}, {1001, 765, 0x0000FF},   // the second, to its left
+  };
+  for (const Probe& p : probes) EXPECT_EQ(at(p.x, p.y), p.rgb) << p.x << "," << p.y;
+  DestroyIcon(red);
+  DestroyIcon(blue);
+}
 
 TEST_F(NotifyIconTest, AddModifyDeleteAndTheSlotsThatClose) {
   HWND w = Make("W", WS_POPUP, 0, 0, 50, 50);
