@@ -25,6 +25,11 @@ class ListBoxTest : public WindowTest {
     ASSERT_TRUE(controls::RegisterListBoxClass());
     parent_ = Make("P", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400);
   }
+  // The controls free their state when they are destroyed; a reset of the desktop only drops them.
+  void TearDown() override {
+    DestroyWindow(parent_);
+    WindowTest::TearDown();
+  }
   // A list at 10, 10 of the parent, five items high, holding the items.
   HWND List(DWORD style, const std::vector<std::string>& items) {
     HWND list = Make("L", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | style, 10, 10, 150, 100, parent_,

@@ -21,6 +21,11 @@ class TrackbarTest : public WindowTest {
     ASSERT_TRUE(controls::RegisterProgressClass());
     parent_ = Make("P", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300);
   }
+  // The controls free their state when they are destroyed; a reset of the desktop only drops them.
+  void TearDown() override {
+    DestroyWindow(parent_);
+    WindowTest::TearDown();
+  }
   // A horizontal trackbar at 10, 10 of 200 x 30: the channel runs from x 8 to 192 and the thumb's
   // centre from 13 (the minimum) to 187 (the maximum), in client coordinates.
   HWND Track(DWORD style = 0) {
