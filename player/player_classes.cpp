@@ -8,6 +8,11 @@
 #include "graphics/sprite_class.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
+#include "gui/list_box_class.h"
+#include "gui/progress_bar_class.h"
+#include "gui/scroll_bar_class.h"
+#include "gui/slider_class.h"
+#include "gui/tray_icon_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -42,5 +47,10 @@ void RegisterPlayerClasses() {
   RegisterSpriteClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }, [](CElement* e, std::int32_t* x, std::int32_t* y) { if (auto* i = dynamic_cast<CImageElement*>(e)) *x = i->HotSpotX(), *y = i->HotSpotY(); }});
   RegisterWindowClass();
   RegisterVideoClass();
+  RegisterScrollBarClass();
+  RegisterListBoxClass();
+  RegisterSliderClass();
+  RegisterProgressBarClass();
+  RegisterTrayIconClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

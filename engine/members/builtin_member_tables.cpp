@@ -13,7 +13,6 @@ NAME_ONLY(kButtonNames, kClassButton, "Button");
 NAME_ONLY(kEditNames, kClassEdit, "Edit");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
-NAME_ONLY(kListBoxNames, kClassListBox, "ListBox");
 NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
 NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
 NAME_ONLY(kQTimeNames, kClassQTime, "QTime");
@@ -24,12 +23,9 @@ NAME_ONLY(kVyxUserNames, kClassVyxUser, "VyxUser");
 NAME_ONLY(kVyxServerNames, kClassVyxServer, "VyxServer");
 NAME_ONLY(kVyxConnectionNames, kClassVyxConnection, "VyxConnection");
 NAME_ONLY(kVyxSessionNames, kClassVyxSession, "VyxSession");
-NAME_ONLY(kScrollBarNames, kClassScrollBar, "ScrollBar");
 NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
 NAME_ONLY(kMenuNames, kClassMenu, "Menu");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
-NAME_ONLY(kProgressBarNames, kClassProgressBar, "ProgressBar");
-NAME_ONLY(kSliderNames, kClassSlider, "Slider");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kGroupBoxNames, kClassGroupBox, "GroupBox");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
@@ -37,7 +33,6 @@ NAME_ONLY(kStaticTextNames, kClassStaticText, "StaticText");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
-NAME_ONLY(kTrayIconNames, kClassTrayIcon, "TrayIcon");
 
 #undef NAME_ONLY
 
@@ -62,7 +57,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kEditNames,           // 16
     kComboBoxNames,       // 17
     kSelectorNames,       // 18
-    kListBoxNames,        // 19
+    kListBoxMembers,      // 19
     kRadioButtonNames,    // 20
     kCheckBoxNames,       // 21
     kQTimeNames,          // 22
@@ -77,7 +72,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kVyxSessionNames,     // 31
     kVyxSocketMembers,    // 32
     kVyxStatsMembers,     // 33
-    kScrollBarNames,      // 34
+    kScrollBarMembers,    // 34
     kMessageBoxNames,     // 35
     kMenuNames,           // 36
     kTimerMembers,          // 37
@@ -86,8 +81,8 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kSharedLibraryMembers,  // 40
     kBinaryMembers,       // 41
     kRegistryMembers,     // 42
-    kProgressBarNames,    // 43
-    kSliderNames,         // 44
+    kProgressBarMembers,  // 43
+    kSliderMembers,       // 44
     kSpinNames,           // 45
     kGroupBoxNames,       // 46
     kRichEditNames,       // 47
@@ -98,7 +93,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kProcessMembers,      // 52
     kVoiceMembers,        // 53
     kSerialNames,         // 54
-    kTrayIconNames,       // 55
+    kTrayIconMembers,     // 55
     kProgramMembers,      // 56
     kDisplayMembers,      // 57
     kWindowMembers,       // 58

@@ -40,6 +40,11 @@ extern const MemberRecord kSharedLibraryMembers[];
 extern const MemberRecord kVyxSocketMembers[];
 extern const MemberRecord kVyxStatsMembers[];
 extern const MemberRecord kVideoMembers[];
+extern const MemberRecord kScrollBarMembers[];
+extern const MemberRecord kListBoxMembers[];
+extern const MemberRecord kSliderMembers[];
+extern const MemberRecord kProgressBarMembers[];
+extern const MemberRecord kTrayIconMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
 const MemberRecord* BuiltinMemberTable(std::int32_t classId);
