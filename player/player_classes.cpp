@@ -11,6 +11,7 @@
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
 #include "media/music_class.h"
+#include "media/qtime_class.h"
 #include "media/sound_class.h"
 #include "media/voice_class.h"
 #include "net/net_classes.h"
@@ -38,5 +39,6 @@ void RegisterPlayerClasses() {
   RegisterDisplayClass();
   RegisterPointArrayClass();
   RegisterWindowClass();
+  RegisterQTimeClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }
