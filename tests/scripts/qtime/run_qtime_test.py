@@ -5,7 +5,9 @@ The scratch folder is the run's current directory and holds its temporary folder
 Besides the directives of run_script_test.py, a test may write:
   // movie: NAME [sound]     makes NAME with the ffmpeg program: a 64 x 48 test pattern,
                              QuickTime Animation, 20 frames at 10 fps, with "sound" also a
-                             44.1 kHz 16-bit PCM tone of the same two seconds
+                             44.1 kHz 16-bit PCM tone of the same two seconds; with "halves"
+                             the frames are red above and blue below instead of the pattern
+  // wave: NAME              makes NAME with the ffmpeg program: a 22.05 kHz 16-bit tone of 3 s
   // expect-no-temporary     after the run the temporary folder holds no file
 """
 import os
@@ -18,7 +20,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import run_script_test  # noqa: E402
 
-SETUP = re.compile(r'//\s*(movie:|expect-no-temporary)\s?(.*)$')
+SETUP = re.compile(r'//\s*(movie:|wave:|expect-no-temporary)\s?(.*)$')
 
 
 def read_setup(path):
@@ -31,8 +33,12 @@ def read_setup(path):
     return steps
 
 
-def make_movie(folder, name, sound):
-    cmd = ['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc=size=64x48:rate=10']
+def make_movie(folder, name, sound, halves=False):
+    picture = 'testsrc=size=64x48:rate=10'
+    if halves:
+        picture = ('color=c=red:s=64x24:r=10,format=rgb24[a];'
+                   'color=c=blue:s=64x24:r=10,format=rgb24[b];[a][b]vstack')
+    cmd = ['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i', picture]
     if sound:
         cmd += ['-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=44100', '-t', '2', '-c:a', 'pcm_s16le']
     cmd += ['-frames:v', '20', '-c:v', 'qtrle', os.path.join(folder, name)]
@@ -55,7 +61,10 @@ def main():
         os.mkdir(tmp)
         for kind, args in steps:
             if kind == 'movie':
-                make_movie(work, args[0], len(args) > 1 and args[1] == 'sound')
+                make_movie(work, args[0], 'sound' in args[1:], 'halves' in args[1:])
+            elif kind == 'wave':
+                subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=660:sample_rate=22050',
+                                '-t', '3', '-c:a', 'pcm_s16le', os.path.join(work, args[0])], check=True)
         cmd = [runner] + expected['args'] + run_script_test.headless_args(expected, folder)
         dump = bool(expected['globals'] or expected['absent'])
         if dump:
