@@ -961,8 +961,11 @@ void CIQTime::EffectMember(std::int32_t memberId) {
     qt::GetTrackDimensions(source, &w, &h);
     qt::Track track = qt::NewMovieTrack(m_movie, w, h, 0x100);
     if (track == nullptr) break;
-    qt::Media media = qt::NewTrackMedia(track, qt::VideoMediaType, qt::GetMediaTimeScale(qt::GetTrackMedia(source)),
-                                        nullptr, 0);
+    // A track read from a file has no media record of its own: its media runs on the movie's scale.
+    qt::Media sourceMedia = qt::GetTrackMedia(source);
+    const qt::TimeScale scale =
+        sourceMedia != nullptr ? qt::GetMediaTimeScale(sourceMedia) : qt::GetMovieTimeScale(m_movie);
+    qt::Media media = qt::NewTrackMedia(track, qt::VideoMediaType, scale, nullptr, 0);
     if (media == nullptr || qt::BeginMediaEdits(media) != qt::noErr) break;
     const qt::TimeValue duration = qt::GetTrackDuration(source);
     std::int32_t quality = m_run.IsArgumentMissing(0) ? 512 : m_run.GetIntArgument(0);
@@ -1083,8 +1086,8 @@ void CIQTime::EffectMember(std::int32_t memberId) {
   m_run.ResultCell()->SetInt(added);
 }
 
-bool ReadLastEffectAtomForTesting(CIBaseClassImpl* object, qt::OSType type, std::vector<std::uint8_t>* bytes) {
-  auto* qtime = dynamic_cast<CIQTime*>(object);
+bool ReadNewestEffectAtomForTesting(qt::OSType type, std::vector<std::uint8_t>* bytes) {
+  CIQTime* qtime = LiveObjects().empty() ? nullptr : LiveObjects().back();
   if (qtime == nullptr || qtime->GetMovie() == nullptr || bytes == nullptr) return false;
   qt::Track last = nullptr;
   for (long i = 1;; ++i) {

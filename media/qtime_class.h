@@ -95,8 +95,8 @@ std::int32_t IsQuickTimeVRAvailable();
 void PollQTimeMovies(CInterpretor& interpreter);
 
 // For tests: the process's use count, and the data of the first atom of `type` in the effect
-// description of the last effect track added to a QTime object's movie (false when none).
+// description of the last video track of the newest QTime object's movie (false when none).
 std::int32_t QuickTimeUseCountForTesting();
-bool ReadLastEffectAtomForTesting(CIBaseClassImpl* qtime, qt::OSType type, std::vector<std::uint8_t>* bytes);
+bool ReadNewestEffectAtomForTesting(qt::OSType type, std::vector<std::uint8_t>* bytes);
 
 void RegisterQTimeClass();
