@@ -529,6 +529,9 @@ void CIQTime::ChooseEffectDialog() {
   qt::QTNewAtomContainer(&m_effectDescription);
   qt::QTAtomContainer list = nullptr;
   if (qt::QTGetEffectsList(&list, 0, 1, 0) != qt::noErr) {
+    // No dialog was shown: nothing was chosen, so EffectFromDialog has nothing to use.
+    qt::QTDisposeAtomContainer(m_effectDescription);
+    m_effectDescription = nullptr;
     result->SetInt(0);
     return;
   }
@@ -1117,6 +1120,12 @@ bool ReadNewestEffectAtomForTesting(qt::OSType type, std::vector<std::uint8_t>* 
   }
   qt::DisposeHandle(container);
   return found;
+}
+
+bool NewestControllerBoundsForTesting(qt::Rect* bounds) {
+  CIQTime* qtime = LiveObjects().empty() ? nullptr : LiveObjects().back();
+  if (qtime == nullptr || qtime->GetController() == nullptr || bounds == nullptr) return false;
+  return qt::MCGetControllerBoundsRect(qtime->GetController(), bounds) == qt::noErr;
 }
 
 void RegisterQTimeClass() {

@@ -40,6 +40,7 @@ class CIQTime final : public CIChildWindow {
   void ServiceSurfaceMovie();
   qt::Movie GetMovie() const { return m_movie; }
   qt::GWorldPtr GetWorld() const { return m_world; }
+  qt::MovieController GetController() const { return m_controller; }
 
   // The action filter of the controller.
   qt::Boolean FilterAction(short action);
@@ -98,5 +99,7 @@ void PollQTimeMovies(CInterpretor& interpreter);
 // description of the last video track of the newest QTime object's movie (false when none).
 std::int32_t QuickTimeUseCountForTesting();
 bool ReadNewestEffectAtomForTesting(qt::OSType type, std::vector<std::uint8_t>* bytes);
+// The controller bounds of the newest QTime object (false without a controller).
+bool NewestControllerBoundsForTesting(qt::Rect* bounds);
 
 void RegisterQTimeClass();
