@@ -29,6 +29,7 @@ std::vector<std::array<int, 4>> g_bounds;  // top, left, bottom, right; each cha
 
 constexpr const char* kAtomNames[] = {"what", "src ", "ksiz", "ksum", "back", "fore", "brig", "cont", "mask"};
 
+// Each Wait of these scripts lasts longer than the pump's 50 ms spacing, so it polls at least once.
 // Stands in the message pump's movie poll: notes what the test looks at, then polls as usual.
 void RecordingPoll(CInterpretor& run) {
   g_counts.push_back(QuickTimeUseCountForTesting());
@@ -75,8 +76,8 @@ class QTimeClassTest : public ::testing::Test {
 
 TEST_F(QTimeClassTest, TwoObjectsShareOneStartOfTheLibrary) {
   ASSERT_EQ(Run("w = New Window(200, 100, 0, 0, Window.GAME);\n"
-                "a = New QTime(w);\nb = New QTime(w);\nWait(20);\n"
-                "Delete a;\nWait(20);\nDelete b;\nWait(20);\n"),
+                "a = New QTime(w);\nb = New QTime(w);\nWait(60);\n"
+                "Delete a;\nWait(60);\nDelete b;\nWait(60);\n"),
             0);
   ASSERT_FALSE(g_counts.empty());
   EXPECT_EQ(g_counts.front(), 2);
@@ -126,11 +127,11 @@ std::vector<std::uint8_t> LastSeen(const char* name, const std::vector<std::uint
 // lies inside the client area; hidden, the bounds reach 16 pixels below it.
 TEST_F(QTimeClassTest, ControllerBoundsFollowTheBarAndTheWindow) {
   ASSERT_EQ(Run("w = New Window(300, 200, 0, 0, Window.GAME);\nq = New QTime(w, 0, 0, 128, 96, \"" + TestMovie() +
-                "\");\nWait(20);\n"
-                "q.ShowPlayBar();\nq.ShowPlayBar();\nWait(20);\n"
-                "q.SetSize(160, 120);\nWait(20);\n"
-                "q.HidePlayBar();\nq.HidePlayBar();\nWait(20);\n"
-                "q.SetSize(100, 80);\nWait(20);\n"),
+                "\");\nWait(60);\n"
+                "q.ShowPlayBar();\nq.ShowPlayBar();\nWait(60);\n"
+                "q.SetSize(160, 120);\nWait(60);\n"
+                "q.HidePlayBar();\nq.HidePlayBar();\nWait(60);\n"
+                "q.SetSize(100, 80);\nWait(60);\n"),
             0);
   const std::vector<std::array<int, 4>> expected = {
       {0, 0, 96, 128},   // attached on the port's bounds, bar hidden
@@ -147,11 +148,11 @@ TEST_F(QTimeClassTest, EffectMembersStoreTheirParameters) {
   ASSERT_EQ(Run(Opened() +
                 "tracks = 0;\nq.BlurEffect(512, 0, 1.0);\n"
                 "q.DetachMovieController();\n"
-                "blur3 = q.BlurEffect(512, 0, 1.0);\nWait(20);\n"
-                "blur15 = q.BlurEffect(512, 9, 1.0);\nWait(20);\n"
-                "tint = q.ColorTintEffect(512, 0xFF0000, 0x0000FF, 10, 20);\nWait(20);\n"
-                "ripple = q.RippleEffect(256);\nWait(20);\n"
-                "noise = q.FilmNoiseEffect(512, 1, 1, 1, 1, 1, 1, 1, 5);\nWait(20);\n"
+                "blur3 = q.BlurEffect(512, 0, 1.0);\nWait(60);\n"
+                "blur15 = q.BlurEffect(512, 9, 1.0);\nWait(60);\n"
+                "tint = q.ColorTintEffect(512, 0xFF0000, 0x0000FF, 10, 20);\nWait(60);\n"
+                "ripple = q.RippleEffect(256);\nWait(60);\n"
+                "noise = q.FilmNoiseEffect(512, 1, 1, 1, 1, 1, 1, 1, 5);\nWait(60);\n"
                 "dialog = q.ChooseEffectDialog();\n"
                 "q.EffectFromDialog();\n"),
             0);
@@ -184,7 +185,7 @@ TEST_F(QTimeClassTest, EffectMembersStoreTheirParameters) {
 
 // With the controller attached an effect member does nothing: no track, no result.
 TEST_F(QTimeClassTest, EffectsNeedTheControllerDetached) {
-  ASSERT_EQ(Run(Opened() + "r = 7;\nq.BlurEffect(512, 0, 1.0);\nWait(20);\n"), 0);
+  ASSERT_EQ(Run(Opened() + "r = 7;\nq.BlurEffect(512, 0, 1.0);\nWait(60);\n"), 0);
   ASSERT_FALSE(g_effects.empty());
   EXPECT_EQ(g_effects.back().count("what"), 0u);
 }
