@@ -17,6 +17,7 @@
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
 #include "media/music_class.h"
+#include "media/qtime_class.h"
 #include "media/sound_class.h"
 #include "media/video_class.h"
 #include "media/voice_class.h"
@@ -52,5 +53,6 @@ void RegisterPlayerClasses() {
   RegisterSliderClass();
   RegisterProgressBarClass();
   RegisterTrayIconClass();
+  RegisterQTimeClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

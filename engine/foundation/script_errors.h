@@ -69,13 +69,16 @@
   X(85, NO_GAME_INPUT, "game input is not available") \
   X(87, NO_DATA, "the Binary holds no data") \
   X(88, DISPLAY_INDEX_OUT_OF_RANGE, "a display device, driver or mode index out of range") \
+  X(96, NO_FRAME_BUFFER, "the offscreen frame buffer cannot be made") \
   X(99, BAD_ACCESS_VALUE, "a registry access value outside its range") \
   X(100, NO_CURRENT_KEY, "the Registry has no current key") \
   X(101, TYPE_MISMATCH, "the value cannot be written as the chosen registry type") \
   X(102, UNSUPPORTED_VALUE_TYPE, "a registry value of a type that cannot be read") \
   X(105, NOT_FAKECHILD, "DoModal of a Window that is not FAKECHILD") \
   X(106, NO_TRACKER_PLUGIN, "the tracker plug-in cannot be started") \
+  X(107, NO_MOVIE_LIBRARY, "the movie library cannot be started") \
   X(108, BAD_DISPLAY_CONSTANT, "an unknown display interface constant") \
+  X(110, NO_MOVIE_VR, "panorama and object movies are not available") \
   X(111, DIVISION_BY_ZERO, "division by zero") \
   X(113, NO_HORIZONTAL_BAR, "the Window has no horizontal scroll bar") \
   X(114, NO_VERTICAL_BAR, "the Window has no vertical scroll bar") \

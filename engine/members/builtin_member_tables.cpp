@@ -15,7 +15,6 @@ NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
 NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
-NAME_ONLY(kQTimeNames, kClassQTime, "QTime");
 NAME_ONLY(kVyxNames, kClassVyx, "Vyx");
 NAME_ONLY(kVyxPlayerNames, kClassVyxPlayer, "VyxPlayer");
 NAME_ONLY(kVyxChannelNames, kClassVyxChannel, "VyxChannel");
@@ -60,7 +59,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kListBoxMembers,      // 19
     kRadioButtonNames,    // 20
     kCheckBoxNames,       // 21
-    kQTimeNames,          // 22
+    kQTimeMembers,        // 22
     kCDAudioMembers,      // 23
     kIniMembers,          // 24
     kVyxNames,            // 25

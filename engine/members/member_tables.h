@@ -34,6 +34,7 @@ extern const MemberRecord kMusicMembers[];
 extern const MemberRecord kMODPlayerMembers[];
 extern const MemberRecord kVoiceMembers[];
 extern const MemberRecord kCDAudioMembers[];
+extern const MemberRecord kQTimeMembers[];
 extern const MemberRecord kTimerMembers[];
 extern const MemberRecord kProcessMembers[];
 extern const MemberRecord kSharedLibraryMembers[];
