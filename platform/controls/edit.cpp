@@ -663,6 +663,11 @@ win::LRESULT EditProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win
 
 }  // namespace
 
+std::size_t EditCaret(win::HWND edit) {
+  const EditState* s = StateOf(edit);
+  return s ? s->model.caret() : 0;
+}
+
 bool RegisterEditClass() {
   win::WNDCLASS wc{};
   wc.style = win::CS_DBLCLKS;

@@ -2,7 +2,10 @@
 // documentation gives.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/base/win_types.h"
+#include "platform/window/window_types.h"
 
 namespace win {
 
@@ -80,5 +83,9 @@ inline constexpr int kEditDefaultTabStop = 32;
 
 // Registers the EDIT class once per process; answers whether it is registered.
 bool RegisterEditClass();
+
+// The position of the caret of an EDIT window (the end of the selection that moves); 0 for any
+// other window.
+std::size_t EditCaret(win::HWND edit);
 
 }  // namespace platform::controls
