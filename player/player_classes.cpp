@@ -6,6 +6,7 @@
 #include "graphics/display_class.h"
 #include "graphics/point_array_class.h"
 #include "graphics/surface_class.h"
+#include "gui/edit_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
@@ -38,5 +39,6 @@ void RegisterPlayerClasses() {
   RegisterDisplayClass();
   RegisterPointArrayClass();
   RegisterWindowClass();
+  RegisterEditClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }
