@@ -109,6 +109,33 @@ std::string Converted(const EditState& s, std::string_view text) {
   return out;
 }
 
+// Without ES_AUTOHSCROLL a single line takes no more than its width shows, and without
+// ES_AUTOVSCROLL a multi-line control no more lines than its height shows (when it would grow).
+bool FitsTheControl(const EditState& s, std::string_view insert) {
+  const win::DWORD style = s.Style();
+  const std::size_t start = s.model.selection_start(), end = s.model.selection_end();
+  if (!s.Multiline()) {
+    if (style & win::ES_AUTOHSCROLL) return true;
+    const win::RECT r = FormatRect(s);
+    const bool password = (style & win::ES_PASSWORD) != 0;
+    long width = 0;
+    auto add = [&](std::string_view part) {
+      for (char c : part) width += s.widths[password ? '*' : static_cast<unsigned char>(c)];
+    };
+    const std::string& text = s.model.text();
+    add(std::string_view(text).substr(0, start));
+    add(insert);
+    add(std::string_view(text).substr(end));
+    return width <= r.right - r.left;
+  }
+  if (style & win::ES_AUTOVSCROLL) return true;
+  std::size_t breaks = 0;
+  for (std::size_t i = 0; i + 1 < insert.size(); ++i) breaks += insert[i] == '\r' && insert[i + 1] == '\n';
+  const std::size_t removed = s.model.LineFromChar(end) - s.model.LineFromChar(start);
+  const std::size_t lines = s.model.LineCount() - removed + breaks;
+  return lines <= s.model.LineCount() || lines <= VisibleLines(s);
+}
+
 // Replaces the selection as far as the limit allows (EN_MAXTEXT when it does not allow all);
 // answers whether the text changed. Notifies EN_CHANGE when it did.
 bool ReplaceSelection(EditState& s, std::string_view text, bool can_undo, EditTextModel::EditKind kind) {
@@ -128,6 +155,10 @@ bool ReplaceSelection(EditState& s, std::string_view text, bool can_undo, EditTe
     return false;
   }
   if (insert.empty() && !s.model.has_selection()) return false;
+  if (!FitsTheControl(s, insert)) {
+    Notify(s, win::EN_MAXTEXT);
+    return false;
+  }
   const Before before = Snapshot(s);
   const std::size_t at = s.model.selection_start();
   s.model.ReplaceSelection(insert, can_undo, kind);

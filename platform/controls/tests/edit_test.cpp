@@ -333,6 +333,21 @@ TEST_F(EditControl, TheLimitStopsTypingAndPastingButNotSetText) {
   EXPECT_EQ(Text(), "longer than three");
   SendMessage(edit_, EM_LIMITTEXT, 0, 0);
   EXPECT_EQ(SendMessage(edit_, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+
+  // Without ES_AUTOHSCROLL a single line ends where the control does.
+  MakeEdit(0, "", 30, 24);
+  Keys("WWWWWWWWWW");
+  const std::string shown = Text();
+  EXPECT_LT(shown.size(), 10u);
+  EXPECT_GT(XOf("WWWWWWWWWW", shown.size() + 1), 30 - 2);
+  EXPECT_EQ(Notifications().back(), EN_MAXTEXT);
+  // Without ES_AUTOVSCROLL a multi-line control takes no more lines than it shows.
+  MakeEdit(ES_MULTILINE, "", 100, 2 + 2 * LineHeight());
+  Keys("a{Return}b{Return}c");
+  EXPECT_EQ(Text(), "a\r\nbc");
+  EXPECT_EQ(Notifications().back(), EN_CHANGE);
+  Keys("{Return}");
+  EXPECT_EQ(Notifications(), std::vector<WORD>{EN_MAXTEXT});
 }
 
 TEST_F(EditControl, CaseStylesPasswordAndReadOnly) {
