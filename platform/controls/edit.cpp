@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 #include <string>
 
 #include "platform/controls/edit_messages.h"
 #include "platform/controls/edit_state.h"
 #include "platform/base/error_codes.h"
 #include "platform/base/last_error.h"
+#include "platform/base/thread.h"
 #include "platform/system/char_case.h"
 #include "platform/system/clipboard.h"
 #include "platform/window/activation.h"
@@ -24,16 +28,61 @@
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_messages.h"
-#include "platform/window/window_properties.h"
 #include "platform/window/window_styles.h"
 
 namespace platform::controls {
 namespace {
 
-constexpr const char* kStateProperty = "EditControlState";
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-EditState* StateOf(win::HWND hwnd) { return static_cast<EditState*>(win::GetProp(hwnd, kStateProperty)); }
+// Every control's record, by window. A window can go without WM_NCDESTROY (with the desktop, or
+// with its thread): the records of the calling thread's windows that are gone are dropped when it
+// makes the next control, and a handle made again replaces the old record.
+struct StateTable {
+  std::mutex lock;
+  std::unordered_map<win::HWND, std::unique_ptr<EditState>> states;
+};
+
+StateTable& States() {
+  static StateTable* table = new StateTable;
+  return *table;
+}
+
+EditState* StateOf(win::HWND hwnd) {
+  StateTable& table = States();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto it = table.states.find(hwnd);
+  return it == table.states.end() ? nullptr : it->second.get();
+}
+
+void AddState(std::unique_ptr<EditState> state) {
+  StateTable& table = States();
+  std::vector<std::unique_ptr<EditState>> gone;
+  {
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (auto it = table.states.begin(); it != table.states.end();) {
+      if (it->second->thread == state->thread && !win::IsWindow(it->first)) {
+        gone.push_back(std::move(it->second));
+        it = table.states.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    auto& slot = table.states[state->hwnd];
+    if (slot) gone.push_back(std::move(slot));
+    slot = std::move(state);
+  }
+}
+
+std::unique_ptr<EditState> TakeState(win::HWND hwnd) {
+  StateTable& table = States();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto it = table.states.find(hwnd);
+  if (it == table.states.end()) return nullptr;
+  std::unique_ptr<EditState> state = std::move(it->second);
+  table.states.erase(it);
+  return state;
+}
 
 void Notify(const EditState& s, win::WORD code) {
   win::HWND parent = win::GetParent(s.hwnd);
@@ -678,15 +727,14 @@ win::LRESULT EditProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win
     state->hwnd = hwnd;
     const auto* create = reinterpret_cast<const win::CREATESTRUCT*>(lparam);
     if (create && create->lpszName) state->model.SetText(Converted(*state, create->lpszName));
-    if (!win::SetProp(hwnd, kStateProperty, state.get())) return win::FALSE;
-    state.release();
+    state->thread = win::GetCurrentThreadId();
+    AddState(std::move(state));
     return win::DefWindowProc(hwnd, message, wparam, lparam);
   }
   if (!s) return win::DefWindowProc(hwnd, message, wparam, lparam);
   if (message == win::WM_NCDESTROY) {
     win::KillTimer(hwnd, kCaretTimer);
-    win::RemoveProp(hwnd, kStateProperty);
-    delete s;
+    TakeState(hwnd);
     return win::DefWindowProc(hwnd, message, wparam, lparam);
   }
   return Messages(*s, message, wparam, lparam);

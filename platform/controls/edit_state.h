@@ -21,6 +21,7 @@ inline constexpr int kEditMargin = 1;
 
 struct EditState {
   win::HWND hwnd = nullptr;
+  win::DWORD thread = 0;  // the window's thread
   EditTextModel model;
   win::DWORD limit = 32767;
   bool modified = false;
