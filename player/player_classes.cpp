@@ -7,6 +7,7 @@
 #include "graphics/point_array_class.h"
 #include "graphics/sprite_class.h"
 #include "graphics/surface_class.h"
+#include "gui/edit_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/list_box_class.h"
 #include "gui/progress_bar_class.h"
@@ -54,5 +55,6 @@ void RegisterPlayerClasses() {
   RegisterProgressBarClass();
   RegisterTrayIconClass();
   RegisterQTimeClass();
+  RegisterEditClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -10,7 +10,6 @@ namespace {
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kButtonNames, kClassButton, "Button");
-NAME_ONLY(kEditNames, kClassEdit, "Edit");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
@@ -53,7 +52,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kSoundMembers,        // 13
     kMusicMembers,        // 14
     kButtonNames,         // 15
-    kEditNames,           // 16
+    kEditMembers,         // 16
     kComboBoxNames,       // 17
     kSelectorNames,       // 18
     kListBoxMembers,      // 19

@@ -22,6 +22,7 @@ extern const MemberRecord kProgramMembers[];
 extern const MemberRecord kDisplayMembers[];
 extern const MemberRecord kWindowMembers[];
 extern const MemberRecord kEditorMembers[];
+extern const MemberRecord kEditMembers[];
 extern const MemberRecord kBankMembers[];
 extern const MemberRecord kDiskMembers[];
 extern const MemberRecord kFileMembers[];
