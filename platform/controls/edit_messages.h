@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/base/win_types.h"
+#include "platform/window/scroll_bars.h"
 #include "platform/window/window_types.h"
 
 namespace win {
@@ -54,21 +55,7 @@ inline constexpr WORD EN_MAXTEXT = 0x0501;
 inline constexpr WORD EN_HSCROLL = 0x0601;
 inline constexpr WORD EN_VSCROLL = 0x0602;
 
-// Scroll requests of EM_SCROLL, WM_VSCROLL and WM_HSCROLL.
-inline constexpr int SB_LINEUP = 0;
-inline constexpr int SB_LINELEFT = 0;
-inline constexpr int SB_LINEDOWN = 1;
-inline constexpr int SB_LINERIGHT = 1;
-inline constexpr int SB_PAGEUP = 2;
-inline constexpr int SB_PAGELEFT = 2;
-inline constexpr int SB_PAGEDOWN = 3;
-inline constexpr int SB_PAGERIGHT = 3;
-inline constexpr int SB_THUMBPOSITION = 4;
-inline constexpr int SB_THUMBTRACK = 5;
-inline constexpr int SB_TOP = 6;
-inline constexpr int SB_LEFT = 6;
-inline constexpr int SB_BOTTOM = 7;
-inline constexpr int SB_RIGHT = 7;
+// The scroll requests of EM_SCROLL, WM_VSCROLL and WM_HSCROLL are the scroll bars' (SB_LINEUP ...).
 
 }  // namespace win
 
