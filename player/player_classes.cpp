@@ -7,6 +7,8 @@
 #include "graphics/point_array_class.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
+#include "gui/menu_class.h"
+#include "gui/message_box_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -38,5 +40,7 @@ void RegisterPlayerClasses() {
   RegisterDisplayClass();
   RegisterPointArrayClass();
   RegisterWindowClass();
+  RegisterMessageBoxClass();
+  RegisterMenuClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -27,8 +27,6 @@ NAME_ONLY(kVyxServerNames, kClassVyxServer, "VyxServer");
 NAME_ONLY(kVyxConnectionNames, kClassVyxConnection, "VyxConnection");
 NAME_ONLY(kVyxSessionNames, kClassVyxSession, "VyxSession");
 NAME_ONLY(kScrollBarNames, kClassScrollBar, "ScrollBar");
-NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
-NAME_ONLY(kMenuNames, kClassMenu, "Menu");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kProgressBarNames, kClassProgressBar, "ProgressBar");
 NAME_ONLY(kSliderNames, kClassSlider, "Slider");
@@ -80,8 +78,8 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kVyxSocketMembers,    // 32
     kVyxStatsMembers,     // 33
     kScrollBarNames,      // 34
-    kMessageBoxNames,     // 35
-    kMenuNames,           // 36
+    kMessageBoxMembers,   // 35
+    kMenuMembers,         // 36
     kTimerMembers,          // 37
     kGameInputNames,      // 38
     kSystemMembers,       // 39

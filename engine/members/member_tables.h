@@ -33,6 +33,8 @@ extern const MemberRecord kMusicMembers[];
 extern const MemberRecord kMODPlayerMembers[];
 extern const MemberRecord kVoiceMembers[];
 extern const MemberRecord kCDAudioMembers[];
+extern const MemberRecord kMessageBoxMembers[];
+extern const MemberRecord kMenuMembers[];
 extern const MemberRecord kTimerMembers[];
 extern const MemberRecord kProcessMembers[];
 extern const MemberRecord kSharedLibraryMembers[];
