@@ -36,6 +36,7 @@
 #include "platform/display/headless_run.h"
 #include "platform/display/sdl/sdl_display.h"
 #include "platform/dialogs/answer_file.h"
+#include "platform/dialogs/message_box_dialog.h"
 #include "platform/dialogs/responder.h"
 #include "platform/display/video_choice.h"
 #include "platform/window/headless_desktop.h"
@@ -343,8 +344,11 @@ int main(int argc, char** argv) {
 
   RegisterPlayerClasses();
   InstallContainerReader();
-  // Every message box of the run, the final error box included, is printed as one line, and
-  // answered from the --dialogs file when one is given.
+  // Every message box of the run, the final error box included, is a modal dialog, printed as
+  // one line and answered from the --dialogs file when one is given; on a display a box left
+  // without an answer waits for the user.
+  platform::dialogs::InstallMessageBoxDialog();
+  platform::SetMessageBoxesWaitForUser(display != nullptr);
   if (answers) {
     platform::dialogs::InstallAnswerQueue(&*answers);
   } else {
