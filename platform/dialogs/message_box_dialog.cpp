@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/controls/button_messages.h"
+#include "platform/controls/control_classes.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
@@ -29,10 +31,6 @@ namespace {
 
 constexpr win::WORD kTemplateId = 0x7F10;
 constexpr win::UINT kAnswerNow = win::WM_USER + 0x31;
-constexpr win::UINT kSetFont = 0x0030;  // WM_SETFONT
-constexpr win::DWORD kDefPushButton = 0x0001;  // BS_DEFPUSHBUTTON
-constexpr win::DWORD kNoPrefix = 0x0080;       // SS_NOPREFIX
-constexpr win::DWORD kGroup = 0x00020000;      // WS_GROUP
 constexpr win::DWORD kModalFrame = 0x80;       // DS_MODALFRAME
 constexpr int kTextId = 0xFFFF;
 constexpr int kMargin = 11;
@@ -155,7 +153,7 @@ void Initialise(win::HWND dialog, BoxState& state) {
   win::SetWindowPos(dialog, nullptr, x, y, w, h, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
   // The controls: the text, then the buttons in order (the tab order).
   const win::RECT& t = state.layout.text;
-  win::HWND text = win::CreateWindowEx(0, "STATIC", state.box->text.c_str(), win::WS_CHILD | win::WS_VISIBLE | kNoPrefix, t.left,
+  win::HWND text = win::CreateWindowEx(0, "STATIC", state.box->text.c_str(), win::WS_CHILD | win::WS_VISIBLE | win::SS_NOPREFIX, t.left,
                                        t.top, t.right - t.left, t.bottom - t.top, dialog,
                                        reinterpret_cast<win::HMENU>(static_cast<std::uintptr_t>(kTextId)), nullptr, nullptr);
   state.controls.push_back(text);
@@ -163,8 +161,8 @@ void Initialise(win::HWND dialog, BoxState& state) {
   for (std::size_t i = 0; i < state.buttons.size(); ++i) {
     const int id = state.buttons[i];
     const win::RECT& b = state.layout.buttons[i];
-    win::DWORD buttonStyle = win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP | (i == 0 ? kGroup : 0);
-    if (id == state.defaultId) buttonStyle |= kDefPushButton;
+    win::DWORD buttonStyle = win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP | (i == 0 ? win::WS_GROUP : 0);
+    if (id == state.defaultId) buttonStyle |= win::BS_DEFPUSHBUTTON;
     win::HWND button = win::CreateWindowEx(0, "BUTTON", MessageBoxButtonText(id), buttonStyle, b.left, b.top, b.right - b.left,
                                            b.bottom - b.top, dialog,
                                            reinterpret_cast<win::HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
@@ -172,7 +170,7 @@ void Initialise(win::HWND dialog, BoxState& state) {
     if (id == state.defaultId) focus = button;
   }
   for (win::HWND c : state.controls)
-    if (c != nullptr) win::SendMessage(c, kSetFont, reinterpret_cast<win::WPARAM>(font), 0);
+    if (c != nullptr) win::SendMessage(c, win::WM_SETFONT, reinterpret_cast<win::WPARAM>(font), 0);
   // Without Cancel, and without being a lone OK, nothing answers the close box.
   if (!Has(state, win::IDCANCEL) && !(state.buttons.size() == 1 && state.buttons[0] == win::IDOK)) {
     if (win::HMENU system = win::GetSystemMenu(dialog, win::FALSE))
@@ -200,7 +198,7 @@ win::INT_PTR MessageBoxProc(win::HWND dialog, win::UINT message, win::WPARAM wpa
       Finish(dialog, *state, static_cast<int>(wparam));
       return win::TRUE;
     case win::WM_COMMAND: {
-      if (win::HIWORD(wparam) != 0) return win::FALSE;  // only BN_CLICKED
+      if (win::HIWORD(wparam) != win::BN_CLICKED) return win::FALSE;
       int id = win::LOWORD(wparam);
       if (id == win::IDCANCEL && !Has(*state, win::IDCANCEL)) {
         if (!(state->buttons.size() == 1 && state->buttons[0] == win::IDOK)) return win::TRUE;
@@ -215,6 +213,14 @@ win::INT_PTR MessageBoxProc(win::HWND dialog, win::UINT message, win::WPARAM wpa
       for (std::size_t i = 1; i < state->controls.size(); ++i)
         if (state->controls[i] != nullptr && state->controls[i] == focus) id = state->buttons[i - 1];
       return static_cast<win::INT_PTR>((static_cast<win::DWORD>(win::DC_HASDEFID) << 16) | static_cast<win::DWORD>(id));
+    }
+    case win::WM_ERASEBKGND: {
+      win::RECT client{};
+      win::GetClientRect(dialog, &client);
+      win::HBRUSH face = win::CreateSolidBrush(win::GetSysColor(win::COLOR_BTNFACE));
+      win::FillRect(reinterpret_cast<win::HDC>(wparam), &client, face);
+      win::DeleteObject(face);
+      return win::TRUE;
     }
     case win::WM_PAINT: {
       win::PAINTSTRUCT paint{};
@@ -296,6 +302,7 @@ void InstallMessageBoxDialog() {
     box.height = 60;
     RegisterDialogTemplate(kTemplateId, box);
   });
+  controls::RegisterControlClasses();
   SetMessageBoxShower(&ShowMessageBoxDialog);
 }
 

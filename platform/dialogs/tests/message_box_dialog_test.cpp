@@ -1,7 +1,6 @@
 // The message box dialog at the message level: keys and default buttons, the owner disabled and
-// activated again, the frame, its controls and its place, and a loop that keeps other windows'
-// messages flowing. The push buttons and the text are stand-in windows of the classes "BUTTON"
-// and "STATIC"; the dialog's own keyboard does not depend on what they do.
+// activated again, the frame, its controls and its place, a loop that keeps other windows'
+// messages flowing, and golden images of each icon and button set.
 #include "platform/dialogs/message_box_dialog.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/tests/control_test_support.h"
 #include "platform/dialogs/responder.h"
 #include "platform/window/activation.h"
 #include "platform/window/def_window_proc.h"
@@ -64,12 +64,6 @@ class MessageBoxDialogTest : public testing::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    win::WNDCLASS c{};
-    c.lpfnWndProc = &win::DefWindowProc;
-    for (const char* name : {"BUTTON", "STATIC"}) {
-      c.lpszClassName = name;
-      win::RegisterClass(&c);
-    }
     InstallMessageBoxDialog();
     SetMessageBoxesWaitForUser(true);
     g_steps.clear();
@@ -109,6 +103,7 @@ TEST_F(MessageBoxDialogTest, KeysAndDefaultButtons) {
       {MB_RETRYCANCEL, {VK_ESCAPE}, IDCANCEL},
       {MB_YESNO | MB_DEFBUTTON2, {VK_ESCAPE, VK_RETURN}, IDNO},  // no Cancel: Escape does nothing
       {MB_ABORTRETRYIGNORE, {VK_ESCAPE, VK_TAB, VK_RETURN}, IDRETRY},
+      {MB_YESNOCANCEL, {VK_TAB, VK_TAB, VK_SPACE}, IDCANCEL},  // Space presses the focused one
   };
   for (const auto& c : cases) {
     std::vector<std::function<void()>> steps;
@@ -221,6 +216,34 @@ TEST_F(MessageBoxDialogTest, AnsweredBoxesCloseOnTheFirstTurnAndLongTextsWrap) {
   EXPECT_EQ(Show(nullptr, text.c_str(), "Long", win::MB_OKCANCEL, steps), win::IDOK);
   EXPECT_GT(width, 400);
   EXPECT_LE(width, 1024 * 3 / 4 + 40);
+}
+
+TEST_F(MessageBoxDialogTest, GoldenImagesOfEachIconAndButtonSet) {
+  using namespace win;
+  const struct {
+    const char* name;
+    const char* text;
+    UINT type;
+  } cases[] = {
+      {"box_stop_ok", "The file cannot be read.", MB_ICONERROR | MB_OK},
+      {"box_question_yesnocancel", "Save the changes to the\nsettings before closing?", MB_ICONQUESTION | MB_YESNOCANCEL},
+      {"box_exclamation_abortretryignore", "The device is not ready.", MB_ICONEXCLAMATION | MB_ABORTRETRYIGNORE | MB_DEFBUTTON2},
+      {"box_information_okcancel", "Twinkle is on.", MB_ICONINFORMATION | MB_OKCANCEL},
+      {"box_plain_retrycancel", "No icon at all, and a line long enough to make the box wider than its buttons.",
+       MB_RETRYCANCEL},
+      {"box_yesno", "Yes or no?", MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2},
+  };
+  for (const auto& c : cases) {
+    ::testing::AssertionResult matched = ::testing::AssertionFailure() << "no box";
+    std::vector<std::function<void()>> steps = {
+        [] {},
+        [&matched, &c] { matched = testing::MatchesGolden(c.name, testing::ReadWindow(OpenBox())); },
+        Key(VK_ESCAPE),
+        Key(VK_RETURN),
+    };
+    Show(nullptr, c.text, c.name, c.type, steps);
+    EXPECT_TRUE(matched) << c.name;
+  }
 }
 
 TEST(MessageBoxLayoutTest, PartsStandInARowUnderTheTextAndIcon) {
