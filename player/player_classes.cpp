@@ -5,6 +5,7 @@
 #include "engine/services/neighbour_services.h"
 #include "graphics/display_class.h"
 #include "graphics/point_array_class.h"
+#include "graphics/sprite_class.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/menu_class.h"
@@ -39,6 +40,7 @@ void RegisterPlayerClasses() {
   RegisterSurfaceClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }});
   RegisterDisplayClass();
   RegisterPointArrayClass();
+  RegisterSpriteClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }, [](CElement* e, std::int32_t* x, std::int32_t* y) { if (auto* i = dynamic_cast<CImageElement*>(e)) *x = i->HotSpotX(), *y = i->HotSpotY(); }});
   RegisterWindowClass();
   RegisterMessageBoxClass();
   RegisterMenuClass();

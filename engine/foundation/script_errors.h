@@ -41,9 +41,12 @@
   X(31, NO_CURRENT_WINDOW, "there is no current window") \
   X(32, NULL_OBJECT, "a NULL object where an object is needed") \
   X(33, ELEMENT_NOT_FOUND, "a bank element index is not found") \
+  X(34, SPRITE_IMAGE, "the sprite's picture cannot be found, loaded or decoded, or the sprite cannot be listed") \
   X(35, NOT_STRING_OR_OBJECT, "a member of a value that is neither a text nor an object") \
+  X(36, AUTO_BACK_ON, "ClearSprites, UpdateSprites or DrawSprites while AutoBack is on") \
   X(37, AUTO_REFRESH_ON, "Refresh or Lock while AutoRefresh is on") \
   X(38, OBJECT_NOT_CREATED, "the object cannot be created") \
+  X(39, NO_SPRITE_SURFACE, "there is no surface to put the sprite on") \
   X(40, FUNCTION_EXPECTED, "a function is expected (a Function without a name, a handler that is not a function)") \
   X(41, NOT_ASSIGNED, "a variable, member or element that does not exist yet can only be assigned") \
   X(42, FUNCTION_NOT_FOUND, "the function is not found") \

@@ -7,7 +7,6 @@ namespace {
 
 #define NAME_ONLY(table, id, name) const MemberRecord table[] = {{id, name, kOwnerNone, 0}, {0, nullptr, 0, 0}}
 
-NAME_ONLY(kSpriteNames, kClassSprite, "Sprite");
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
@@ -44,7 +43,7 @@ NAME_ONLY(kTrayIconNames, kClassTrayIcon, "TrayIcon");
 // Index = class id; entry 0 is unused here (the keyword table is kKeywordMembers).
 const MemberRecord* const kTables[kClassTableCount] = {
     nullptr,
-    kSpriteNames,         // 1
+    kSpriteMembers,       // 1
     kMathMembers,         // 2
     kDiskMembers,         // 3
     kKeyboardMembers,     // 4

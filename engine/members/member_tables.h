@@ -15,6 +15,7 @@ extern const MemberRecord kMathMembers[];
 extern const MemberRecord kStringMembers[];
 extern const MemberRecord kKeyboardMembers[];
 extern const MemberRecord kSurfaceMembers[];
+extern const MemberRecord kSpriteMembers[];
 extern const MemberRecord kPointArrayMembers[];
 extern const MemberRecord kSystemMembers[];
 extern const MemberRecord kProgramMembers[];
