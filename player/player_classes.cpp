@@ -14,6 +14,8 @@
 #include "gui/scroll_bar_class.h"
 #include "gui/slider_class.h"
 #include "gui/tray_icon_class.h"
+#include "gui/menu_class.h"
+#include "gui/message_box_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -56,5 +58,7 @@ void RegisterPlayerClasses() {
   RegisterTrayIconClass();
   RegisterQTimeClass();
   RegisterEditClass();
+  RegisterMessageBoxClass();
+  RegisterMenuClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

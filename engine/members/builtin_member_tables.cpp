@@ -21,8 +21,6 @@ NAME_ONLY(kVyxUserNames, kClassVyxUser, "VyxUser");
 NAME_ONLY(kVyxServerNames, kClassVyxServer, "VyxServer");
 NAME_ONLY(kVyxConnectionNames, kClassVyxConnection, "VyxConnection");
 NAME_ONLY(kVyxSessionNames, kClassVyxSession, "VyxSession");
-NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
-NAME_ONLY(kMenuNames, kClassMenu, "Menu");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kGroupBoxNames, kClassGroupBox, "GroupBox");
@@ -71,8 +69,8 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kVyxSocketMembers,    // 32
     kVyxStatsMembers,     // 33
     kScrollBarMembers,    // 34
-    kMessageBoxNames,     // 35
-    kMenuNames,           // 36
+    kMessageBoxMembers,   // 35
+    kMenuMembers,         // 36
     kTimerMembers,          // 37
     kGameInputNames,      // 38
     kSystemMembers,       // 39

@@ -36,6 +36,8 @@ extern const MemberRecord kMODPlayerMembers[];
 extern const MemberRecord kVoiceMembers[];
 extern const MemberRecord kCDAudioMembers[];
 extern const MemberRecord kQTimeMembers[];
+extern const MemberRecord kMessageBoxMembers[];
+extern const MemberRecord kMenuMembers[];
 extern const MemberRecord kTimerMembers[];
 extern const MemberRecord kProcessMembers[];
 extern const MemberRecord kSharedLibraryMembers[];
