@@ -211,8 +211,10 @@ win::HWND CIChildWindow::CreateControlWindow(const char* className, CIBaseClassI
     if (m_window != nullptr && GetFont() != nullptr)
       win::SendMessage(m_window, kSetFont, reinterpret_cast<win::WPARAM>(GetFont()->GetHandle()), 1);
   }
-  // An adopted handle (a Window's own scroll bar) is the Window's to show.
-  if (m_window != nullptr && existing == nullptr && (m_style & win::WS_VISIBLE)) {
+  // A handle adopted from the parent itself (a Window's own scroll bar) is the Window's to show;
+  // other adopted handles (a movie window) are shown as made ones are.
+  const bool parentsOwn = existing != nullptr && existing == parentHandle;
+  if (m_window != nullptr && !parentsOwn && (m_style & win::WS_VISIBLE)) {
     m_showFlags[win::SW_SHOW] = 1;
     m_showFlags[win::SW_HIDE] = 0;
     m_showPending = 1;
