@@ -9,7 +9,6 @@ namespace {
 
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
-NAME_ONLY(kEditNames, kClassEdit, "Edit");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kVyxNames, kClassVyx, "Vyx");
@@ -19,8 +18,6 @@ NAME_ONLY(kVyxUserNames, kClassVyxUser, "VyxUser");
 NAME_ONLY(kVyxServerNames, kClassVyxServer, "VyxServer");
 NAME_ONLY(kVyxConnectionNames, kClassVyxConnection, "VyxConnection");
 NAME_ONLY(kVyxSessionNames, kClassVyxSession, "VyxSession");
-NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
-NAME_ONLY(kMenuNames, kClassMenu, "Menu");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
@@ -48,7 +45,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kSoundMembers,        // 13
     kMusicMembers,        // 14
     kButtonMembers,       // 15
-    kEditNames,           // 16
+    kEditMembers,         // 16
     kComboBoxNames,       // 17
     kSelectorNames,       // 18
     kListBoxMembers,      // 19
@@ -67,8 +64,8 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kVyxSocketMembers,    // 32
     kVyxStatsMembers,     // 33
     kScrollBarMembers,    // 34
-    kMessageBoxNames,     // 35
-    kMenuNames,           // 36
+    kMessageBoxMembers,   // 35
+    kMenuMembers,         // 36
     kTimerMembers,          // 37
     kGameInputNames,      // 38
     kSystemMembers,       // 39
