@@ -96,6 +96,7 @@ class CIChildWindow : public CIBaseClassImpl, public CIRefresh, public CIFontCon
   bool ForwardOnObjectDeleted(CIBaseClassImpl* object) { return CIChildWindow::OnObjectDeleted(object); }
 
   win::HWND GetWindowHandle() const { return m_window; }
+  CInterpretor& GetRun() const { return m_run; }
   win::HWND GetHostWindow() const { return m_hostWindow; }
   CIWindow* GetParentWindow() const { return m_parent; }
   std::uint32_t GetStyle() const { return m_style; }

@@ -7,8 +7,10 @@
 #include "graphics/point_array_class.h"
 #include "graphics/sprite_class.h"
 #include "graphics/surface_class.h"
+#include "gui/button_class.h"
 #include "gui/edit_class.h"
 #include "gui/fonts/font_class.h"
+#include "gui/static_text_class.h"
 #include "gui/list_box_class.h"
 #include "gui/progress_bar_class.h"
 #include "gui/scroll_bar_class.h"
@@ -50,6 +52,8 @@ void RegisterPlayerClasses() {
   RegisterPointArrayClass();
   RegisterSpriteClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }, [](CElement* e, std::int32_t* x, std::int32_t* y) { if (auto* i = dynamic_cast<CImageElement*>(e)) *x = i->HotSpotX(), *y = i->HotSpotY(); }});
   RegisterWindowClass();
+  RegisterButtonClasses();
+  RegisterStaticTextClass();
   RegisterVideoClass();
   RegisterScrollBarClass();
   RegisterListBoxClass();

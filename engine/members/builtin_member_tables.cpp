@@ -9,11 +9,8 @@ namespace {
 
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
-NAME_ONLY(kButtonNames, kClassButton, "Button");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
-NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
-NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
 NAME_ONLY(kVyxNames, kClassVyx, "Vyx");
 NAME_ONLY(kVyxPlayerNames, kClassVyxPlayer, "VyxPlayer");
 NAME_ONLY(kVyxChannelNames, kClassVyxChannel, "VyxChannel");
@@ -23,9 +20,7 @@ NAME_ONLY(kVyxConnectionNames, kClassVyxConnection, "VyxConnection");
 NAME_ONLY(kVyxSessionNames, kClassVyxSession, "VyxSession");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
-NAME_ONLY(kGroupBoxNames, kClassGroupBox, "GroupBox");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
-NAME_ONLY(kStaticTextNames, kClassStaticText, "StaticText");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
@@ -49,13 +44,13 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kAnimationNames,      // 12
     kSoundMembers,        // 13
     kMusicMembers,        // 14
-    kButtonNames,         // 15
+    kButtonMembers,       // 15
     kEditMembers,         // 16
     kComboBoxNames,       // 17
     kSelectorNames,       // 18
     kListBoxMembers,      // 19
-    kRadioButtonNames,    // 20
-    kCheckBoxNames,       // 21
+    kRadioButtonMembers,  // 20
+    kCheckBoxMembers,     // 21
     kQTimeMembers,        // 22
     kCDAudioMembers,      // 23
     kIniMembers,          // 24
@@ -80,9 +75,9 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kProgressBarMembers,  // 43
     kSliderMembers,       // 44
     kSpinNames,           // 45
-    kGroupBoxNames,       // 46
+    kGroupBoxMembers,     // 46
     kRichEditNames,       // 47
-    kStaticTextNames,     // 48
+    kStaticTextMembers,   // 48
     kFFDeviceNames,       // 49
     kClipboardNames,      // 50
     kMODPlayerMembers,    // 51

@@ -148,6 +148,12 @@ class ControlTest : public WindowTest {
     Pump();
     rec().Take();
   }
+  // The controls' own state goes with WM_NCDESTROY, which the desktop's reset does not send.
+  void TearDown() override {
+    rec().SetHandler(nullptr);
+    if (win::IsWindow(parent_)) win::DestroyWindow(parent_);
+    WindowTest::TearDown();
+  }
 
   win::HWND Control(const char* window_class, const char* name, win::DWORD style, const char* text = "OK",
                     int x = 10, int y = 10, int width = 80, int height = 24, int id = 100) {
