@@ -202,7 +202,7 @@ TEST_F(MessageBoxDialogTest, AnsweredBoxesCloseOnTheFirstTurnAndLongTextsWrap) {
   std::string text;
   for (int i = 0; i < 120; ++i) text += "word ";
   int width = 0;
-  SetMessageBoxSink([&width](const MessageBoxRecord&) { return win::IDCANCEL; });
+  SetMessageBoxSink([](const MessageBoxRecord&) { return win::IDCANCEL; });
   std::vector<std::function<void()>> steps = {[&width] {
     win::RECT r{};
     win::GetWindowRect(OpenBox(), &r);
