@@ -19,13 +19,6 @@ NAME_ONLY(kListBoxNames, kClassListBox, "ListBox");
 NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
 NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
 NAME_ONLY(kQTimeNames, kClassQTime, "QTime");
-NAME_ONLY(kVyxNames, kClassVyx, "Vyx");
-NAME_ONLY(kVyxPlayerNames, kClassVyxPlayer, "VyxPlayer");
-NAME_ONLY(kVyxChannelNames, kClassVyxChannel, "VyxChannel");
-NAME_ONLY(kVyxUserNames, kClassVyxUser, "VyxUser");
-NAME_ONLY(kVyxServerNames, kClassVyxServer, "VyxServer");
-NAME_ONLY(kVyxConnectionNames, kClassVyxConnection, "VyxConnection");
-NAME_ONLY(kVyxSessionNames, kClassVyxSession, "VyxSession");
 NAME_ONLY(kScrollBarNames, kClassScrollBar, "ScrollBar");
 NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
 NAME_ONLY(kMenuNames, kClassMenu, "Menu");
@@ -70,13 +63,13 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kQTimeNames,          // 22
     kCDAudioMembers,      // 23
     kIniMembers,          // 24
-    kVyxNames,            // 25
-    kVyxPlayerNames,      // 26
-    kVyxChannelNames,     // 27
-    kVyxUserNames,        // 28
-    kVyxServerNames,      // 29
-    kVyxConnectionNames,  // 30
-    kVyxSessionNames,     // 31
+    kVyxMembers,          // 25
+    kVyxPlayerMembers,    // 26
+    kVyxChannelMembers,   // 27
+    kVyxUserMembers,      // 28
+    kVyxServerMembers,    // 29
+    kVyxConnectionMembers, // 30
+    kVyxSessionMembers,   // 31
     kVyxSocketMembers,    // 32
     kVyxStatsMembers,     // 33
     kScrollBarNames,      // 34

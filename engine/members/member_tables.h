@@ -36,6 +36,13 @@ extern const MemberRecord kCDAudioMembers[];
 extern const MemberRecord kTimerMembers[];
 extern const MemberRecord kProcessMembers[];
 extern const MemberRecord kSharedLibraryMembers[];
+extern const MemberRecord kVyxMembers[];
+extern const MemberRecord kVyxPlayerMembers[];
+extern const MemberRecord kVyxChannelMembers[];
+extern const MemberRecord kVyxUserMembers[];
+extern const MemberRecord kVyxServerMembers[];
+extern const MemberRecord kVyxConnectionMembers[];
+extern const MemberRecord kVyxSessionMembers[];
 extern const MemberRecord kVyxSocketMembers[];
 extern const MemberRecord kVyxStatsMembers[];
 
