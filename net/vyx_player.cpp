@@ -37,12 +37,14 @@ CVyxPlayer::CVyxPlayer(const char* host, std::int32_t port, const char* name, CV
 CVyxPlayer::~CVyxPlayer() {
   Root().DispatchEvent(vyx::kEventDisconnected, this);
   if (IsAlive()) {
+    // The channels go while the player is still linked, so each finds itself alive and unlinks;
+    // their leaves are discarded with the queue.
+    while (m_channels != nullptr) delete m_channels;
     for (CVyxPlayer** link = &m_context.m_players; *link != nullptr; link = &(*link)->m_next) {
       if (*link != this) continue;
       *link = m_next;
       break;
     }
-    while (m_channels != nullptr) delete m_channels;
   }
   delete m_sockets;
   RunDestroyCallback();
