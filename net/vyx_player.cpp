@@ -81,11 +81,7 @@ std::int32_t CVyxPlayer::Poll() {
   if (!backedUp) {
     if (m_input.Size() < vyx::kMaxMessage) {
       const std::int32_t n = m_sockets->ReceiveTcp(m_receive, sizeof m_receive);
-      if (n > 0) {
-        if (!m_input.AppendBytes(m_receive, n)) return 0;
-        m_stats.AddIn(n);
-        m_context.Stats().AddIn(n);
-      }
+      if (n > 0 && !TakeBytes(m_receive, n)) return 0;
     }
     if (m_input.Size() > 0 && HandleMessage() != 1) return 0;
   }
@@ -200,6 +196,13 @@ std::int32_t CVyxPlayer::HandleDatagram(const std::uint8_t* bytes, std::int32_t 
     return IsAlive() ? 1 : 0;
   }
   return 1;
+}
+
+bool CVyxPlayer::TakeBytes(const void* bytes, std::int32_t n) {
+  if (!m_input.AppendBytes(bytes, n)) return false;
+  m_stats.AddIn(n);
+  m_context.Stats().AddIn(n);
+  return true;
 }
 
 std::int32_t CVyxPlayer::HandleMessage() {

@@ -53,6 +53,13 @@ class CVyxPlayer : public CVyxObject {
   void Queue(const CVyxBuffer& message);
   void CountOut(std::int32_t n);
 
+  // Received stream bytes into the input buffer (false when memory runs out), and the handling
+  // of the one message at its front: 1 handled or incomplete, 0 the object is gone, -1 a
+  // protocol error. The polling round uses both; so do the fuzz targets.
+  bool TakeBytes(const void* bytes, std::int32_t n);
+  std::int32_t HandleOne() { return m_input.Size() > 0 ? HandleMessage() : 1; }
+  std::int32_t InputSize() const { return m_input.Size(); }
+
   bool IsAlive() const;
 
  private:

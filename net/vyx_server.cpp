@@ -259,12 +259,7 @@ std::int32_t CVyxConnection::Poll() {
   if (!m_server.Root().EventsBackedUp()) {
     if (m_input.Size() < vyx::kMaxMessage) {
       const std::int32_t n = m_sockets->ReceiveTcp(m_receive, sizeof m_receive);
-      if (n > 0) {
-        if (!m_input.AppendBytes(m_receive, n)) return 0;
-        m_stats.AddIn(n);
-        m_server.m_stats.AddIn(n);
-        m_server.m_context.Stats().AddIn(n);
-      }
+      if (n > 0 && !TakeBytes(m_receive, n)) return 0;
     }
     if (m_input.Size() > 0 && HandleMessage() != 1) return 0;
   }
@@ -275,6 +270,14 @@ std::int32_t CVyxConnection::Poll() {
         CountOut(n);
       });
   return m_overflow ? 0 : 1;
+}
+
+bool CVyxConnection::TakeBytes(const void* bytes, std::int32_t n) {
+  if (!m_input.AppendBytes(bytes, n)) return false;
+  m_stats.AddIn(n);
+  m_server.m_stats.AddIn(n);
+  m_server.m_context.Stats().AddIn(n);
+  return true;
 }
 
 std::int32_t CVyxConnection::HandleMessage() {
