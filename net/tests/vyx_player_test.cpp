@@ -139,7 +139,11 @@ TEST_F(VyxPlayerWire, ChannelsTakeTheirUsersMastersTextsAndRenames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     wire::Events().clear();
-    Deliver(c.bytes + U8(10) + Text("next"), 0);
+    // A text from the server follows as a mark: once it is handled, so is the case's message.
+    Deliver(c.bytes + U8(1) + U16(0) + U32(0) + U32(0) + Text("mark"), c.index == 0 ? 1 : 2);
+    ASSERT_FALSE(wire::Events().empty());
+    EXPECT_EQ(wire::Events().back().text, "mark");
+    wire::Events().pop_back();
     if (c.index == 0) {
       EXPECT_TRUE(wire::Events().empty());
       continue;

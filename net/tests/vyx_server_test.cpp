@@ -66,6 +66,15 @@ class VyxServerWire : public ::testing::Test {
     return got;
   }
   CVyxConnection* ConnectionOf(const Client& c) const { return server->FindConnection(c.id); }
+  // Rounds until the server's first session has n members.
+  void Members(std::int32_t n, std::int32_t sessions = 1) {
+    EXPECT_TRUE(wire::RunUntil(root, [&] {
+      if (server->SessionCount() != sessions) return false;
+      for (std::int32_t i = 0; i < sessions; ++i)
+        if (server->SessionAt(i)->MemberCount() != n) return false;
+      return true;
+    }));
+  }
   std::string Member(std::uint8_t type, const Client& m, std::uint32_t session, std::uint32_t master,
                      const std::string& name) {
     return U8(type) + U32(m.id) + U32(session) + U32(master) + Text(name) + Text("127.0.0.1");
@@ -122,8 +131,8 @@ TEST_F(VyxServerWire, JoiningAnnouncesMembersInJoiningOrderAndTheMasterHandsOver
   EXPECT_EQ(Expect(c, 25 + 2 + 9 + 4),
             U8(8) + U32(c.id) + U32(sid) + U32(a.id) + Text("cy") + Text("127.0.0.1") + Text("room"));
   EXPECT_EQ(Expect(c, 2 * (21 + 3 + 9)), Member(7, a, sid, a.id, "ann") + Member(7, b, sid, a.id, "bob"));
-  EXPECT_EQ(Quiet(a), Member(6, c, sid, a.id, "cy"));
-  EXPECT_EQ(Quiet(b), Member(6, c, sid, a.id, "cy"));
+  EXPECT_EQ(Expect(a, 21 + 2 + 9), Member(6, c, sid, a.id, "cy"));
+  EXPECT_EQ(Expect(b, 21 + 2 + 9), Member(6, c, sid, a.id, "cy"));
   // Joining twice from one connection changes nothing.
   c.peer.Send(U8(4) + Text("room"));
   EXPECT_EQ(Quiet(c), "");
@@ -171,6 +180,7 @@ TEST_F(VyxServerWire, RenameReachesEveryMemberOfEverySessionOnceForEachSharedSes
     a.peer.Send(U8(4) + Text(s));
     b.peer.Send(U8(4) + Text(s));
   }
+  Members(2, 2);
   Quiet(a);
   Quiet(b);
   a.peer.Send(U8(11) + Text("anna"));
@@ -186,8 +196,9 @@ TEST_F(VyxServerWire, TextsReachMembersOnlyAndCarryTheirCodes) {
   Greet(b, "bob");
   Greet(outsider, "out");
   a.peer.Send(U8(4) + Text("room"));
-  Quiet(a);
+  Members(1);
   b.peer.Send(U8(4) + Text("room"));
+  Members(2);
   Quiet(a);
   Quiet(b);
   const std::uint32_t sid = server->SessionAt(0)->Id();
@@ -212,8 +223,10 @@ TEST_F(VyxServerWire, TextsReachMembersOnlyAndCarryTheirCodes) {
     if (c.sent[0] == 3) c.sent.replace(7, 4, U32(std::string(c.name) == "to itself" ? a.id : b.id));
     c.expected.replace(7, 4, U32(a.id));
     a.peer.Send(c.sent);
-    EXPECT_EQ(Quiet(b), c.toB ? c.expected : "");
-    EXPECT_EQ(Quiet(a), c.toA ? c.expected : "");
+    Client& to = c.toB ? b : a;
+    Client& other = c.toB ? a : b;
+    EXPECT_EQ(Expect(to, c.expected.size()), c.expected);
+    EXPECT_EQ(Quiet(other), "");
   }
   // An outsider's texts to the session and its members are dropped.
   outsider.peer.Send(U8(1) + U16(0) + U32(sid) + Text("x") + U8(3) + U16(0) + U32(sid) + U32(a.id) + Text("x"));
@@ -281,6 +294,7 @@ TEST_F(VyxServerWire, MisbehavingPeersAreDroppedWithoutHurtingOthers) {
   Greet(buddy, "buddy");
   good.peer.Send(U8(4) + Text("room"));
   buddy.peer.Send(U8(4) + Text("room"));
+  Members(2);
   Quiet(good);
   Quiet(buddy);
   struct Case {
@@ -357,6 +371,7 @@ TEST_F(VyxServerWire, DatagramsFromTheWrongAddressOrTooShortAreIgnored) {
   Greet(outsider, "o");
   a.peer.Send(U8(4) + Text("room"));
   b.peer.Send(U8(4) + Text("room"));
+  Members(2);
   Quiet(a);
   Quiet(b);
   const std::uint32_t sid = server->SessionAt(0)->Id();
