@@ -7,6 +7,7 @@
 #include "engine/services/interpreter_thread_record.h"
 #include "graphics/surface/gdi_helpers.h"
 #include "graphics/surface_class.h"
+#include "platform/controls/control_classes.h"
 #include "platform/window/window_text.h"
 #include "platform/window/capture.h"
 #include "platform/window/cursor_icon.h"
@@ -84,6 +85,7 @@ bool IsSaverInput(win::UINT message) {
 }  // namespace
 
 int RegisterScriptWindowClass() {
+  platform::controls::RegisterControlClasses();
   static std::once_flag once;
   static int registered = 0;
   std::call_once(once, [] {

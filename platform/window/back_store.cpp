@@ -111,7 +111,10 @@ win::HRGN VisibleRegionLocked(const WindowRecord* w, bool whole_window) {
     if (p->style & win::WS_CLIPSIBLINGS) {
       for (const WindowRecord* sibling : parent->children) {
         if (sibling == p) break;
-        if (Shown(sibling)) Subtract(region, WindowRectInStoreLocked(sibling));
+        // A transparent sibling (a group box) paints after the others and over them.
+        if (Shown(sibling) && !(sibling->ex_style & win::WS_EX_TRANSPARENT)) {
+          Subtract(region, WindowRectInStoreLocked(sibling));
+        }
       }
     }
   }

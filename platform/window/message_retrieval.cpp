@@ -42,10 +42,13 @@ void TrackKeys(ThreadQueue& queue, const win::MSG& m) {
 
 const WindowRecord* FindPaint(const WindowRecord* parent, win::DWORD thread_id,
                               const MessageFilter& f) {
-  for (const WindowRecord* w : parent->children) {
-    if (!(w->style & win::WS_VISIBLE)) continue;
-    if (w->thread_id == thread_id && NeedsPaintLocked(w) && ForWindow(f, w->hwnd)) return w;
-    if (const WindowRecord* inner = FindPaint(w, thread_id, f)) return inner;
+  // Transparent windows paint after their siblings, so they show over them.
+  for (const bool transparent : {false, true}) {
+    for (const WindowRecord* w : parent->children) {
+      if (!(w->style & win::WS_VISIBLE) || ((w->ex_style & win::WS_EX_TRANSPARENT) != 0) != transparent) continue;
+      if (w->thread_id == thread_id && NeedsPaintLocked(w) && ForWindow(f, w->hwnd)) return w;
+      if (const WindowRecord* inner = FindPaint(w, thread_id, f)) return inner;
+    }
   }
   return nullptr;
 }
