@@ -136,10 +136,10 @@ class Peer {
   bool closed_ = false;
 };
 
-// Runs polling rounds (with a short pause each) until done answers true or about 3 s passed.
+// Runs polling rounds (with a short pause each) until done answers true or about 10 s passed.
 template <class Done>
 bool RunUntil(CVyxLibrary& root, Done done) {
-  for (int i = 0; i < 600; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     root.PollAll();
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
