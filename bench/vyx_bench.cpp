@@ -18,20 +18,13 @@
 #include <string>
 
 #include "bench/ratio_reporter.h"
-#include "net/vyx_library.h"
-#include "net/vyx_player.h"
-#include "net/vyx_protocol.h"
-#include "net/vyx_server.h"
+
+// vyx_bench_library.cpp
+void* StartVyxSession(int port);
+void VyxRoundTrip(void* session);
+void StopVyxSession(void* session);
 
 namespace {
-
-bool g_answered = false;
-
-void AnswerClient(void* connection, void*, void*, void*) {
-  static_cast<CVyxConnection*>(connection)->SendText("pong", 1);
-}
-
-void Answered(void*, void*, void*, void*) { g_answered = true; }
 
 int FreePort() {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -46,24 +39,13 @@ int FreePort() {
 }
 
 void BM_VyxRoundTrip(benchmark::State& state) {
-  setenv("MARQUEE_NET_BIND_ADDRESS", "127.0.0.1", 1);
-  CVyxLibrary root(nullptr);
-  root.SetCallback(vyx::kEventMsgFromClient, &AnswerClient);
-  root.SetCallback(vyx::kEventMsgFromServer, &Answered);
-  CVyxContext* context = root.CreateContext();
-  const int port = FreePort();
-  new CVyxServer(port, *context);
-  auto* player = new CVyxPlayer("127.0.0.1", port, "bench", *context);
-  for (int i = 0; i < 100000 && player->UserId() == 0; ++i) root.PollAll();
-  if (player->UserId() == 0) {
+  void* session = StartVyxSession(FreePort());
+  if (session == nullptr) {
     state.SkipWithError("no welcome");
     return;
   }
-  for (auto _ : state) {
-    g_answered = false;
-    player->SendText("ping", 1);
-    while (!g_answered) root.PollAll();
-  }
+  for (auto _ : state) VyxRoundTrip(session);
+  StopVyxSession(session);
 }
 BENCHMARK(BM_VyxRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
