@@ -15,6 +15,9 @@ for s in (a, b):
     ids.append(s.u32())
 a.send(bytes([12]) + u16(3) + text(b'py1'))
 b.send(bytes([12]) + u16(3) + text(b'py2'))
+greeting = bytes([1]) + u16(0) + u32(0) + u32(0) + text(b'hi')
+for s in (a, b):
+    s.expect('greeting text', s.take(len(greeting)), greeting)
 a.send(bytes([4]) + text(b'room'))
 a.expect('joined type', a.u8(), 8)
 a.expect('own id', a.u32(), ids[0])
