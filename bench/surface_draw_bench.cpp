@@ -68,6 +68,16 @@ void Draw_BrushFramedRectangle(benchmark::State& state) {
   delete s;
 }
 
+// The same frame and fill with gradient brushes, which are copied through a painted brush surface.
+void Draw_BrushGradientFramedRectangle(benchmark::State& state) {
+  Setup();
+  cSurfaceHandle* s = NewDrawingSurface(640, 480, 2);
+  cGradientFill fill(0x102030, 0xF0E0D0, 0, 0, 0), pen(0x0000FF, 0x00FF00, 1, 0, 0);
+  for (auto _ : state) s->DrawRectangleBrush(20, 20, 420, 320, &fill, 3, &pen, 0, 0, 0, 0, 1);
+  state.SetItemsProcessed(state.iterations() * 400 * 300);
+  delete s;
+}
+
 void Draw_FillRect(benchmark::State& state) {
   Setup();
   cSurfaceHandle* s = NewDrawingSurface(640, 480, 2);
@@ -198,6 +208,7 @@ void Surface_BitBltWhole(benchmark::State& state) {
 
 BENCHMARK(Draw_BrushRectangle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Draw_BrushFramedRectangle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Draw_BrushGradientFramedRectangle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Draw_FillRect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Draw_GradientFillSurface)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Pixman_LinearGradient)->Unit(benchmark::kMicrosecond);
@@ -217,6 +228,8 @@ int main(int argc, char** argv) {
   } lines[] = {
       {"Draw_BrushFramedRectangle", "Draw_FillRect",
        "brush rectangle through the mask and brush surfaces / FillRect: %.3f (goal: 4 or less)\n"},
+      {"Draw_BrushGradientFramedRectangle", "Draw_FillRect",
+       "the same with gradient brushes / FillRect: %.3f (goal: 4 or less)\n"},
       {"Draw_BrushRectangle", "Draw_FillRect", "brush fill without a frame (brush surface only) / FillRect: %.3f\n"},
       {"Draw_GradientFillSurface", "Pixman_LinearGradient", "gradient FillSurface / pixman linear gradient: %.3f (goal: 2 or less)\n"},
       {"Draw_FloodFill", "Pixman_Fill", "flood fill / pixman_fill: %.3f (goal: 20 or less)\n"},

@@ -41,21 +41,29 @@ bool CSpriteList::Insert(SpriteDisplayState* sprite) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+  sprite->list = this;
   if (!(sprite->flags & SPRITE_HIDDEN)) MarkDirty(sprite);
   return true;
 }
 
 bool CSpriteList::Remove(SpriteDisplayState* sprite) {
+  if (!Contains(sprite)) return false;
+  FlushSpread();
   const std::size_t at = IndexOf(sprite);
   if (at == kNone) return false;
   m_sprites.erase(m_sprites.begin() + static_cast<std::ptrdiff_t>(at));
+  sprite->list = nullptr;
   return true;
 }
 
 bool CSpriteList::Replace(SpriteDisplayState* sprite, SpriteDisplayState* replacement) {
+  if (!Contains(sprite) || replacement == nullptr) return false;
+  FlushSpread();
   const std::size_t at = IndexOf(sprite);
-  if (at == kNone || replacement == nullptr) return false;
+  if (at == kNone) return false;
   m_sprites[at] = replacement;
+  sprite->list = nullptr;
+  replacement->list = this;
   return true;
 }
 
@@ -91,6 +99,56 @@ bool CSpriteList::Changed(SpriteDisplayState* sprite) {
     MarkDirty(sprite);
   }
   return true;
+}
+
+bool CSpriteList::ChangedLater(SpriteDisplayState* sprite) {
+  if (!Contains(sprite)) return false;
+  if (sprite->flags & SPRITE_HIDDEN) return true;
+  sprite->flags |= SPRITE_DIRTY;
+  try {
+    m_unspread.push_back(sprite);
+  } catch (const std::bad_alloc&) {
+    sprite->flags &= ~SPRITE_DIRTY;
+    MarkDirty(sprite);
+  }
+  return true;
+}
+
+void CSpriteList::FlushSpread() {
+  if (m_unspread.empty()) return;
+  try {
+    m_clean.clear();
+    for (SpriteDisplayState* other : m_sprites)
+      if ((other->flags & 0xFF) < 0x40) m_clean.push_back(other);
+    m_work.swap(m_unspread);
+    m_unspread.clear();
+    while (!m_work.empty() && !m_clean.empty()) {
+      SpriteDisplayState* dirty = m_work.back();
+      m_work.pop_back();
+      const WideBox area = UnionOf(dirty->current, dirty->pending);
+      for (std::size_t i = 0; i < m_clean.size();) {
+        SpriteDisplayState* other = m_clean[i];
+        const bool clean = (other->flags & 0xFF) < 0x40;
+        if (clean && !Overlaps(area, other->current) && !Overlaps(area, other->pending)) {
+          ++i;
+          continue;
+        }
+        if (clean) {
+          other->flags |= SPRITE_DIRTY;
+          m_work.push_back(other);
+        }
+        m_clean[i] = m_clean.back();
+        m_clean.pop_back();
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // Without room for the work lists every sprite is redrawn.
+    for (SpriteDisplayState* other : m_sprites)
+      if (!(other->flags & SPRITE_HIDDEN)) other->flags |= SPRITE_DIRTY;
+  }
+  m_work.clear();
+  m_clean.clear();
+  m_unspread.clear();
 }
 
 void CSpriteList::MoveTo(std::size_t from, std::size_t to) {

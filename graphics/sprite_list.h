@@ -24,11 +24,29 @@ struct SpriteBox {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+class CISprite;
+
+// Draw word bits besides the draw type in the low 16 bits.
+inline constexpr std::uint32_t SPRITE_DRAW_TRANSPARENT = 0x10000000;
+inline constexpr std::uint32_t SPRITE_DRAW_ANTIALIAS = 0x20000000;
+
 struct SpriteDisplayState {
   std::uint32_t flags = 0;
   std::int32_t layer = 0;
   SpriteBox pending, current;
+  // Clips whose left and right are both 0 mean none.
+  SpriteBox pendingClip, currentClip;
+  // The area held in the surface's background copy while the sprite is drawn.
+  SpriteBox drawn;
+  std::uint32_t drawWord = SPRITE_DRAW_TRANSPARENT;
+  std::uint32_t drawParameter = 0;
+  // The script sprite; null for a ghost, which only keeps the place of a deleted sprite.
+  CISprite* sprite = nullptr;
+  // The list that holds the state, null when none.
+  const class CSpriteList* list = nullptr;
 };
+
+inline bool SpriteHasClip(const SpriteBox& clip) { return clip.left != 0 || clip.right != 0; }
 
 class CSpriteList {
  public:
@@ -39,7 +57,7 @@ class CSpriteList {
   bool Remove(SpriteDisplayState* sprite);
   // Puts another state (a ghost) in the sprite's place.
   bool Replace(SpriteDisplayState* sprite, SpriteDisplayState* replacement);
-  bool Contains(const SpriteDisplayState* sprite) const { return IndexOf(sprite) != kNone; }
+  bool Contains(const SpriteDisplayState* sprite) const { return sprite != nullptr && sprite->list == this; }
 
   // Marks the sprite dirty and, through a work list, every sprite that is neither dirty nor hidden
   // whose current or pending box overlaps the union of a dirty one's boxes.
@@ -47,6 +65,11 @@ class CSpriteList {
   // A changed sprite in the list that is not hidden: its dirty flag is cleared and the spread runs
   // again. False when it is not in the list.
   bool Changed(SpriteDisplayState* sprite);
+  // The same, with the spread put off until FlushSpread: a sprite that changes many times between
+  // two passes spreads once, and the spread of many changed sprites only tests them against the
+  // sprites that are still clean.
+  bool ChangedLater(SpriteDisplayState* sprite);
+  void FlushSpread();
 
   // The layer moves; each answers whether the sprite is in the list (and then re-marks it).
   bool SetLayer(SpriteDisplayState* sprite, std::int32_t layer);
@@ -70,6 +93,8 @@ class CSpriteList {
 
   std::vector<SpriteDisplayState*> m_sprites;  // back to front
   std::vector<SpriteDisplayState*> m_work;
+  std::vector<SpriteDisplayState*> m_unspread;
+  std::vector<SpriteDisplayState*> m_clean;
 };
 
 // Strict overlap of two boxes (touching boxes do not overlap).

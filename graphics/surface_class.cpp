@@ -18,6 +18,7 @@
 #include "graphics/surface/gdi_helpers.h"
 #include "graphics/surface/surface_factory.h"
 #include "graphics/surface/surface_handle.h"
+#include "graphics/sprite_class.h"
 #include "graphics/surface_owner.h"
 #include "gui/fonts/font_class.h"
 #include "platform/gdi/palettes.h"
@@ -118,6 +119,7 @@ CISurface::CISurface(CInterpretor& interpreter, const ClassDescriptor* descripto
 CISurface::CISurface(CInterpretor& interpreter) : CISurface(interpreter, interpreter.GetClassDescriptor(kClassSurface)) {}
 
 CISurface::~CISurface() {
+  ReleaseSprites();
   delete m_pixels;
   delete m_background;
 }
@@ -130,6 +132,7 @@ void CISurface::Destroy() {
     m_owner = nullptr;
     owner->ReleaseSurface();
   }
+  ReleaseSprites();
   delete m_background;
   m_background = nullptr;
   delete m_pixels;
@@ -148,6 +151,7 @@ bool CISurface::OnObjectDeleted(CIBaseClassImpl* object) {
     owner->ReleaseSurface();
     return true;
   }
+  if (object != nullptr && object->GetClassId() == kClassSprite) RemoveImageUser(static_cast<CISprite*>(object));
   return false;
 }
 
@@ -282,7 +286,8 @@ void CISurface::ResetDrawingState(std::int32_t fill, win::COLORREF background, w
   m_fillStyle.reset();
   m_penStyle.reset();
   if (m_pixels != nullptr) m_pixels->SetOrigin(0, 0);
-  // The sprites on the surface leave it here once the sprite list exists.
+  // The sprites leave the surface; a visible one leaves a ghost until the next pass.
+  RemoveAllSprites(false);
   m_spritesChanged = 1;
   SetDirty();
   if (fill && m_width > 0 && m_height > 0 && m_pixels != nullptr) {
@@ -390,10 +395,6 @@ void CISurface::AddDirtyRect(const win::RECT& given) {
   }
 }
 
-void CISurface::RestoreUnderSprites(std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
-  // Nothing lies under sprites until the sprite list exists.
-}
-
 void CISurface::Mark(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   if (m_locked) return;
   InvalidateCoords(x1, y1, x2, y2);
@@ -431,9 +432,15 @@ std::int32_t CISurface::HasWindow() { return m_owner != nullptr ? 1 : 0; }
 
 void CISurface::Refresh() {
   m_refreshPending = 0;
-  // The sprite pass runs here once the sprite list exists.
-  if (m_spritesChanged && m_autoBack) m_spritesChanged = 0;
+  if (m_spritesChanged && m_autoBack) {
+    EraseDirtySprites();
+    CommitSprites();
+    SaveSpriteBackgrounds();
+    DrawPendingSprites();
+    m_spritesChanged = 0;
+  }
   if (m_owner != nullptr) PaintChangedRects();
+  MarkImageUsers();
   m_refreshPending = 0;
   m_dirty = 0;
 }

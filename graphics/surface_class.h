@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/interpreter/refresh.h"
+#include "graphics/sprite_list.h"
 #include "engine/values/object_base.h"
 #include "gui/fonts/font_container.h"
 #include "platform/base/gdi_types.h"
@@ -21,6 +22,7 @@ class CFltList;
 class CInputStream;
 class CInterpretor;
 class CISurfaceOwner;
+class CISprite;
 class cFillStyle;
 class cGradientFill;
 class cSurfaceHandle;
@@ -90,6 +92,24 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   void WriteText(const char* text, std::int32_t* width, std::int32_t* height);
   void WriteLine(const char* text);
 
+  // The sprite list and the sprite pass (surface_sprites.cpp).
+  enum class SpriteMove { Layer, Back, Front, Backward, Forward, Before, After };
+  bool InsertSprite(SpriteDisplayState* sprite);
+  void RemoveSprite(SpriteDisplayState* sprite, bool noGhost);
+  void SpriteChanged(SpriteDisplayState* sprite);
+  void MarkSpriteDirty(SpriteDisplayState* sprite) { m_sprites.MarkDirty(sprite); }
+  bool HasSprite(const SpriteDisplayState* sprite) const { return m_sprites.Contains(sprite); }
+  void MoveSprite(SpriteDisplayState* sprite, SpriteMove move, SpriteDisplayState* other, std::int32_t layer);
+  void AddImageUser(CISprite* sprite);
+  void RemoveImageUser(CISprite* sprite);
+  void EraseDirtySprites();
+  void CommitSprites();
+  void SaveSpriteBackgrounds();
+  void DrawPendingSprites();
+  std::int32_t SpritesCollide(CISprite* a, CISprite* b);
+  CISprite* FindCollidingSprite(CISprite* sprite, CISprite* after);
+  const CSpriteList& GetSpriteList() const { return m_sprites; }
+
   cSurfaceHandle* GetPixels() const { return m_pixels; }
   std::int32_t GetWidth() const { return m_width; }
   std::int32_t GetHeight() const { return m_height; }
@@ -151,6 +171,14 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   CFltList* Filters();
   int LoadStreamInto(cSurfaceHandle* handle, CInputStream* stream, std::uint32_t flags);
   void Init();
+  // Sprites (surface_sprites.cpp).
+  void CallSpriteMember(std::int32_t member_id);
+  void RequestSpritePass();
+  void DestroyGhost(SpriteDisplayState* ghost);
+  void RemoveAllSprites(bool noGhost);
+  void ReleaseSprites();
+  void MarkImageUsers();
+  bool PixelsCollide(CISprite* a, cSurfaceHandle* imageA, CISprite* b, cSurfaceHandle* imageB);
 
   CInterpretor& m_run;
   CISurfaceOwner* m_owner = nullptr;
@@ -173,6 +201,8 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   std::int32_t m_fillKind = 0, m_penKind = 0;
   std::int32_t m_plainPen = 1, m_fillPath = 0;
   std::int32_t m_changedCount = 0;
+  CSpriteList m_sprites;
+  std::vector<CISprite*> m_imageUsers;
   std::unique_ptr<win::RECT[]> m_changed;
   // The text font cache of one Write or WriteLn call; the first record is the current font's.
   struct TextFontRecord {

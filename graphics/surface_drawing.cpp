@@ -368,13 +368,11 @@ void CISurface::CallDrawingMember(std::int32_t member_id) {
     case SurfaceMember::DrawSprites:
     case SurfaceMember::ScrollSprites:
     case SurfaceMember::DeleteSprites:
-      // The sprite list is empty until sprites exist.
-      return;
     case SurfaceMember::GetFirstSprite:
     case SurfaceMember::GetLastSprite:
     case SurfaceMember::GetNextSprite:
     case SurfaceMember::GetPrevSprite:
-      result->SetInt(0);
+      CallSpriteMember(member_id);
       return;
     case SurfaceMember::Rotate:
     case SurfaceMember::LoadImage:

@@ -209,7 +209,8 @@ win::HWND CIChildWindow::CreateControlWindow(const char* className, CIBaseClassI
     if (m_window != nullptr && GetFont() != nullptr)
       win::SendMessage(m_window, kSetFont, reinterpret_cast<win::WPARAM>(GetFont()->GetHandle()), 1);
   }
-  if (m_window != nullptr && (m_style & win::WS_VISIBLE)) {
+  // An adopted handle (a Window's own scroll bar) is the Window's to show.
+  if (m_window != nullptr && existing == nullptr && (m_style & win::WS_VISIBLE)) {
     m_showFlags[win::SW_SHOW] = 1;
     m_showFlags[win::SW_HIDE] = 0;
     m_showPending = 1;

@@ -1,6 +1,7 @@
 // CIWindow: construction, frame creation, the modal stack, Tab navigation, the Window's own
 // members and its end. The window procedure is in window_procedure.cpp.
 #include "gui/window_class.h"
+#include "gui/scroll_bar_class.h"
 
 #include <algorithm>
 #include <iterator>
@@ -319,6 +320,8 @@ void CIWindow::CreateFrame(std::int32_t depth, std::int32_t colour, win::HWND ho
   }
   win::InvalidateRect(m_window, nullptr, 1);
   if (win::IsWindowVisible(m_window)) win::SetActiveWindow(m_window);
+  if (m_style & win::WS_HSCROLL) m_horizontalBar = AttachFrameScrollBar(m_run, this, 0);
+  if (m_style & win::WS_VSCROLL) m_verticalBar = AttachFrameScrollBar(m_run, this, 1);
   Create();
 }
 

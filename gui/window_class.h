@@ -84,6 +84,9 @@ class CIWindow final : public CIChildWindow, public CISurfaceOwner {
   std::int32_t IsModal() const { return m_modal; }
   std::int32_t GetAutoClose() const { return m_autoClose; }
   std::int32_t GetFrameExtra(std::int32_t side) const;
+  // The ScrollBar objects of the window's own bars (kind 0 horizontal, 1 vertical), or null.
+  CIBaseClassImpl* GetFrameBar(std::int32_t kind) const { return kind == 1 ? m_verticalBar : m_horizontalBar; }
+  void SetFrameBar(std::int32_t kind, CIBaseClassImpl* bar) { (kind == 1 ? m_verticalBar : m_horizontalBar) = bar; }
 
  private:
   void ComputeFrameExtras(bool hasMenu);

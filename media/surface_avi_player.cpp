@@ -91,8 +91,11 @@ int CSurfaceAviPlayer::Open(const char* file_name) {
   frames_per_second_ = stream_info_.dwScale ? static_cast<std::int32_t>(stream_info_.dwRate / stream_info_.dwScale) : 0;
 
   cSurface* target_surface = target_->GetSurface();
+  // A 24-bit picture goes into a 32-bit target of its size (and the other way round) just as well:
+  // the decompressor writes either, with the same colours that a copy between the two would give.
+  const auto whole_colour = [](int depth) { return depth == 24 || depth == 32; };
   const bool same = target_->IsValid() && target_surface->Width() == width && target_surface->Height() == height &&
-                    target_surface->Bpp() == bits;
+                    (target_surface->Bpp() == bits || (whole_colour(target_surface->Bpp()) && whole_colour(bits)));
   cSurfaceHandle* decode_into = target_;
   if (!same) {
     cSurfaceHandle* prototype = nullptr;
@@ -198,9 +201,18 @@ void CSurfaceAviPlayer::DecodeFrame(std::int32_t frame) {
   auto* bits = static_cast<std::uint8_t*>(into->Lock());
   if (!bits) return;
   const cSurface* s = into->GetSurface();
+  // A target made again in another size or depth since the open no longer fits the output format:
+  // the frame is skipped rather than written past its rows.
+  const win::BITMAPINFOHEADER* out = Header(output_format_);
+  const int out_height = out->biHeight < 0 ? -out->biHeight : out->biHeight;
+  if (!s || s->Width() != out->biWidth || s->Height() != out_height || s->Bpp() != out->biBitCount ||
+      (s->SignedPitch() > 0) != (out->biHeight < 0)) {
+    into->Unlock();
+    return;
+  }
   // The decompressor writes the DIB from its lowest address: the last row of bottom-up rows.
   if (s->SignedPitch() < 0) bits += static_cast<std::ptrdiff_t>(s->SignedPitch()) * (s->Height() - 1);
-  win::ICDecompress(decompressor_, 0, Header(input_format_), frame_buffer_.data(), Header(output_format_), bits);
+  win::ICDecompress(decompressor_, 0, Header(input_format_), frame_buffer_.data(), out, bits);
   into->Unlock();
 }
 

@@ -1,7 +1,8 @@
 // CSurfaceAviPlayer: plays the first video stream of an AVI file into a Surface without a window.
 // It reads compressed frames through the AVI stream functions, decodes them with an installable
 // decompressor straight into the target's pixels (or into an intermediate surface stretched onto
-// the target when the stream's size or depth differs) and keeps a clock of its own.
+// the target when the stream's size or depth differs; 24 and 32 bits count as one depth there) and
+// keeps a clock of its own.
 //
 // The clock counts whole frames from the moment it started (at the current frame, at the first
 // update after Open, a seek or a pause), by the stream's exact rate / scale, so time that makes

@@ -5,13 +5,21 @@
 #include "engine/services/neighbour_services.h"
 #include "graphics/display_class.h"
 #include "graphics/point_array_class.h"
+#include "graphics/sprite_class.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
+#include "gui/list_box_class.h"
+#include "gui/progress_bar_class.h"
+#include "gui/scroll_bar_class.h"
+#include "gui/slider_class.h"
+#include "gui/tray_icon_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
 #include "media/music_class.h"
+#include "media/qtime_class.h"
 #include "media/sound_class.h"
+#include "media/video_class.h"
 #include "media/voice_class.h"
 #include "net/net_classes.h"
 #include "player/bank_class.h"
@@ -37,6 +45,14 @@ void RegisterPlayerClasses() {
   RegisterSurfaceClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }});
   RegisterDisplayClass();
   RegisterPointArrayClass();
+  RegisterSpriteClass({&ImageFiltersOf, [](CElement* e) { auto* i = dynamic_cast<CImageElement*>(e); return i ? i->Surface() : nullptr; }, [](CElement* e, std::int32_t* x, std::int32_t* y) { if (auto* i = dynamic_cast<CImageElement*>(e)) *x = i->HotSpotX(), *y = i->HotSpotY(); }});
   RegisterWindowClass();
+  RegisterVideoClass();
+  RegisterScrollBarClass();
+  RegisterListBoxClass();
+  RegisterSliderClass();
+  RegisterProgressBarClass();
+  RegisterTrayIconClass();
+  RegisterQTimeClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

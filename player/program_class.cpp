@@ -13,6 +13,7 @@
 #include "engine/classes/string_class.h"
 #include "engine/members/program_members.h"
 #include "media/modplayer_class.h"
+#include "media/qtime_class.h"
 #include "media/voice_class.h"
 #include "platform/system/module_file.h"
 #include "player/program_class_values.h"
@@ -276,10 +277,16 @@ void CIProgram::CallMember(std::int32_t member_id) {
       result->SetInt(IsSpeechInstalled(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(this))));
       return;
     case ProgramMember::IsQuickTimeInstalled:
-    case ProgramMember::IsQuickTimeVRInstalled:
-      // No movie library can be started by this player yet.
-      result->SetInt(0);
+    case ProgramMember::IsQuickTimeVRInstalled: {
+      // A start of the movie library followed at once by a stop.
+      std::int32_t answer = AcquireQuickTime();
+      if (answer != 0) {
+        if (static_cast<ProgramMember>(member_id) == ProgramMember::IsQuickTimeVRInstalled) answer = IsQuickTimeVRAvailable();
+        ReleaseQuickTime();
+      }
+      result->SetInt(answer);
       return;
+    }
     case ProgramMember::GetApplicationDirectory: {
       // Drive and folder of the player's own file, with the final backslash.
       char path[1024];

@@ -41,9 +41,12 @@
   X(31, NO_CURRENT_WINDOW, "there is no current window") \
   X(32, NULL_OBJECT, "a NULL object where an object is needed") \
   X(33, ELEMENT_NOT_FOUND, "a bank element index is not found") \
+  X(34, SPRITE_IMAGE, "the sprite's picture cannot be found, loaded or decoded, or the sprite cannot be listed") \
   X(35, NOT_STRING_OR_OBJECT, "a member of a value that is neither a text nor an object") \
+  X(36, AUTO_BACK_ON, "ClearSprites, UpdateSprites or DrawSprites while AutoBack is on") \
   X(37, AUTO_REFRESH_ON, "Refresh or Lock while AutoRefresh is on") \
   X(38, OBJECT_NOT_CREATED, "the object cannot be created") \
+  X(39, NO_SPRITE_SURFACE, "there is no surface to put the sprite on") \
   X(40, FUNCTION_EXPECTED, "a function is expected (a Function without a name, a handler that is not a function)") \
   X(41, NOT_ASSIGNED, "a variable, member or element that does not exist yet can only be assigned") \
   X(42, FUNCTION_NOT_FOUND, "the function is not found") \
@@ -66,13 +69,16 @@
   X(85, NO_GAME_INPUT, "game input is not available") \
   X(87, NO_DATA, "the Binary holds no data") \
   X(88, DISPLAY_INDEX_OUT_OF_RANGE, "a display device, driver or mode index out of range") \
+  X(96, NO_FRAME_BUFFER, "the offscreen frame buffer cannot be made") \
   X(99, BAD_ACCESS_VALUE, "a registry access value outside its range") \
   X(100, NO_CURRENT_KEY, "the Registry has no current key") \
   X(101, TYPE_MISMATCH, "the value cannot be written as the chosen registry type") \
   X(102, UNSUPPORTED_VALUE_TYPE, "a registry value of a type that cannot be read") \
   X(105, NOT_FAKECHILD, "DoModal of a Window that is not FAKECHILD") \
   X(106, NO_TRACKER_PLUGIN, "the tracker plug-in cannot be started") \
+  X(107, NO_MOVIE_LIBRARY, "the movie library cannot be started") \
   X(108, BAD_DISPLAY_CONSTANT, "an unknown display interface constant") \
+  X(110, NO_MOVIE_VR, "panorama and object movies are not available") \
   X(111, DIVISION_BY_ZERO, "division by zero") \
   X(113, NO_HORIZONTAL_BAR, "the Window has no horizontal scroll bar") \
   X(114, NO_VERTICAL_BAR, "the Window has no vertical scroll bar") \

@@ -7,24 +7,17 @@ namespace {
 
 #define NAME_ONLY(table, id, name) const MemberRecord table[] = {{id, name, kOwnerNone, 0}, {0, nullptr, 0, 0}}
 
-NAME_ONLY(kSpriteNames, kClassSprite, "Sprite");
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
-NAME_ONLY(kVideoNames, kClassVideo, "Video");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kButtonNames, kClassButton, "Button");
 NAME_ONLY(kEditNames, kClassEdit, "Edit");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
-NAME_ONLY(kListBoxNames, kClassListBox, "ListBox");
 NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
 NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
-NAME_ONLY(kQTimeNames, kClassQTime, "QTime");
-NAME_ONLY(kScrollBarNames, kClassScrollBar, "ScrollBar");
 NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
 NAME_ONLY(kMenuNames, kClassMenu, "Menu");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
-NAME_ONLY(kProgressBarNames, kClassProgressBar, "ProgressBar");
-NAME_ONLY(kSliderNames, kClassSlider, "Slider");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kGroupBoxNames, kClassGroupBox, "GroupBox");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
@@ -32,14 +25,13 @@ NAME_ONLY(kStaticTextNames, kClassStaticText, "StaticText");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
-NAME_ONLY(kTrayIconNames, kClassTrayIcon, "TrayIcon");
 
 #undef NAME_ONLY
 
 // Index = class id; entry 0 is unused here (the keyword table is kKeywordMembers).
 const MemberRecord* const kTables[kClassTableCount] = {
     nullptr,
-    kSpriteNames,         // 1
+    kSpriteMembers,       // 1
     kMathMembers,         // 2
     kDiskMembers,         // 3
     kKeyboardMembers,     // 4
@@ -49,7 +41,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kStringMembers,       // 8
     kSurfaceMembers,      // 9
     kPointArrayMembers,   // 10
-    kVideoNames,          // 11
+    kVideoMembers,        // 11
     kAnimationNames,      // 12
     kSoundMembers,        // 13
     kMusicMembers,        // 14
@@ -57,10 +49,10 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kEditNames,           // 16
     kComboBoxNames,       // 17
     kSelectorNames,       // 18
-    kListBoxNames,        // 19
+    kListBoxMembers,      // 19
     kRadioButtonNames,    // 20
     kCheckBoxNames,       // 21
-    kQTimeNames,          // 22
+    kQTimeMembers,        // 22
     kCDAudioMembers,      // 23
     kIniMembers,          // 24
     kVyxMembers,          // 25
@@ -72,7 +64,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kVyxSessionMembers,   // 31
     kVyxSocketMembers,    // 32
     kVyxStatsMembers,     // 33
-    kScrollBarNames,      // 34
+    kScrollBarMembers,    // 34
     kMessageBoxNames,     // 35
     kMenuNames,           // 36
     kTimerMembers,          // 37
@@ -81,8 +73,8 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kSharedLibraryMembers,  // 40
     kBinaryMembers,       // 41
     kRegistryMembers,     // 42
-    kProgressBarNames,    // 43
-    kSliderNames,         // 44
+    kProgressBarMembers,  // 43
+    kSliderMembers,       // 44
     kSpinNames,           // 45
     kGroupBoxNames,       // 46
     kRichEditNames,       // 47
@@ -93,7 +85,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kProcessMembers,      // 52
     kVoiceMembers,        // 53
     kSerialNames,         // 54
-    kTrayIconNames,       // 55
+    kTrayIconMembers,     // 55
     kProgramMembers,      // 56
     kDisplayMembers,      // 57
     kWindowMembers,       // 58

@@ -15,6 +15,7 @@ extern const MemberRecord kMathMembers[];
 extern const MemberRecord kStringMembers[];
 extern const MemberRecord kKeyboardMembers[];
 extern const MemberRecord kSurfaceMembers[];
+extern const MemberRecord kSpriteMembers[];
 extern const MemberRecord kPointArrayMembers[];
 extern const MemberRecord kSystemMembers[];
 extern const MemberRecord kProgramMembers[];
@@ -33,6 +34,7 @@ extern const MemberRecord kMusicMembers[];
 extern const MemberRecord kMODPlayerMembers[];
 extern const MemberRecord kVoiceMembers[];
 extern const MemberRecord kCDAudioMembers[];
+extern const MemberRecord kQTimeMembers[];
 extern const MemberRecord kTimerMembers[];
 extern const MemberRecord kProcessMembers[];
 extern const MemberRecord kSharedLibraryMembers[];
@@ -45,6 +47,12 @@ extern const MemberRecord kVyxConnectionMembers[];
 extern const MemberRecord kVyxSessionMembers[];
 extern const MemberRecord kVyxSocketMembers[];
 extern const MemberRecord kVyxStatsMembers[];
+extern const MemberRecord kVideoMembers[];
+extern const MemberRecord kScrollBarMembers[];
+extern const MemberRecord kListBoxMembers[];
+extern const MemberRecord kSliderMembers[];
+extern const MemberRecord kProgressBarMembers[];
+extern const MemberRecord kTrayIconMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
 const MemberRecord* BuiltinMemberTable(std::int32_t classId);

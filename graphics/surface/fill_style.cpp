@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "graphics/surface/pixel_ops.h"
+#include "graphics/surface/surface.h"
 #include "graphics/surface/surface_handle.h"
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
@@ -135,9 +137,19 @@ int cGradientFill::FillSurface(cSurfaceHandle* handle, int width, int height, in
   const double origin = across ? m_originX : m_originY;
   const int cross = across ? surface->Height() : surface->Width();
   const double size = length / n;
+  // Bands across a 24- or 32-bit surface are painted once into a row of its own, which is then
+  // stretched down over the surface: the same pixels as band after band of full height.
+  cSurfaceHandle row;
+  const int bpp = surface->Bpp();
+  if (across && cross > 1 && (bpp == 24 || bpp == 32)) row.Create(surface->Width(), 1, handle);
+  const bool byRow = row.IsValid() != 0;
+  int painted = 0;
   auto paint = [&](int from, int to) {
     if (from == to) return;
-    if (across) {
+    if (byRow) {
+      PaintBand(&row, from, 0, to, 1, bands.Colour(avoidBlack));
+      painted = std::max(painted, to);
+    } else if (across) {
       PaintBand(handle, from, 0, to, cross, bands.Colour(avoidBlack));
     } else {
       PaintBand(handle, 0, from, cross, to, bands.Colour(avoidBlack));
@@ -158,6 +170,8 @@ int cGradientFill::FillSurface(cSurfaceHandle* handle, int width, int height, in
       bands.Step();
     }
   }
+  painted = std::min(painted, surface->Width());
+  if (byRow && painted > 0) row.StretchTo(handle, 0, 0, painted, cross, 0, 0, painted, 1, 0, DRAW_COPY, 0, 0);
   handle->ReleaseDC(dc);
   return 1;
 }

@@ -94,10 +94,14 @@ struct Span {
   std::int32_t y, left, right, dy;
 };
 
-// The scan-line seed fill over the window (x0..x1, y0..y1) from the seed, with the test and the
-// painting of the caller. -1 when the span stack cannot be had; *outOfMemory when it could not grow.
-template <class Inside, class Paint>
-int SpanFill(Inside inside, Paint paint, int x0, int x1, int y0, int y1, int sx, int sy, bool* outOfMemory) {
+// The scan-line seed fill over the window (x0..x1, y0..y1) from the seed. The region is read and
+// painted a run of a row at a time through the caller's runs: RunRight(x, y, limit) answers the
+// first x' in x..limit outside the region (limit + 1 when none is), RunLeft(x, y, limit) the
+// leftmost x' >= limit from which x'..x all lie inside (x + 1 when x is outside), SkipRight(x, y,
+// limit) the first x' in x..limit inside (limit + 1 when none is) and Paint(l, r, y) paints l..r.
+// -1 when the span stack cannot be had; *outOfMemory when it could not grow.
+template <class Runs>
+int SpanFill(Runs& runs, int x0, int x1, int y0, int y1, int sx, int sy, bool* outOfMemory) {
   // The span stack grows as the region needs it, so no part of a branchy region is left out.
   std::vector<Span> stack;
   auto push = [&](std::int32_t py, std::int32_t l, std::int32_t r, std::int32_t dy) {
@@ -113,36 +117,97 @@ int SpanFill(Inside inside, Paint paint, int x0, int x1, int y0, int y1, int sx,
   } catch (const std::bad_alloc&) {
     return -1;
   }
+  if (sx < x0 || sx > x1) return 1;
   push(sy, sx, sx, 1);
   push(sy + 1, sx, sx, -1);
   while (!stack.empty() && !*outOfMemory) {
     const Span s = stack.back();
     stack.pop_back();
     const int py = s.y + s.dy, dy = s.dy, left = s.left, right = s.right;
-    int px = left;
-    for (; px >= x0 && inside(px, py); --px) paint(px, py);
+    int px = runs.RunLeft(left, py, x0);
     int l;
-    if (px >= left) {
-      // Nothing painted at the left end: skip to the next inside pixel of the span.
-      for (++px; px <= right && !inside(px, py); ++px) {
-      }
+    if (px > left) {
+      // Nothing inside at the left end: skip to the next inside pixel of the span.
+      px = runs.SkipRight(left + 1, py, right);
       l = px;
       if (px > right) continue;
     } else {
-      l = px + 1;
+      runs.Paint(px, left, py);
+      l = px;
       if (l < left) push(py, l, left - 1, -dy);
       px = left + 1;
     }
     do {
-      for (; px <= x1 && inside(px, py); ++px) paint(px, py);
+      const int end = runs.RunRight(px, py, x1);
+      if (end > px) runs.Paint(px, end - 1, py);
+      px = end;
       push(py, l, px - 1, dy);
       if (px > right + 1) push(py, right + 1, px - 1, -dy);
-      for (++px; px <= right && !inside(px, py); ++px) {
-      }
+      px = runs.SkipRight(px + 1, py, right);
       l = px;
     } while (px <= right);
   }
   return 1;
+}
+
+// Runs over a pixel test and a pixel painter.
+template <class Inside, class PaintPixel>
+struct PixelRuns {
+  Inside inside;
+  PaintPixel paint;
+  int RunRight(int x, int y, int limit) {
+    while (x <= limit && inside(x, y)) ++x;
+    return x;
+  }
+  int RunLeft(int x, int y, int limit) {
+    while (x >= limit && inside(x, y)) --x;
+    return x + 1;
+  }
+  int SkipRight(int x, int y, int limit) {
+    while (x <= limit && !inside(x, y)) ++x;
+    return x;
+  }
+  void Paint(int l, int r, int y) {
+    for (int x = l; x <= r; ++x) paint(x, y);
+  }
+};
+
+template <class Inside, class PaintPixel>
+PixelRuns<Inside, PaintPixel> RunsOf(Inside inside, PaintPixel paint) {
+  return {inside, paint};
+}
+
+// Runs over the stored words of a 32-bit surface; Match tells a word of the region.
+template <class Match>
+struct WordRuns {
+  const BitmapDesc& d;
+  Match match;
+  std::uint32_t stored;
+  const std::uint8_t* Row(int y) const { return d.At(0, y); }
+  int RunRight(int x, int y, int limit) {
+    const std::uint8_t* row = Row(y);
+    while (x <= limit && match(pixfmt::Fmt32::Load(row + 4 * x))) ++x;
+    return x;
+  }
+  int RunLeft(int x, int y, int limit) {
+    const std::uint8_t* row = Row(y);
+    while (x >= limit && match(pixfmt::Fmt32::Load(row + 4 * x))) --x;
+    return x + 1;
+  }
+  int SkipRight(int x, int y, int limit) {
+    const std::uint8_t* row = Row(y);
+    while (x <= limit && !match(pixfmt::Fmt32::Load(row + 4 * x))) ++x;
+    return x;
+  }
+  void Paint(int l, int r, int y) {
+    std::uint8_t* at = d.At(l, y);
+    for (int x = l; x <= r; ++x, at += 4) pixfmt::Fmt32::Store(at, stored);
+  }
+};
+
+template <class Match>
+WordRuns<Match> WordRunsOf(const BitmapDesc& d, Match match, std::uint32_t stored) {
+  return {d, match, stored};
 }
 
 }  // namespace
@@ -197,20 +262,27 @@ int cSurfaceHandle::FloodFill(int x, int y, win::COLORREF colour, int antialias,
     if (lock) {
       const BitmapDesc& d = surface->Desc();
       const std::uint32_t stored = pixfmt::Fmt32::Pack(colour), seedStored = pixfmt::Fmt32::Pack(seed);
-      auto inside = [&](int px, int py) {
-        if (px < d.clipLeft || px >= d.clipRight || py < d.clipTop || py >= d.clipBottom) return false;
-        const std::uint32_t v = pixfmt::Fmt32::Load(d.At(px, py)) & 0xFFFFFF;
-        for (int shift = 0; shift < 24; shift += 8) {
-          const int diff = static_cast<int>((v >> shift) & 0xFF) - static_cast<int>((seedStored >> shift) & 0xFF);
-          if (diff > tolerance || -diff > tolerance) return false;
-        }
-        return v != stored;
-      };
-      auto paint = [&](int px, int py) {
-        if (px >= d.clipLeft && px < d.clipRight && py >= d.clipTop && py < d.clipBottom)
-          pixfmt::Fmt32::Store(d.At(px, py), stored);
-      };
-      result = SpanFill(inside, paint, x0, x1, y0, y1, sx, sy, &outOfMemory);
+      // Nothing outside the clip rectangle is inside the region, so the fill's window is the clip
+      // rectangle and the tests within it need no bounds of their own.
+      if (sx < d.clipLeft || sx >= d.clipRight || sy < d.clipTop || sy >= d.clipBottom) return 1;
+      const int cx0 = d.clipLeft, cx1 = d.clipRight - 1, cy0 = d.clipTop, cy1 = d.clipBottom - 1;
+      if (tolerance == 0) {
+        // The seed's own colour only (it differs from the fill colour, so a painted pixel is out).
+        const std::uint32_t wanted = seedStored & 0xFFFFFF;
+        auto runs = WordRunsOf(d, [wanted](std::uint32_t v) { return (v & 0xFFFFFF) == wanted; }, stored);
+        result = SpanFill(runs, cx0, cx1, cy0, cy1, sx, sy, &outOfMemory);
+      } else {
+        auto near = [seedStored, stored, tolerance](std::uint32_t word) {
+          const std::uint32_t v = word & 0xFFFFFF;
+          for (int shift = 0; shift < 24; shift += 8) {
+            const int diff = static_cast<int>((v >> shift) & 0xFF) - static_cast<int>((seedStored >> shift) & 0xFF);
+            if (diff > tolerance || -diff > tolerance) return false;
+          }
+          return v != stored;
+        };
+        auto runs = WordRunsOf(d, near, stored);
+        result = SpanFill(runs, cx0, cx1, cy0, cy1, sx, sy, &outOfMemory);
+      }
       if (result < 0) {
         m_lastError = RESULT_NO_MEMORY;
         return 0;
@@ -235,7 +307,8 @@ int cSurfaceHandle::FloodFill(int x, int y, win::COLORREF colour, int antialias,
     return painted != colour;
   };
   auto paint = [&](int px, int py) { target->SetPixel(px, py, colour); };
-  result = SpanFill(inside, paint, x0, x1, y0, y1, sx, sy, &outOfMemory);
+  auto runs = RunsOf(inside, paint);
+  result = SpanFill(runs, x0, x1, y0, y1, sx, sy, &outOfMemory);
   if (result < 0) {
     m_lastError = RESULT_NO_MEMORY;
     return 0;

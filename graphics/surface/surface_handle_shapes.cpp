@@ -114,6 +114,31 @@ void MakeWorkSurface(cSurfaceHandle* work, int bpp, std::int64_t width, std::int
   work->Create(static_cast<int>(width), static_cast<int>(height), prototype);
 }
 
+// The pixels an inside-frame rectangle covers: its frame ring as four bands (top, bottom, left,
+// right; empty bands where the pen fills the whole box) and the interior inside the pen. Without a
+// pen the interior is the whole box.
+struct RectangleParts {
+  Box ring[4];
+  Box inside;
+};
+
+RectangleParts PartsOf(const Box& b, int penWidth) {
+  const std::int64_t p = std::max(penWidth, 0);
+  RectangleParts parts{};
+  if (p == 0) {
+    parts.inside = b;
+    return parts;
+  }
+  const std::int64_t innerTop = std::min(b.top + p, b.bottom), innerBottom = std::max(b.bottom - p, innerTop);
+  parts.ring[0] = {b.left, b.top, b.right, innerTop};
+  parts.ring[1] = {b.left, innerBottom, b.right, b.bottom};
+  const std::int64_t innerLeft = std::min(b.left + p, b.right), innerRight = std::max(b.right - p, innerLeft);
+  parts.ring[2] = {b.left, innerTop, innerLeft, innerBottom};
+  parts.ring[3] = {innerRight, innerTop, b.right, innerBottom};
+  parts.inside = {innerLeft, innerTop, innerRight, innerBottom};
+  return parts;
+}
+
 std::vector<win::POINT> PointsOf(const SurfacePoint* points, int count, std::int64_t dx, std::int64_t dy) {
   std::vector<win::POINT> out;
   out.reserve(static_cast<std::size_t>(count));
@@ -249,7 +274,6 @@ int cSurfaceHandle::BrushShape(ShapeKind kind, int x1, int y1, int x2, int y2, c
   const int bpp = m_surface->Bpp();
 
   cSurfaceHandle brush;
-  MakeWorkSurface(&brush, bpp, w, h);
   // The brush painted over the whole shape, seen through the visible part.
   auto paintBrush = [&](cFillStyle* style) {
     const std::uint32_t kept = style->SetOrigin(Clamp32(visible.left - box.left), Clamp32(visible.top - box.top));
@@ -257,6 +281,45 @@ int cSurfaceHandle::BrushShape(ShapeKind kind, int x1, int y1, int x2, int y2, c
     style->SetOrigin(static_cast<std::int16_t>(kept & 0xFFFF), static_cast<std::int16_t>(kept >> 16));
   };
 
+  // A 32-bit rectangle without edge smoothing and with a pen of at most 3 pixels (wider pens round
+  // the frame's outer corners): its mask would be white over the square frame ring and the interior
+  // and black elsewhere, and white ANDs away nothing of a 32-bit brush pixel, so the brush is copied
+  // transparently over those parts alone, exactly as through the mask. A solid colour is never
+  // black, so copied plainly it is a fill of those parts.
+  if (!ellipse && bpp == 32 && antialias == 0 && penWidth >= 0 && penWidth <= 3 && type >= 0 && type < DRAW_TYPE_COUNT && type != DRAW_ROP &&
+      !m_surface->IsForeignDC()) {
+    const std::int64_t width = w, height = h;
+    auto drawParts = [&](cFillStyle* style, const Box* part, int count) {
+      const auto* solid = type == DRAW_COPY ? dynamic_cast<const cSolidFill*>(style) : nullptr;
+      if (solid == nullptr) {
+        if (!brush.IsValid()) MakeWorkSurface(&brush, bpp, w, h);
+        if (!brush.IsValid()) return false;
+        paintBrush(style);
+      }
+      for (int i = 0; i < count; ++i) {
+        const std::int64_t left = std::max<std::int64_t>(part[i].left, 0), top = std::max<std::int64_t>(part[i].top, 0);
+        const std::int64_t right = std::min(part[i].right, width), bottom = std::min(part[i].bottom, height);
+        if (right <= left || bottom <= top) continue;
+        const int x = Clamp32(visible.left + left), y = Clamp32(visible.top + top);
+        const int pw = static_cast<int>(right - left), ph = static_cast<int>(bottom - top);
+        if (solid != nullptr) {
+          FillRect(x, y, pw, ph, solid->colour());
+        } else {
+          brush.BlitTo(this, x, y, static_cast<int>(left), static_cast<int>(top), pw, ph, 1, type, parameter, 0);
+        }
+      }
+      return true;
+    };
+    const RectangleParts parts = PartsOf(shape, penWidth);
+    if ((penWidth != 0 && pen != nullptr && !drawParts(pen, parts.ring, 4)) ||
+        (filled && fill != nullptr && !drawParts(fill, &parts.inside, 1))) {
+      m_lastError = RESULT_BAD_BITMAP;
+      return 0;
+    }
+    return 1;
+  }
+
+  MakeWorkSurface(&brush, bpp, w, h);
   // A rectangle filled without a pen needs no mask.
   if (!ellipse && filled && penWidth == 0) {
     if (!brush.IsValid()) {

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <random>
 #include <string>
 
 namespace {
@@ -132,6 +133,53 @@ TEST_F(SpriteListTest, DirtySpreadOverManyAndDistantSprites) {
   EXPECT_FALSE(huge.flags & SPRITE_DIRTY);
   other.MarkDirty(&huge);
   EXPECT_FALSE(nearby.flags & SPRITE_DIRTY);
+}
+
+TEST_F(SpriteListTest, PutOffSpreadReachesTheSameSprites) {
+  // Random boxes, some moved, some hidden: the spread put off until the flush marks exactly the
+  // sprites that the spread at each change marks.
+  std::mt19937 random(5);
+  for (int round = 0; round < 50; ++round) {
+    std::deque<SpriteDisplayState> eager, later;
+    CSpriteList eagerList, laterList;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      const int x = static_cast<int>(random() % 200), y = static_cast<int>(random() % 200);
+      SpriteDisplayState state;
+      state.current = {x, y, x + 1 + static_cast<int>(random() % 40), y + 1 + static_cast<int>(random() % 40)};
+      state.pending = state.current;
+      if (random() % 4 == 0) state.pending = {state.current.left + 30, state.current.top, state.current.right + 30,
+                                              state.current.bottom};
+      state.flags = random() % 8 == 0 ? SPRITE_HIDDEN : 0;
+      eager.push_back(state);
+      later.push_back(state);
+    }
+    for (int i = 0; i < count; ++i) {
+      eagerList.Insert(&eager[i]);
+      laterList.Insert(&later[i]);
+    }
+    for (int i = 0; i < count; ++i) eager[i].flags &= ~SPRITE_DIRTY, later[i].flags &= ~SPRITE_DIRTY;
+    for (int i = 0; i < count; ++i) {
+      if (random() % 3 != 0) continue;
+      eagerList.Changed(&eager[i]);
+      laterList.ChangedLater(&later[i]);
+    }
+    laterList.FlushSpread();
+    for (int i = 0; i < count; ++i)
+      ASSERT_EQ(eager[i].flags, later[i].flags) << "round " << round << ", sprite " << i;
+  }
+  // A sprite taken out before the flush is forgotten by it.
+  auto* a = Make(0, {0, 0, 10, 10});
+  auto* b = Make(0, {5, 5, 15, 15});
+  list_.Insert(a);
+  list_.Insert(b);
+  Clean();
+  list_.ChangedLater(a);
+  ASSERT_TRUE(list_.Remove(a));
+  EXPECT_TRUE(b->flags & SPRITE_DIRTY) << "the change was spread before a left";
+  Clean();
+  list_.FlushSpread();
+  EXPECT_FALSE(b->flags & SPRITE_DIRTY);
 }
 
 }  // namespace

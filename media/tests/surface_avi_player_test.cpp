@@ -177,6 +177,36 @@ TEST_F(AviPlayerTest, SeeksTakeEffectAndTheEndShowsTheLastFrame) {
   EXPECT_EQ(ShownFrame(), 0);
 }
 
+TEST_F(AviPlayerTest, A24Or32BitTargetOfTheStreamsSizeIsDecodedInPlace) {
+  const std::string video = MakeVideo(20, 10);
+  for (int depth : {24, 32}) {
+    SCOPED_TRACE(depth);
+    MakeTarget(kWidth, kHeight, depth);
+    ASSERT_EQ(player_->Open(video.c_str()), 0);
+    EXPECT_TRUE(player_->DecodesDirectly());
+    player_->SetState(CSurfaceAviPlayer::kForward);
+    player_->Update();
+    PlayFor(350, 50);
+    EXPECT_EQ(player_->GetCurrentFrame(), 3);
+    EXPECT_EQ(ShownFrame(), 2);
+  }
+}
+
+TEST_F(AviPlayerTest, ATargetMadeAgainSmallerAfterTheOpenIsNotWrittenPast) {
+  MakeTarget(kWidth, kHeight, 32);
+  ASSERT_EQ(player_->Open(MakeVideo(20, 10).c_str()), 0);
+  ASSERT_TRUE(player_->DecodesDirectly());
+  cSurfaceHandle* prototype = nullptr;
+  GetPrototypeSurface(&prototype, 32, 1, 0);
+  ASSERT_NE(target_.Create(kWidth / 2, kHeight / 2, prototype), nullptr);
+  target_.Clear(win::RGB(0, 0, 0));
+  player_->SetState(CSurfaceAviPlayer::kForward);
+  player_->Update();
+  PlayFor(350, 50);
+  EXPECT_EQ(player_->GetCurrentFrame(), 3);
+  EXPECT_EQ(ShownFrame(), -1);
+}
+
 TEST_F(AviPlayerTest, ATargetOfAnotherSizeOrDepthGetsTheFrameStretched) {
   struct Case {
     int width, height, depth;

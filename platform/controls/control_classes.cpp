@@ -1,7 +1,11 @@
 #include "platform/controls/control_classes.h"
 
 #include "platform/controls/button.h"
+#include "platform/controls/listbox.h"
+#include "platform/controls/progress.h"
+#include "platform/controls/scrollbar.h"
 #include "platform/controls/static_control.h"
+#include "platform/controls/trackbar.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/base/error_codes.h"
@@ -30,6 +34,10 @@ bool Register(const char* name, win::WNDPROC proc) {
 bool RegisterControlClasses() {
   bool all = Register("BUTTON", &ButtonProc);
   all = Register("STATIC", &StaticProc) && all;
+  all = RegisterScrollBarClass() && all;
+  all = RegisterListBoxClass() && all;
+  all = RegisterTrackbarClass() && all;
+  all = RegisterProgressClass() && all;
   return all;
 }
 

@@ -376,7 +376,12 @@ void UpdateMovie(Movie movie) {
   if (IsLiveMovie(movie)) movie->redraw = true;
 }
 
-void MoviesTask(Movie movie, long) {
+void MoviesTask(Movie movie, long maxMilliSecToUseForThisMovie) {
+  // No movie: every movie is serviced.
+  if (movie == nullptr) {
+    for (Movie m : LiveMovies()) MoviesTask(m, maxMilliSecToUseForThisMovie);
+    return SetMoviesError(noErr);
+  }
   if (!IsLiveMovie(movie)) return SetMoviesError(invalidMovie);
   SetMoviesError(noErr);
   CGrafPtr port = movie->port;

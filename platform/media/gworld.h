@@ -93,7 +93,8 @@ void SetMovieGWorld(Movie movie, CGrafPtr port, GDHandle device);
 void GetMovieGWorld(Movie movie, CGrafPtr* port, GDHandle* device);
 void SetMovieBox(Movie movie, const Rect* box);
 void GetMovieBox(Movie movie, Rect* box);
-// Draws the movie's current frame into its port when it changed since the last draw.
+// Draws the movie's current frame into its port when it changed since the last draw; with no
+// movie, does so for every movie.
 void MoviesTask(Movie movie, long maxMilliSecToUseForThisMovie);
 // Draws the frame again at the next MoviesTask.
 void UpdateMovie(Movie movie);

@@ -65,6 +65,11 @@ bool IsLiveMovie(Movie movie) {
   return State().live.count(movie) != 0;
 }
 
+std::vector<Movie> LiveMovies() {
+  std::lock_guard<std::mutex> hold(State().lock);
+  return std::vector<Movie>(State().live.begin(), State().live.end());
+}
+
 Movie AdoptMovie(std::unique_ptr<MovieRecord> movie) {
   Movie m = movie.release();
   m->base_ms = platform::NowMs();

@@ -164,6 +164,8 @@ void SetMoviesError(OSErr error);
 // Deep copy of the edit lists, time base at 0.
 std::unique_ptr<MovieRecord> CloneMovie(const MovieRecord& movie);
 bool IsLiveMovie(Movie movie);
+// Every movie alive now, in no particular order.
+std::vector<Movie> LiveMovies();
 // Registers a movie made inside the library (so that its handle is accepted).
 Movie AdoptMovie(std::unique_ptr<MovieRecord> movie);
 

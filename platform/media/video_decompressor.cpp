@@ -132,6 +132,44 @@ bool Decode(Decompressor& d, const std::uint8_t* data, std::size_t size, bool* g
   return r == 0 || r == AVERROR(EAGAIN);
 }
 
+// Pictures of 8-bit red, green and blue bytes into 24- or 32-bit rows (opaque): byte moves, far
+// quicker than the scaler's general path for the same result. The layouts are constants of each
+// instance, so the compiler can unroll and vectorise the row loop.
+template <int Step, int Red, int Blue, bool Alpha, int OutStep>
+void MovePackedRows(const AVFrame& frame, int width, int height, std::uint8_t* first_row, int stride) {
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* __restrict from = frame.data[0] + static_cast<std::ptrdiff_t>(frame.linesize[0]) * y;
+    std::uint8_t* __restrict to = first_row + static_cast<std::ptrdiff_t>(stride) * y;
+    if constexpr (Step == OutStep && Blue == 0) {
+      std::memcpy(to, from, static_cast<std::size_t>(width) * OutStep);
+    } else {
+      for (int x = 0; x < width; ++x) {
+        to[OutStep * x] = from[Step * x + Blue];
+        to[OutStep * x + 1] = from[Step * x + 1];
+        to[OutStep * x + 2] = from[Step * x + Red];
+        if constexpr (OutStep == 4) to[OutStep * x + 3] = Alpha ? from[Step * x + 3] : 0xFF;
+      }
+    }
+  }
+}
+
+template <int OutStep>
+bool MovePacked(const AVFrame& frame, int width, int height, std::uint8_t* first_row, int stride) {
+  switch (static_cast<AVPixelFormat>(frame.format)) {
+    case AV_PIX_FMT_BGR24: MovePackedRows<3, 2, 0, false, OutStep>(frame, width, height, first_row, stride); return true;
+    case AV_PIX_FMT_RGB24: MovePackedRows<3, 0, 2, false, OutStep>(frame, width, height, first_row, stride); return true;
+    case AV_PIX_FMT_BGRA: MovePackedRows<4, 2, 0, true, OutStep>(frame, width, height, first_row, stride); return true;
+    default: return false;
+  }
+}
+
+bool ConvertPackedRgb(const AVFrame& frame, OutputKind kind, int width, int height, std::uint8_t* first_row,
+                      int stride) {
+  if (kind == OutputKind::kBgr24) return MovePacked<3>(frame, width, height, first_row, stride);
+  if (kind == OutputKind::kBgra32) return MovePacked<4>(frame, width, height, first_row, stride);
+  return false;
+}
+
 bool Convert(Decompressor& d, const win::BITMAPINFOHEADER* out, void* bits) {
   const OutputKind kind = KindOf(out);
   const int pitch = ((d.width * BitsOf(kind) + 31) / 32) * 4;
@@ -147,6 +185,7 @@ bool Convert(Decompressor& d, const win::BITMAPINFOHEADER* out, void* bits) {
     }
     return true;
   }
+  if (ConvertPackedRgb(*d.frame, kind, d.width, d.height, first_row, stride)) return true;
   d.scaler = sws_getCachedContext(d.scaler, d.width, d.height, static_cast<AVPixelFormat>(d.frame->format), d.width,
                                   d.height, PixelFormatOf(kind), SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!d.scaler) return false;

@@ -1,4 +1,5 @@
 #include "platform/window/desktop_frame.h"
+#include "platform/window/notify_icons.h"
 
 #include <algorithm>
 #include <atomic>
@@ -106,6 +107,7 @@ win::HBITMAP ComposeDesktopLocked() {
     }
     gdi::DestroyLayerDC(source);
   }
+  tray::PaintArea(target, mode.width, mode.height);
   gdi::DestroyLayerDC(target);
   return s.frame;
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/gdi/display_modes.h"
 #include "platform/gdi/regions.h"
 #include "platform/window/activation.h"
 #include "platform/window/send_message.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/notify_icons.h"
 #include "platform/window/window.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_rects.h"
@@ -126,6 +128,12 @@ win::UINT ButtonMessage(MouseButton button, bool down) {
   }
 }
 
+// Input over the notification area goes to the icon under it.
+bool DeliverToTray(int x, int y, win::UINT message) {
+  const gdi::DisplayMode mode = gdi::ScreenFormat();
+  return tray::DeliverDesktopMouse(x, y, mode.width, mode.height, message);
+}
+
 }  // namespace
 
 win::HWND WindowFromDesktopPoint(int x, int y) {
@@ -146,6 +154,7 @@ bool InjectDesktopMouseMove(int x, int y) {
   }
   win::POINT client{};
   if (win::HWND holder = CaptureHolder(&client)) return InjectMouseMove(holder, client.x, client.y);
+  if (DeliverToTray(x, y, win::WM_MOUSEMOVE)) return true;
   const Target t = RouteAt(x, y);
   if (!Delivers(t)) return false;
   win::SendMessage(t.hwnd, win::WM_SETCURSOR, reinterpret_cast<win::WPARAM>(t.hwnd),
@@ -159,6 +168,10 @@ bool InjectDesktopMouseButton(MouseButton button, bool down) {
   win::POINT client{};
   if (win::HWND holder = CaptureHolder(&client)) return InjectMouseButton(holder, button, down, client.x, client.y);
   const win::POINT at = DesktopCursor();
+  if (DeliverToTray(at.x, at.y, ButtonMessage(button, down))) {
+    NoteMouseButton(button, down);
+    return true;
+  }
   const Target t = RouteAt(at.x, at.y);
   if (!Delivers(t)) {
     NoteMouseButton(button, down);

@@ -1,4 +1,5 @@
 #include "platform/window/headless_desktop.h"
+#include "platform/window/notify_icons.h"
 
 #include <algorithm>
 #include <iterator>
@@ -23,6 +24,7 @@ void Collect(const WindowRecord* parent, std::vector<win::HWND>& out) {
 }  // namespace
 
 void ResetDesktop(int width, int height, int bits_per_pixel) {
+  tray::Reset();
   {
     KernelLock lock(KernelMutex());
     State& s = TheState();

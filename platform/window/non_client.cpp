@@ -14,6 +14,7 @@
 #include "platform/window/cursor_icon.h"
 #include "platform/window/device_context.h"
 #include "platform/window/menu_bar.h"
+#include "platform/window/scroll_bars.h"
 #include "platform/window/send_message.h"
 #include "platform/window/system_metrics.h"
 #include "platform/window/window_messages.h"
@@ -389,8 +390,8 @@ void PaintFrame(win::HWND hwnd, bool active) {
     e = Inset(e, l.client_edge);
   }
   if (l.static_edge) win::DrawEdge(dc, &e, win::BDR_SUNKENOUTER, win::BF_RECT);
-  Fill(dc, l.vscroll, win::COLOR_SCROLLBAR);
-  Fill(dc, l.hscroll, win::COLOR_SCROLLBAR);
+  if (!Empty(l.vscroll)) platform::scroll::PaintFrameBar(hwnd, dc, l.vscroll, win::SB_VERT);
+  if (!Empty(l.hscroll)) platform::scroll::PaintFrameBar(hwnd, dc, l.hscroll, win::SB_HORZ);
   Fill(dc, l.size_box, win::COLOR_3DFACE);
   win::ReleaseDC(hwnd, dc);
 }

@@ -9,6 +9,7 @@
 #include "platform/window/menu_bar.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/non_client.h"
+#include "platform/window/scroll_bars.h"
 #include "platform/window/send_message.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
@@ -219,6 +220,8 @@ LRESULT OnNcMouse(HWND hwnd, UINT message, WPARAM hit_code, LPARAM screen) {
         case HTCAPTION: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, screen); break;
         case HTSYSMENU: SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, screen); break;
         case HTMENU: TrackMenuBarFromMouse(hwnd, at); break;
+        case HTHSCROLL: platform::scroll::TrackFrameBar(hwnd, SB_HORZ, at); break;
+        case HTVSCROLL: platform::scroll::TrackFrameBar(hwnd, SB_VERT, at); break;
         case HTCLOSE:
         case HTMINBUTTON:
         case HTMAXBUTTON: {
@@ -238,6 +241,9 @@ LRESULT OnNcMouse(HWND hwnd, UINT message, WPARAM hit_code, LPARAM screen) {
         SendMessage(hwnd, WM_SYSCOMMAND, (f.style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE, screen);
       } else if (hit == HTSYSMENU && CloseAllowed(hwnd, f)) {
         SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, screen);
+      } else if (hit == HTHSCROLL || hit == HTVSCROLL) {
+        // A second press on a bar acts as a press of its own.
+        platform::scroll::TrackFrameBar(hwnd, hit == HTVSCROLL ? SB_VERT : SB_HORZ, at);
       }
       return 0;
     case WM_NCRBUTTONUP:

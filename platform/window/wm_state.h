@@ -81,6 +81,7 @@ struct WindowRecord {
   win::HICON big_icon = nullptr;    // WM_SETICON
   win::HICON small_icon = nullptr;
   win::HRGN region = nullptr;       // SetWindowRgn, window coordinates; null: the rectangle
+  std::shared_ptr<void> scroll_bars;  // the frame bars' and the SCROLLBAR control's state (scroll_bars.cpp)
 
   bool IsDesktop() const { return parent == nullptr; }
   bool IsTopLevel() const { return parent && parent->IsDesktop(); }

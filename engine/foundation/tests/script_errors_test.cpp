@@ -25,7 +25,7 @@ TEST(ScriptErrors, ListedCodesHaveANameAndAMeaning) {
 }
 
 TEST(ScriptErrors, UnlistedCodesHaveNeither) {
-  for (std::int32_t code : {2, 34, 135, -1, static_cast<std::int32_t>(0x80000005u)}) {
+  for (std::int32_t code : {2, 49, 135, -1, static_cast<std::int32_t>(0x80000005u)}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(ScriptError::NameOf(code), nullptr);
     EXPECT_EQ(ScriptError::MeaningOf(code), nullptr);

@@ -294,3 +294,161 @@ TEST_F(FillStyleTest, FloodFillMasksTheColourToTheDepth) {
 }
 
 }  // namespace
+
+// A 24-bit surface draws brush rectangles through the device context's inside-frame rectangle
+// into a mask; a 32-bit one copies the brush over the frame ring and the interior directly where
+// the ring is square (pens up to 3 pixels; wider pens round its outer corners). Both must give the
+// same pixels for every pen width, clip, draw type and brush.
+class BrushRectangles : public GraphicsTest {};
+
+TEST_F(BrushRectangles, DirectPartsMatchTheMask) {
+  cSurfaceHandle* wide = nullptr;
+  cSurfaceHandle* deep = nullptr;
+  GetPrototypeSurface(&wide, 24, 2, 0);
+  GetPrototypeSurface(&deep, 32, 2, 0);
+  ASSERT_NE(wide, nullptr);
+  ASSERT_NE(deep, nullptr);
+  cSolidFill solid(0x3366CC), frame(0xCC3300);
+  cGradientFill across(0x102030, 0xF0E0D0, 0, 0, 0), down(0x0000FF, 0x00FF00, 1, 0, 0);
+  struct Brushes {
+    cFillStyle* fill;
+    cFillStyle* pen;
+  } brushes[] = {{&solid, &frame}, {&across, &down}, {&down, &solid}};
+  const int types[][2] = {{DRAW_COPY, 0},      {DRAW_BLEND, 64}, {DRAW_ADD, 0},     {DRAW_XOR, 0},
+                          {DRAW_INVERT, 0},    {DRAW_OR, 0},     {DRAW_AND, 0},     {DRAW_MASK_OUT, 0},
+                          {DRAW_BLEND_KEYED, 0x3366CC}};
+  std::uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+  };
+  for (int round = 0; round < 400; ++round) {
+    const int x1 = next(40) - 8, y1 = next(30) - 6, x2 = next(40) - 8, y2 = next(30) - 6;
+    const int penWidth = next(4) == 0 ? 0 : 1 + next(9);  // 4 and up take the mask on both
+    const int filled = next(5) != 0 ? 1 : 0;
+    const Brushes& b = brushes[next(3)];
+    const int* type = types[next(9)];
+    const bool clip = next(3) == 0;
+    SCOPED_TRACE(::testing::Message() << "round " << round << ": (" << x1 << "," << y1 << ")-(" << x2 << "," << y2
+                                      << ") pen " << penWidth << " filled " << filled << " type " << type[0]);
+    cSurfaceHandle reference, direct;
+    reference.Create(32, 24, wide);
+    direct.Create(32, 24, deep);
+    for (cSurfaceHandle* s : {&reference, &direct}) {
+      for (int y = 0; y < 24; ++y) s->FillRect(0, y, 32, 1, 0x101010u * static_cast<win::COLORREF>(y % 9));
+      if (clip) s->SetClipRect(3, 2, 20, 15);
+    }
+    EXPECT_EQ(direct.DrawRectangleBrush(x1, y1, x2, y2, b.fill, penWidth, b.pen, 0, 0, type[0],
+                                        static_cast<std::uint32_t>(type[1]), filled),
+              reference.DrawRectangleBrush(x1, y1, x2, y2, b.fill, penWidth, b.pen, 0, 0, type[0],
+                                           static_cast<std::uint32_t>(type[1]), filled));
+    int differing = 0;
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        win::COLORREF r = 0, d = 0;
+        reference.GetPixel(x, y, &r);
+        direct.GetPixel(x, y, &d);
+        if ((r & 0xFFFFFF) != (d & 0xFFFFFF) && differing++ == 0) {
+          ADD_FAILURE() << "first difference at " << x << "," << y << ": " << std::hex << (r & 0xFFFFFF) << " "
+                        << (d & 0xFFFFFF);
+        }
+      }
+    }
+    if (differing != 0) break;
+  }
+}
+
+
+// Gradients across a surface are painted as one row stretched down; gradients down it band by
+// band. The two directions are the same rule turned a quarter, so an across gradient on a w x h
+// surface must be the down gradient of the h x w surface turned back, origin, clip and all.
+TEST_F(FillStyleTest, AGradientAcrossIsTheGradientDownTurned) {
+  struct Case {
+    int w, h, originX, originY, clipLeft, clipTop, clipWidth, clipHeight, bpp;
+  } cases[] = {{64, 9, 0, 0, 0, 0, 64, 9, 32},   {64, 9, 17, 3, 0, 0, 64, 9, 32}, {300, 5, -40, 0, 0, 0, 300, 5, 32},
+               {50, 7, 0, 0, 10, 2, 25, 3, 32},  {40, 6, 5, 0, 0, 0, 40, 6, 24},  {33, 4, 0, 0, 30, 0, 20, 4, 24}};
+  cGradientFill across(0x102030, 0xF0E0D0, 0, 0, 0), down(0x102030, 0xF0E0D0, 1, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " origin " << c.originX << " bpp " << c.bpp);
+    cSurfaceHandle* prototype = nullptr;
+    GetPrototypeSurface(&prototype, c.bpp, 2, 0);
+    cSurfaceHandle wide, tall;
+    wide.Create(c.w, c.h, prototype);
+    tall.Create(c.h, c.w, prototype);
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const win::COLORREF before = static_cast<win::COLORREF>(0x010203 * ((x * 7 + y * 3) % 50));
+        wide.FillRect(x, y, 1, 1, before);
+        tall.FillRect(y, x, 1, 1, before);
+      }
+    }
+    wide.SetClipRect(c.clipLeft, c.clipTop, c.clipWidth, c.clipHeight);
+    tall.SetClipRect(c.clipTop, c.clipLeft, c.clipHeight, c.clipWidth);
+    across.SetOrigin(c.originX, c.originY);
+    down.SetOrigin(c.originY, c.originX);
+    ASSERT_EQ(across.FillSurface(&wide, c.w, c.h, 1), 1);
+    ASSERT_EQ(down.FillSurface(&tall, c.h, c.w, 1), 1);
+    int differing = 0;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        win::COLORREF a = 0, b = 0;
+        wide.GetPixel(x, y, &a);
+        tall.GetPixel(y, x, &b);
+        if ((a & 0xFFFFFF) != (b & 0xFFFFFF) && differing++ == 0)
+          ADD_FAILURE() << "first difference at " << x << "," << y << std::hex << ": " << a << " " << b;
+      }
+    }
+  }
+}
+
+// The flood fill of 32-bit memory surfaces reads and writes the stored words; other depths go
+// pixel by pixel through the surface. A 24-bit surface holds the same colours, so both must fill
+// the same pixels, clip rectangle and tolerance included.
+TEST_F(FillStyleTest, FloodFillOnStoredWordsMatchesThePixelByPixelFill) {
+  cSurfaceHandle* deep = nullptr;
+  cSurfaceHandle* wide = nullptr;
+  GetPrototypeSurface(&deep, 32, 2, 0);
+  GetPrototypeSurface(&wide, 24, 2, 0);
+  std::uint32_t seed = 99;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+  };
+  for (int round = 0; round < 60; ++round) {
+    cSurfaceHandle direct, reference;
+    direct.Create(30, 20, deep);
+    reference.Create(30, 20, wide);
+    // Blobs of three close colours and walls of a far one.
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 30; ++x) {
+        const int k = next(10);
+        const win::COLORREF c = k < 2 ? 0x808080 : k < 5 ? 0x202020 : k < 8 ? 0x222224 : 0x242022;
+        direct.FillRect(x, y, 1, 1, c);
+        reference.FillRect(x, y, 1, 1, c);
+      }
+    }
+    const bool clip = next(2) == 0;
+    if (clip) {
+      direct.SetClipRect(4, 3, 18, 12);
+      reference.SetClipRect(4, 3, 18, 12);
+    }
+    const int sx = next(30), sy = next(20), tolerance = next(3) * 3;
+    SCOPED_TRACE(::testing::Message() << "round " << round << " seed " << sx << "," << sy << " tolerance "
+                                      << tolerance << (clip ? " clipped" : ""));
+    EXPECT_EQ(direct.FloodFill(sx, sy, 0x0000F0, 0, tolerance, 1, DRAW_COPY, 0),
+              reference.FloodFill(sx, sy, 0x0000F0, 0, tolerance, 1, DRAW_COPY, 0));
+    direct.SetClipRect(0, 0, 30, 20);
+    reference.SetClipRect(0, 0, 30, 20);
+    int differing = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 30; ++x) {
+        win::COLORREF a = 0, b = 0;
+        direct.GetPixel(x, y, &a);
+        reference.GetPixel(x, y, &b);
+        if ((a & 0xFFFFFF) != (b & 0xFFFFFF) && differing++ == 0)
+          ADD_FAILURE() << "first difference at " << x << "," << y << std::hex << ": " << a << " " << b;
+      }
+    }
+    if (differing != 0) break;
+  }
+}

@@ -165,6 +165,30 @@ TEST_F(GWorldTest, AControllerScalesTheMovieToItsBounds) {
   EXPECT_EQ(current, nullptr) << "a disposed GWorld is no longer current";
 }
 
+// MoviesTask without a movie services every movie: two movies in two GWorlds both show their
+// frames, each at its own time.
+TEST_F(GWorldTest, TaskWithoutAMovieServicesEveryMovie) {
+  const Format& f = kFormats[4];
+  GWorldPtr first = Make(f, nullptr);
+  GWorldPtr second = Make(f, nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  Movie other = movie_test::OpenMovie(path_);
+  ASSERT_NE(other, nullptr);
+  SetMovieGWorld(movie_, first, GetGWorldDevice(first));
+  SetMovieGWorld(other, second, GetGWorldDevice(second));
+  SetMovieTimeValue(movie_, 3 * 60);
+  SetMovieTimeValue(other, 12 * 60);
+  MoviesTask(nullptr, 0);
+  EXPECT_EQ(GetMoviesError(), noErr);
+  ExpectFrame(f, first, 3);
+  ExpectFrame(f, second, 12);
+  DisposeMovie(other);
+  SetMovieGWorld(movie_, nullptr, nullptr);
+  DisposeGWorld(first);
+  DisposeGWorld(second);
+}
+
 TEST(GWorldErrors, RefusesBadFormatsAndSizes) {
   GWorldPtr world = reinterpret_cast<GWorldPtr>(1);
   const Rect bounds{0, 0, 10, 10};

@@ -86,10 +86,12 @@ int WaitFor(pid_t pid, int timeout_ms, const std::function<void()>& idle = {}) {
   }
 }
 
+// The wait only guards against a hung tool: an instrumented build on a busy machine may take many
+// seconds to pack a saver.
 int RunTool(const std::vector<std::string>& args, SdlDisplay* display = nullptr, const std::string& out = "") {
   const pid_t pid = Spawn(args, out);
   if (pid < 0) return -2;
-  return WaitFor(pid, 10000, [display] {
+  return WaitFor(pid, 60000, [display] {
     if (display) display->Pump();
   });
 }

@@ -1,0 +1,33 @@
+// Saving and exporting movies, the movie-file preview dialog and the list of video effects.
+//
+// This player has no movie encoders and no effect engine yet: FlattenMovieData and
+// ConvertMovieToFile answer featureUnsupported without writing anything, the preview dialog
+// answers as cancelled, and QTGetEffectsList answers featureUnsupported. Callers take these as the
+// "not available" answers they already handle.
+#pragma once
+
+#include "platform/media/atom_container.h"
+#include "platform/media/movie_engine.h"
+
+namespace qt {
+
+inline constexpr long flattenAddMovieToDataFork = 1;
+inline constexpr long createMovieFileDeleteCurFile = 0x80000000L;
+
+// A new movie read from the written file (the caller disposes it), or null (GetMoviesError).
+Movie FlattenMovieData(Movie movie, long movieFlattenFlags, const FSSpec* file, OSType creator, std::int16_t scriptTag,
+                       long createMovieFileFlags);
+OSErr ConvertMovieToFile(Movie movie, Track onlyTrack, const FSSpec* outputFile, OSType fileType, OSType creator,
+                         std::int16_t scriptTag, std::int16_t* resId, long flags, void* userComp);
+
+struct StandardFileReply {
+  Boolean sfGood;
+  Boolean sfReplacing;
+  OSType sfType;
+  FSSpec sfFile;
+};
+void StandardGetFilePreview(void* fileFilter, std::int16_t numTypes, const OSType* typeList, StandardFileReply* reply);
+
+OSErr QTGetEffectsList(QTAtomContainer* list, long minSources, long maxSources, long getOptions);
+
+}  // namespace qt
