@@ -8,6 +8,7 @@
 #include "graphics/surface/gdi_helpers.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
+#include "gui/menu_class.h"
 #include "platform/window/window_text.h"
 #include "platform/window/capture.h"
 #include "platform/window/cursor_icon.h"
@@ -190,7 +191,8 @@ win::HWND CIChildWindow::CreateControlWindow(const char* className, CIBaseClassI
   win::HWND parentHandle = m_hostWindow;
   if (parentHandle == nullptr && m_parent != nullptr) parentHandle = m_parent->GetWindowHandle();
   if ((createFlags & kCreateKeepChild) == 0 || parentHandle == nullptr) m_style &= ~win::WS_CHILD;
-  (void)menuOwner;  // menu bars come with the Menu class
+  auto* menu = dynamic_cast<CIMenu*>(menuOwner);
+  win::HMENU menuHandle = menu != nullptr ? menu->GetHandle() : nullptr;
   if (m_optionWord & kOptionHidden) {
     m_style &= ~win::WS_VISIBLE;
   } else {
@@ -204,13 +206,15 @@ win::HWND CIChildWindow::CreateControlWindow(const char* className, CIBaseClassI
     const std::int32_t y = m_y == MISSING_INT ? 0 : m_y;
     m_window = win::CreateWindowEx(m_extendedStyle, className, m_text != nullptr ? m_text : "",
                                    m_style & ~win::WS_VISIBLE, x, y, m_width + m_frameLeft + m_frameRight,
-                                   m_height + m_frameTop + m_frameBottom, parentHandle, nullptr, nullptr, object);
+                                   m_height + m_frameTop + m_frameBottom, parentHandle, menuHandle, nullptr, object);
     CIFontContainer::SetFont(GetGuiFont(m_run));
     if (m_window != nullptr && GetFont() != nullptr)
       win::SendMessage(m_window, kSetFont, reinterpret_cast<win::WPARAM>(GetFont()->GetHandle()), 1);
   }
-  // An adopted handle (a Window's own scroll bar) is the Window's to show.
-  if (m_window != nullptr && existing == nullptr && (m_style & win::WS_VISIBLE)) {
+  // A handle adopted from the parent itself (a Window's own scroll bar) is the Window's to show;
+  // other adopted handles (a movie window) are shown as made ones are.
+  const bool parentsOwn = existing != nullptr && existing == parentHandle;
+  if (m_window != nullptr && !parentsOwn && (m_style & win::WS_VISIBLE)) {
     m_showFlags[win::SW_SHOW] = 1;
     m_showFlags[win::SW_HIDE] = 0;
     m_showPending = 1;

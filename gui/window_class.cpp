@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <utility>
 
 #include "engine/compiler/class_ids.h"
 #include "engine/foundation/script_error.h"
@@ -36,6 +37,7 @@
 #include "platform/window/cursor_position.h"
 #include "platform/window/device_context.h"
 #include "platform/window/menu.h"
+#include "gui/menu_class.h"
 #include "platform/window/painting.h"
 #include "platform/window/send_message.h"
 #include "platform/window/system_metrics.h"
@@ -165,7 +167,11 @@ void CIWindow::Construct() {
   ParseWindowArguments(0x8000FFFFu, extras, 0, 100);
   std::int32_t colour = MISSING_INT, depth = MISSING_INT, numbers = 0;
   for (CValue** e = extras; *e != nullptr; ++e) {
-    if ((*e)->GetKind() == ValueKind::Object) continue;  // menus come with the Menu class
+    if ((*e)->GetKind() == ValueKind::Object) {
+      if (auto* menu = dynamic_cast<CIMenu*>((*e)->GetObject()); menu != nullptr && !menu->IsAttached())
+        m_menuToAttach = menu;
+      continue;
+    }
     if (!IsNumber(*e)) continue;
     if (numbers == 0) colour = (*e)->GetInt();
     if (numbers == 1) depth = (*e)->GetInt();
@@ -252,11 +258,16 @@ void CIWindow::CreateFrame(std::int32_t depth, std::int32_t colour, win::HWND ho
       m_style &= ~kPopup;
       m_style |= kChildClip;
     }
-    ComputeFrameExtras(false);
+    ComputeFrameExtras(m_menuToAttach != nullptr);
   }
   const std::uint32_t createFlags = (m_optionWord & kTypeFakeChild) ? kCreateSetProperty : (kCreateKeepChild | kCreateSetProperty);
-  if (CreateControlWindow(kMainWindowClassName, nullptr, this, nullptr, createFlags) == nullptr)
+  CIMenu* menu = std::exchange(m_menuToAttach, nullptr);
+  if (CreateControlWindow(kMainWindowClassName, menu, this, nullptr, createFlags) == nullptr)
     m_run.RaiseError(ScriptError::WINDOW_NOT_CREATED);
+  if (menu != nullptr && win::GetMenu(m_window) == menu->GetHandle()) {
+    menu->AttachTo(this);
+    CMenuContainer::AttachMenu(menu);
+  }
   if (runHosted && m_parent == nullptr) record->scriptMainWindow = m_window;
   if (host != nullptr) {
     win::RECT client{};
@@ -437,6 +448,27 @@ void CIWindow::FocusPreviousTabStop(CIChildWindow* control) {
 
 void CIWindow::RedrawMenuBar() {
   if (m_window != nullptr) win::DrawMenuBar(m_window);
+}
+
+std::int32_t CIWindow::AttachMenu(CIMenu* menu) {
+  if (m_attachedMenu != nullptr && m_attachedMenu != menu) DetachMenu(m_attachedMenu);
+  CMenuContainer::AttachMenu(menu);
+  if (m_window != nullptr && menu != nullptr) win::SetMenu(m_window, menu->GetHandle());
+  return 1;
+}
+
+void CIWindow::DetachMenu(CIMenu* menu) {
+  if (menu == nullptr || menu != m_attachedMenu) {
+    CMenuContainer::DetachMenu(menu);
+    return;
+  }
+  const win::HMENU old = menu->GetHandle();
+  if (m_window != nullptr) {
+    win::SetMenu(m_window, nullptr);
+    win::DrawMenuBar(m_window);
+  }
+  CMenuContainer::DetachMenu(menu);
+  if (old != nullptr && old != menu->GetHandle()) win::DestroyMenu(old);
 }
 
 void CIWindow::EndModal() {
@@ -798,6 +830,15 @@ void CIWindow::SetShapeMember() {
 
 void CIWindow::Destroy() {
   if (m_run.GetCurrentWindow() == this) m_run.SetCurrentWindow(nullptr);
+  if (m_attachedMenu != nullptr) {
+    // In the run's teardown the window takes the bar's handle with it.
+    if (m_run.IsTearingDown()) {
+      m_attachedMenu->ForgetParent();
+      m_attachedMenu = nullptr;
+    } else {
+      DetachMenu(m_attachedMenu);
+    }
+  }
   if (m_window != nullptr) {
     InterpreterThreadRecord* record = m_run.GetThreadRecord();
     if (record != nullptr && record->scriptMainWindow == m_window) record->scriptMainWindow = nullptr;

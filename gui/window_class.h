@@ -11,6 +11,7 @@
 
 #include "graphics/surface_owner.h"
 #include "gui/child_window.h"
+#include "gui/menu_container.h"
 
 class CISurface;
 
@@ -33,7 +34,7 @@ inline constexpr std::int32_t RIGHTBUTTON = static_cast<std::int32_t>(0x89AF0003
 // The name of the window class of every script Window.
 inline constexpr const char* kMainWindowClassName = "3DKMainClass";
 
-class CIWindow final : public CIChildWindow, public CISurfaceOwner {
+class CIWindow final : public CIChildWindow, public CISurfaceOwner, public CMenuContainer {
  public:
   CIWindow(CInterpretor& interpreter, const ClassDescriptor* descriptor);
   ~CIWindow() override;
@@ -46,6 +47,12 @@ class CIWindow final : public CIChildWindow, public CISurfaceOwner {
   void ApplyColor(win::COLORREF colour) override;
   void ApplyBackColor(win::COLORREF colour) override;
   void ApplyFont(CIFont* font) override;
+
+  // CMenuContainer: the menu bar. Attaching installs the menu's handle (a menu bar attached
+  // before takes its leave first); detaching takes the bar off, and the menu's old handle,
+  // which SetMenu(null) leaves, is destroyed once the menu has rebuilt its own.
+  std::int32_t AttachMenu(CIMenu* menu) override;
+  void DetachMenu(CIMenu* menu) override;
 
   // CISurfaceOwner.
   win::HWND GetOwnerWindowHandle() override { return m_window; }
@@ -123,6 +130,7 @@ class CIWindow final : public CIChildWindow, public CISurfaceOwner {
   std::uint32_t m_minWidth = 0, m_minHeight = 0, m_maxWidth = 0xFFFFFFFFu, m_maxHeight = 0xFFFFFFFFu;
   std::vector<CIChildWindow*> m_children;
   CISurface* m_surface = nullptr;
+  CIMenu* m_menuToAttach = nullptr;  // while the Window is being made
 
  public:
   // Event handlers, in the order of the Window's event members.

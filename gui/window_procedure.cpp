@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/interpreter/interpreter.h"
+#include "gui/menu_class.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "graphics/surface/gdi_helpers.h"
 #include "graphics/surface_class.h"
@@ -301,7 +302,8 @@ win::LRESULT CIWindow::HandleMessage(win::HWND window, win::UINT message, win::W
       OnInputChar(static_cast<std::uint32_t>(wparam));
       break;
     case win::WM_COMMAND:
-      break;  // the menu command dispatch comes with the Menu class
+      if (DispatchMenuCommand(m_run, wparam, lparam)) return 0;
+      break;
     case win::WM_SYSCOMMAND: {
       const win::WPARAM code = wparam & 0xFFF0;
       if (code == win::SC_MINIMIZE) PostSimple(m_onMinimize);

@@ -7,12 +7,15 @@
 #include "graphics/point_array_class.h"
 #include "graphics/sprite_class.h"
 #include "graphics/surface_class.h"
+#include "gui/edit_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/list_box_class.h"
 #include "gui/progress_bar_class.h"
 #include "gui/scroll_bar_class.h"
 #include "gui/slider_class.h"
 #include "gui/tray_icon_class.h"
+#include "gui/menu_class.h"
+#include "gui/message_box_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -54,5 +57,8 @@ void RegisterPlayerClasses() {
   RegisterProgressBarClass();
   RegisterTrayIconClass();
   RegisterQTimeClass();
+  RegisterEditClass();
+  RegisterMessageBoxClass();
+  RegisterMenuClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -86,6 +86,8 @@
   X(128, NOT_CALLABLE, "the called name is not a function") \
   X(129, QUIET_END, "the run ends without a message") \
   X(130, ARRAY_OPERAND, "an array as an operand") \
+  X(131, MENU_ATTACHED, "the menu is attached to a Window or a menu already") \
+  X(132, MENU_INSIDE_ITSELF, "a menu inserted into itself or into a menu below it") \
   X(133, DELETE_INTERPRETER, "Delete of the interpreter itself") \
   X(134, NO_BANK, "no such bank")
 

@@ -175,5 +175,5 @@ void CInterpretor::RunHousekeeping() {
     RefreshAll();
     m_lastRefresh = now;
   }
-  if (m_handlerNesting == 0 && m_oldestEvent != 0) RunPendingEvent();
+  if (m_handlerNesting == 0 && m_modalLoops == 0 && m_oldestEvent != 0) RunPendingEvent();
 }

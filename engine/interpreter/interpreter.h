@@ -180,6 +180,11 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t GetEventsEnabled() const { return m_eventsEnabled; }
   void SetEventsEnabled(std::int32_t enabled) { m_eventsEnabled = enabled; }
   std::int32_t GetHandlerNesting() const { return m_handlerNesting; }
+  // The modal loops (message boxes, dialogs, popup menus) running on this thread: while one
+  // runs, housekeeping refreshes and animates but runs no script event; they run after it.
+  void EnterModalLoop() { ++m_modalLoops; }
+  void LeaveModalLoop() { --m_modalLoops; }
+  std::int32_t GetModalLoopDepth() const { return m_modalLoops; }
 
   // Refresh ---------------------------------------------------------------------------------------------------
   void RefreshAll();
@@ -473,6 +478,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t m_collectionThreshold = 1000;
   std::int32_t m_creations = 0;
   std::int32_t m_housekeepingCountdown = 0;
+  std::int32_t m_modalLoops = 0;
   std::int32_t m_housekeepingInterval = 10;
   // Housekeeping passes left that need not read the clock (see HousekeepingPass).
   static constexpr std::int32_t UNTIMED_PASS_COUNT = 3;
@@ -571,4 +577,16 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   const CTokenInfos* m_lastProgram = nullptr;
   std::size_t m_nativeStackBudget = 4u << 20;
   std::uintptr_t m_nativeStackLimit = 0;          // lowest frame address a nested call may reach
+};
+
+// Marks a modal loop for its lifetime (CInterpretor::EnterModalLoop).
+class ModalLoopScope {
+ public:
+  explicit ModalLoopScope(CInterpretor& interpreter) : m_interpreter(interpreter) { m_interpreter.EnterModalLoop(); }
+  ~ModalLoopScope() { m_interpreter.LeaveModalLoop(); }
+  ModalLoopScope(const ModalLoopScope&) = delete;
+  ModalLoopScope& operator=(const ModalLoopScope&) = delete;
+
+ private:
+  CInterpretor& m_interpreter;
 };

@@ -10,13 +10,10 @@ namespace {
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kButtonNames, kClassButton, "Button");
-NAME_ONLY(kEditNames, kClassEdit, "Edit");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kRadioButtonNames, kClassRadioButton, "RadioButton");
 NAME_ONLY(kCheckBoxNames, kClassCheckBox, "CheckBox");
-NAME_ONLY(kMessageBoxNames, kClassMessageBox, "MessageBox");
-NAME_ONLY(kMenuNames, kClassMenu, "Menu");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kGroupBoxNames, kClassGroupBox, "GroupBox");
@@ -46,7 +43,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kSoundMembers,        // 13
     kMusicMembers,        // 14
     kButtonNames,         // 15
-    kEditNames,           // 16
+    kEditMembers,         // 16
     kComboBoxNames,       // 17
     kSelectorNames,       // 18
     kListBoxMembers,      // 19
@@ -65,8 +62,8 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kVyxSocketMembers,    // 32
     kVyxStatsMembers,     // 33
     kScrollBarMembers,    // 34
-    kMessageBoxNames,     // 35
-    kMenuNames,           // 36
+    kMessageBoxMembers,   // 35
+    kMenuMembers,         // 36
     kTimerMembers,          // 37
     kGameInputNames,      // 38
     kSystemMembers,       // 39

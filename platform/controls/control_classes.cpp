@@ -4,6 +4,7 @@
 #include "platform/controls/listbox.h"
 #include "platform/controls/progress.h"
 #include "platform/controls/scrollbar.h"
+#include "platform/controls/edit_messages.h"
 #include "platform/controls/static_control.h"
 #include "platform/controls/trackbar.h"
 #include "platform/gdi/device_context.h"
@@ -38,6 +39,7 @@ bool RegisterControlClasses() {
   all = RegisterListBoxClass() && all;
   all = RegisterTrackbarClass() && all;
   all = RegisterProgressClass() && all;
+  all = RegisterEditClass() && all;
   return all;
 }
 

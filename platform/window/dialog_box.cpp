@@ -4,11 +4,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/base/error_codes.h"
 #include "platform/base/last_error.h"
 #include "platform/window/def_window_proc.h"
+#include "platform/window/activation.h"
 #include "platform/window/dispatch.h"
+#include "platform/window/key_state.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/send_message.h"
 #include "platform/window/window.h"
@@ -115,6 +119,7 @@ INT_PTR DialogBoxParam(HINSTANCE instance, const CHAR* template_name, HWND paren
       break;
     }
     if (got < 0) break;
+    if (IsDialogMessage(dialog, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
@@ -134,6 +139,85 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   state->ended = true;
   // Wakes the modal loop when it sleeps in GetMessage.
   PostMessage(dialog, WM_NULL, 0, 0);
+  return TRUE;
+}
+
+namespace {
+
+bool Inside(HWND dialog, HWND window) {
+  for (HWND w = window != nullptr ? GetParent(window) : nullptr; w != nullptr; w = GetParent(w))
+    if (w == dialog) return true;
+  return false;
+}
+
+bool IsTabStop(HWND control) {
+  const DWORD style = static_cast<DWORD>(GetWindowLong(control, GWL_STYLE));
+  return (style & WS_TABSTOP) != 0 && (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0;
+}
+
+// The dialog's direct child that holds the window, or null.
+HWND ControlOf(HWND dialog, HWND window) {
+  while (window != nullptr && GetParent(window) != dialog) window = GetParent(window);
+  return window;
+}
+
+void StepFocus(HWND dialog, HWND from, bool backwards) {
+  std::vector<HWND> stops;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsTabStop(c)) stops.push_back(c);
+  if (stops.empty()) return;
+  std::size_t at = stops.size();
+  for (std::size_t i = 0; i < stops.size(); ++i)
+    if (stops[i] == from) at = i;
+  std::size_t next;
+  if (at == stops.size()) {
+    next = backwards ? stops.size() - 1 : 0;
+  } else {
+    next = backwards ? (at + stops.size() - 1) % stops.size() : (at + 1) % stops.size();
+  }
+  SetFocus(stops[next]);
+}
+
+}  // namespace
+
+BOOL IsDialogMessage(HWND dialog, MSG* msg) {
+  if (msg == nullptr || dialog == nullptr || msg->hwnd == nullptr) return FALSE;
+  if (msg->hwnd != dialog && !Inside(dialog, msg->hwnd)) return FALSE;
+  const bool keyDown = msg->message == WM_KEYDOWN;
+  const bool keyChar = msg->message == WM_CHAR;
+  if (!keyDown && !keyChar) return FALSE;
+  const WPARAM key = msg->wParam;
+  const bool tab = keyDown ? key == VK_TAB : key == '\t';
+  const bool enter = keyDown ? key == VK_RETURN : key == '\r';
+  const bool escape = keyDown ? key == VK_ESCAPE : key == 0x1B;
+  if (!tab && !enter && !escape) return FALSE;
+  HWND focus = GetFocus();
+  const HWND control = Inside(dialog, focus) ? ControlOf(dialog, focus) : nullptr;
+  LRESULT code = 0;
+  if (Inside(dialog, focus))
+    code = SendMessage(focus, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(msg));
+  if ((code & DLGC_WANTALLKEYS) != 0 || (tab && (code & DLGC_WANTTAB) != 0)) return FALSE;
+  if (keyChar) return TRUE;  // the character of a key taken on its way down
+  if (tab) {
+    StepFocus(dialog, control, GetAsyncKeyState(VK_SHIFT) < 0);
+    return TRUE;
+  }
+  int id = IDCANCEL;
+  HWND from = nullptr;
+  if (enter) {
+    if (control != nullptr && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0) {
+      id = static_cast<int>(GetWindowLong(control, GWL_ID));
+      from = control;
+    } else {
+      const LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
+      id = HIWORD(static_cast<DWORD>(def)) == DC_HASDEFID ? LOWORD(static_cast<DWORD>(def)) : IDOK;
+    }
+  }
+  if (from == nullptr) {
+    for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+      if (static_cast<int>(GetWindowLong(c, GWL_ID)) == id) from = c;
+  }
+  SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id & 0xFFFF), reinterpret_cast<LPARAM>(from));
   return TRUE;
 }
 

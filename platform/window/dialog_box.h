@@ -8,6 +8,9 @@
 // before any message is pumped. WM_QUIT ends the loop too (the quit is posted again for the
 // caller's loop) and the answer is then -1.
 //
+// The loop hands each message to IsDialogMessage first: the dialog's keyboard (Tab and Shift+Tab
+// between the WS_TABSTOP controls, Return the default button, Escape IDCANCEL).
+//
 // The dialog procedure sees every message after the window's creation; when it answers FALSE
 // the dialog's default handling applies: WM_CLOSE becomes WM_COMMAND IDCANCEL, everything else
 // goes to DefWindowProc (so a dialog is never destroyed by WM_CLOSE).
@@ -36,6 +39,23 @@ inline INT_PTR DialogBox(HINSTANCE instance, const CHAR* template_name, HWND par
 }
 // Marks the dialog for ending with result; FALSE when the window is not a dialog.
 BOOL EndDialog(HWND dialog, INT_PTR result);
+
+inline constexpr UINT WM_GETDLGCODE = 0x0087;
+inline constexpr UINT DM_GETDEFID = 0x0400;
+inline constexpr WORD DC_HASDEFID = 0x534B;
+inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+inline constexpr LRESULT DLGC_WANTTAB = 0x0002;
+inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+inline constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
+inline constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+inline constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+
+// The dialog keyboard for a message of the dialog or one of its controls: a key down of Tab
+// (Shift+Tab backwards) moves the focus to the next enabled, visible WS_TABSTOP control; Return
+// sends WM_COMMAND(id, BN_CLICKED) for the focused push button, else the DM_GETDEFID answer, else
+// IDOK; Escape sends WM_COMMAND(IDCANCEL). A control whose WM_GETDLGCODE asks for the key
+// (DLGC_WANTTAB, DLGC_WANTALLKEYS) keeps it. TRUE when the message was taken.
+BOOL IsDialogMessage(HWND dialog, MSG* msg);
 
 }  // namespace win
 

@@ -7,5 +7,7 @@
 namespace win {
 
 std::int16_t GetAsyncKeyState(int virtual_key);
+// The key as far as the calling thread has read its input messages: negative while held down.
+std::int16_t GetKeyState(int virtual_key);
 
 }  // namespace win

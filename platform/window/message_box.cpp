@@ -16,6 +16,8 @@ namespace {
 struct Boxes {
   std::mutex mutex;
   MessageBoxSink sink;
+  MessageBoxShower shower = nullptr;
+  bool waitForUser = false;
   std::vector<MessageBoxRecord> shown;
 };
 
@@ -42,6 +44,16 @@ std::vector<int> ButtonsOf(win::UINT type) {
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
   std::lock_guard guard(TheBoxes().mutex);
   return std::exchange(TheBoxes().sink, std::move(sink));
+}
+
+void SetMessageBoxShower(MessageBoxShower shower) {
+  std::lock_guard guard(TheBoxes().mutex);
+  TheBoxes().shower = shower;
+}
+
+void SetMessageBoxesWaitForUser(bool wait) {
+  std::lock_guard guard(TheBoxes().mutex);
+  TheBoxes().waitForUser = wait;
 }
 
 int PrintMessageBox(const MessageBoxRecord& box) {
@@ -72,15 +84,26 @@ int MessageBox(HWND owner, const CHAR* text, const CHAR* caption, UINT type) {
   }
   platform::MessageBoxRecord box{owner, text ? text : "", caption ? caption : "Error", type, 0};
   platform::MessageBoxSink sink;
+  platform::MessageBoxShower shower;
+  bool waitForUser;
   {
     std::lock_guard guard(platform::TheBoxes().mutex);
     sink = platform::TheBoxes().sink;
+    shower = platform::TheBoxes().shower;
+    waitForUser = platform::TheBoxes().waitForUser;
   }
   int chosen = sink ? sink(box) : 0;
   if (std::find(buttons.begin(), buttons.end(), chosen) == buttons.end()) {
     std::size_t default_index = (type & MB_DEFMASK) >> 8;
-    chosen = default_index < buttons.size() ? buttons[default_index] : buttons.front();
+    chosen = waitForUser && shower != nullptr ? 0
+             : default_index < buttons.size() ? buttons[default_index]
+                                              : buttons.front();
   }
+  if (shower != nullptr) {
+    const int pressed = shower(box, buttons, chosen);
+    if (std::find(buttons.begin(), buttons.end(), pressed) != buttons.end()) chosen = pressed;
+  }
+  if (chosen == 0) chosen = buttons.front();
   box.answer = chosen;
   std::lock_guard guard(platform::TheBoxes().mutex);
   platform::TheBoxes().shown.push_back(std::move(box));

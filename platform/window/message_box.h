@@ -56,6 +56,15 @@ MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 // standard output and takes the default button.
 int PrintMessageBox(const MessageBoxRecord& box);
 
+// The dialog that puts a box on screen (platform/dialogs installs it): called on the box's thread
+// with the box, its buttons in order and the button already chosen (0 when the user is to
+// choose); answers the button pressed. Without one the box is answered at once.
+using MessageBoxShower = int (*)(const MessageBoxRecord& box, const std::vector<int>& buttons, int chosen);
+void SetMessageBoxShower(MessageBoxShower shower);
+// Whether a box that its sink leaves unanswered waits for the user (a display with a user at
+// it); by default it takes its default button at once, as on the headless desktop.
+void SetMessageBoxesWaitForUser(bool wait);
+
 // The boxes shown since the last clear, in order.
 std::vector<MessageBoxRecord> MessageBoxesShown();
 void ClearMessageBoxes();

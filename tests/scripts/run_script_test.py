@@ -11,6 +11,7 @@ Directives (line comments anywhere in the test file):
   // with: FILE               one more source file, relative to the test (several allowed, in order)
   // args: ARG ...            extra marquee-run arguments placed before the files
   // input: MS VERB ARGS      a line of the replayed input (collected into an --input file)
+  // dialogs: LINE            a line of the answers to the run's boxes (collected into a --dialogs file)
   // expect-pixel: X Y RRGGBB a pixel of final.png (hexadecimal colour)
   // expect-frame: NAME.png [TOLERANCE]  final.png equals the golden frame beside the test, each
                            channel within TOLERANCE (default 0); MARQUEE_UPDATE_GOLDEN=1 writes
@@ -29,13 +30,13 @@ import zlib
 
 os.environ['MARQUEE_VIDEO'] = 'headless'
 
-DIRECTIVE = re.compile(r'//\s*(expect|expect-caption|expect-global|expect-no-global|expect-exit|expect-stderr|with|args|input|expect-pixel|expect-frame):\s?(.*)$')
+DIRECTIVE = re.compile(r'//\s*(expect|expect-caption|expect-global|expect-no-global|expect-exit|expect-stderr|with|args|input|dialogs|expect-pixel|expect-frame):\s?(.*)$')
 SANITIZER_MARKERS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:')
 
 
 def parse(path):
     expected = {'boxes': [], 'caption': None, 'globals': [], 'absent': [], 'exit': None, 'stderr': [], 'with': [], 'args': [],
-                'input': [], 'pixels': [], 'frames': []}
+                'input': [], 'dialogs': [], 'pixels': [], 'frames': []}
     with open(path, 'rb') as f:
         for raw in f.read().decode('latin-1').splitlines():
             m = DIRECTIVE.search(raw)
@@ -60,6 +61,8 @@ def parse(path):
                 expected['args'].extend(value.split())
             elif key == 'input':
                 expected['input'].append(value)
+            elif key == 'dialogs':
+                expected['dialogs'].append(value)
             elif key == 'expect-pixel':
                 x, y, colour = value.split()
                 expected['pixels'].append((int(x), int(y), int(colour, 16)))
@@ -79,12 +82,22 @@ def main():
     expected = parse(test)
     folder = os.path.dirname(os.path.abspath(test))
     with tempfile.TemporaryDirectory() as scratch:
-        cmd = [runner] + expected['args'] + headless_args(expected, scratch)
+        cmd = [runner] + expected['args'] + dialogs_args(expected, scratch) + headless_args(expected, scratch)
         dump = bool(expected['globals'] or expected['absent'])
         if dump:
             cmd.append('--dump-globals')
         cmd += ['--', test] + [os.path.join(folder, w) for w in expected['with']]
         return run_and_check(cmd, expected, test, dump, frames=scratch)
+
+
+def dialogs_args(expected, scratch):
+    """The --dialogs file of a test that answers its boxes."""
+    if not expected['dialogs']:
+        return []
+    path = os.path.join(scratch, 'dialogs.txt')
+    with open(path, 'wb') as f:
+        f.write(('\n'.join(expected['dialogs']) + '\n').encode('latin-1'))
+    return ['--dialogs', path]
 
 
 def headless_args(expected, scratch):

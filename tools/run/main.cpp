@@ -7,6 +7,8 @@
 //
 // OPTIONS are those of the headless desktop (tools/run/headless_options.h): its size and depth,
 // the virtual clock, replayed input, frames, the end of the run and the sound's WAV file.
+// --dialogs FILE answers the run's message boxes and common dialogs from FILE, one answer a line
+// (platform/dialogs/answer_file.h); a bad line stops the run before it starts.
 //
 // The first script is the main source; the others contribute their top-level code (which runs
 // first, in order) and their functions. With --container the application in the container file
@@ -33,6 +35,9 @@
 #include "platform/base/virtual_clock.h"
 #include "platform/display/headless_run.h"
 #include "platform/display/sdl/sdl_display.h"
+#include "platform/dialogs/answer_file.h"
+#include "platform/dialogs/message_box_dialog.h"
+#include "platform/dialogs/responder.h"
 #include "platform/display/video_choice.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/base/thread.h"
@@ -176,8 +181,8 @@ unsigned RunThread(void* argument) {
 }
 
 constexpr const char* kUsage =
-    "usage: marquee-run [--dump-globals] [OPTIONS] [--] SCRIPT...\n"
-    "       marquee-run [--dump-globals] [OPTIONS] --container FILE [--setup]\n";
+    "usage: marquee-run [--dump-globals] [--dialogs FILE] [OPTIONS] [--] SCRIPT...\n"
+    "       marquee-run [--dump-globals] [--dialogs FILE] [OPTIONS] --container FILE [--setup]\n";
 
 int Usage(const char* message) {
   std::fprintf(stderr, "marquee-run: %s\n%s%s", message, kUsage, HeadlessUsage());
@@ -193,6 +198,9 @@ int Help() {
       "  --container FILE  the application in FILE, run as the screen saver runs it\n"
       "  --setup           with --container: its configuration dialog instead\n"
       "  --dump-globals    the global variables at the end of the run, one per line\n"
+      "  --dialogs FILE    answers for the message boxes and dialogs, one a line, in the order\n"
+      "                    they open: box ID|NAME, cancel, color, font, open, save, print,\n"
+      "                    printsetup, folder; without one left a box takes its default button\n"
       "  --help            this text\n"
       "Exit status: 0 ended, 1 run-time error, 2 compile error, 3 a file cannot be read or the\n"
       "arguments are wrong, 4 the container cannot be loaded.\n");
@@ -211,6 +219,7 @@ int main(int argc, char** argv) {
   bool options = true;
   std::vector<std::string> paths;
   std::string containerFile;
+  std::string dialogsFile;
   HeadlessSettings headless;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -226,6 +235,9 @@ int main(int argc, char** argv) {
     } else if (options && arg == "--container") {
       if (i + 1 >= argc) return Usage("--container needs a file");
       containerFile = argv[++i];
+    } else if (options && arg == "--dialogs") {
+      if (i + 1 >= argc) return Usage("--dialogs needs a file");
+      dialogsFile = argv[++i];
     } else if (options && arg == "--setup") {
       run.setup = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
@@ -258,6 +270,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "marquee-run: %s:%s\n", headless.inputFile.c_str(), message.c_str());
       return kExitUsage;
     }
+  }
+  std::optional<platform::dialogs::AnswerQueue> answers;
+  if (!dialogsFile.empty()) {
+    std::string text, message, problem;
+    if (!ReadHostFile(dialogsFile, text, problem)) return CannotRead(dialogsFile, problem);
+    std::vector<platform::dialogs::DialogAnswer> lines;
+    int line = 0;
+    if (!platform::dialogs::ParseDialogAnswers(text, &lines, &line, &message)) {
+      std::fprintf(stderr, "marquee-run: %s:%d: %s\n", dialogsFile.c_str(), line, message.c_str());
+      return kExitUsage;
+    }
+    answers.emplace(std::move(lines), dialogsFile);
   }
   driving.frames = headless.frames;
   driving.frame_every = headless.frameEvery;
@@ -320,8 +344,16 @@ int main(int argc, char** argv) {
 
   RegisterPlayerClasses();
   InstallContainerReader();
-  // Every message box of the run, the final error box included, is printed as one line.
-  platform::SetMessageBoxSink(&platform::PrintMessageBox);
+  // Every message box of the run, the final error box included, is a modal dialog, printed as
+  // one line and answered from the --dialogs file when one is given; on a display a box left
+  // without an answer waits for the user.
+  platform::dialogs::InstallMessageBoxDialog();
+  platform::SetMessageBoxesWaitForUser(display != nullptr);
+  if (answers) {
+    platform::dialogs::InstallAnswerQueue(&*answers);
+  } else {
+    platform::SetMessageBoxSink(&platform::PrintMessageBox);
+  }
 
   platform::display::HeadlessRun driver(std::move(driving), virtualClock ? &*virtualClock : nullptr);
   driver.Start();

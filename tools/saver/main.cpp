@@ -18,6 +18,7 @@
 #include "platform/audio/output.h"
 #include "platform/audio/output_sdl.h"
 #include "platform/base/clock.h"
+#include "platform/dialogs/message_box_dialog.h"
 #include "platform/display/sdl/sdl_display.h"
 #include "platform/display/video_choice.h"
 #include "platform/saver/saver_command_line.h"
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
   }
   options.headless = display == nullptr;
   if (options.headless) platform::SetMessageBoxSink(&platform::PrintMessageBox);
+  // Boxes are modal dialogs; on a display the user answers them.
+  platform::dialogs::InstallMessageBoxDialog();
+  platform::SetMessageBoxesWaitForUser(display != nullptr);
   const platform::saver::SaverCommand command = platform::saver::ParseSaverCommandLine(commandLine);
   if (display) {
     display->SetSaverLook(command.mode == platform::saver::SaverMode::kSaver);

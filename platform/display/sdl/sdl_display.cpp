@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/display/sdl/sdl_clipboard.h"
 #include "platform/display/sdl/sdl_keys.h"
 #include "platform/display/sdl/x11_watch.h"
 #include "platform/window/activation.h"
@@ -108,6 +109,7 @@ struct SdlDisplay::Impl {
   bool cursor_changed = true;
   std::atomic<bool> wake_pending{false};
   Uint32 wake_event = 0;
+  SdlClipboard clipboard{[this] { Wake(); }};
 
   // Main thread only.
   std::map<win::HWND, ShownWindow> windows;
@@ -407,6 +409,9 @@ struct SdlDisplay::Impl {
       case SDL_QUIT:
         quit = true;
         break;
+      case SDL_CLIPBOARDUPDATE:
+        clipboard.NoteUpdate();
+        break;
       case SDL_WINDOWEVENT: {
         ShownWindow* w = ByWindowId(e.window.windowID);
         if (!w) break;
@@ -581,10 +586,12 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
   display->impl_->wake_event = SDL_RegisterEvents(1);
   headless::ResetDesktop(std::min(all.x + all.w, 8192), std::min(all.y + all.h, 8192), 32);
   SetDesktopBackend(display.get());
+  clipboard::SetSystemClipboard(&display->impl_->clipboard);
   return display;
 }
 
 SdlDisplay::~SdlDisplay() {
+  clipboard::SetSystemClipboard(nullptr);
   SetDesktopBackend(nullptr);
   SetScreenReader(nullptr);
   for (auto& [hwnd, w] : impl_->windows) impl_->Release(w);
@@ -637,6 +644,7 @@ int SdlDisplay::Pump() {
   if (cursor) m.UpdateCursor();
   SDL_Event event;
   while (SDL_PollEvent(&event)) m.Deliver(event);
+  m.clipboard.Service();
   m.FollowForeignWindow();
   m.FollowCursorPosition();
   const Uint64 now = SDL_GetTicks64();

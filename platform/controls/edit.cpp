@@ -1,0 +1,759 @@
+// The EDIT window class: the messages, the keys and the mouse over the control's text model.
+// Every change is followed by the least redraw that shows it (the lines it touched, or every line
+// below when the count of lines changed) and by the notifications to the parent.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+#include <string>
+
+#include "platform/controls/edit_messages.h"
+#include "platform/controls/edit_state.h"
+#include "platform/base/error_codes.h"
+#include "platform/base/last_error.h"
+#include "platform/base/thread.h"
+#include "platform/system/char_case.h"
+#include "platform/system/clipboard.h"
+#include "platform/window/activation.h"
+#include "platform/window/capture.h"
+#include "platform/window/cursor_icon.h"
+#include "platform/window/def_window_proc.h"
+#include "platform/window/key_state.h"
+#include "platform/window/painting.h"
+#include "platform/window/send_message.h"
+#include "platform/window/timers.h"
+#include "platform/window/virtual_keys.h"
+#include "platform/window/window.h"
+#include "platform/window/window_class.h"
+#include "platform/window/window_messages.h"
+#include "platform/window/window_styles.h"
+
+namespace platform::controls {
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Every control's record, by window. A window can go without WM_NCDESTROY (with the desktop, or
+// with its thread): the records of the calling thread's windows that are gone are dropped when it
+// makes the next control, and a handle made again replaces the old record.
+struct StateTable {
+  std::mutex lock;
+  std::unordered_map<win::HWND, std::unique_ptr<EditState>> states;
+};
+
+StateTable& States() {
+  static StateTable* table = new StateTable;
+  return *table;
+}
+
+EditState* StateOf(win::HWND hwnd) {
+  StateTable& table = States();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto it = table.states.find(hwnd);
+  return it == table.states.end() ? nullptr : it->second.get();
+}
+
+void AddState(std::unique_ptr<EditState> state) {
+  StateTable& table = States();
+  std::vector<std::unique_ptr<EditState>> gone;
+  {
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (auto it = table.states.begin(); it != table.states.end();) {
+      if (it->second->thread == state->thread && !win::IsWindow(it->first)) {
+        gone.push_back(std::move(it->second));
+        it = table.states.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    auto& slot = table.states[state->hwnd];
+    if (slot) gone.push_back(std::move(slot));
+    slot = std::move(state);
+  }
+}
+
+std::unique_ptr<EditState> TakeState(win::HWND hwnd) {
+  StateTable& table = States();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto it = table.states.find(hwnd);
+  if (it == table.states.end()) return nullptr;
+  std::unique_ptr<EditState> state = std::move(it->second);
+  table.states.erase(it);
+  return state;
+}
+
+void Notify(const EditState& s, win::WORD code) {
+  win::HWND parent = win::GetParent(s.hwnd);
+  if (!parent) return;
+  const int id = static_cast<int>(win::GetWindowLong(s.hwnd, win::GWL_ID));
+  win::SendMessage(parent, win::WM_COMMAND, win::MAKEWPARAM(id & 0xFFFF, code), reinterpret_cast<win::LPARAM>(s.hwnd));
+}
+
+// What a change started from, so that its end redraws only what it touched.
+struct Before {
+  std::size_t selection_start, selection_end, line_count, first_line;
+  int x_offset;
+  win::RECT caret;
+};
+
+Before Snapshot(const EditState& s) {
+  return {s.model.selection_start(), s.model.selection_end(), s.model.LineCount(), s.first_line, s.x_offset, CaretRect(s)};
+}
+
+// Scrolls so that the caret is inside the formatting rectangle.
+void ScrollToCaret(EditState& s) {
+  const win::RECT r = FormatRect(s);
+  if (s.Multiline()) {
+    const std::size_t line = s.model.LineFromChar(s.model.caret());
+    const std::size_t visible = VisibleLines(s);
+    if (line < s.first_line) s.first_line = line;
+    else if (line >= s.first_line + visible) s.first_line = line - visible + 1;
+  }
+  const std::size_t line = s.model.LineFromChar(s.model.caret());
+  const std::vector<int> xs = LinePositions(s, line);
+  const int room = std::max(1, static_cast<int>(r.right - r.left));
+  const int x = xs[s.model.caret() - s.model.LineStart(line)];
+  if (xs.back() <= room) {
+    s.x_offset = 0;
+  } else if (x - s.x_offset < 0) {
+    s.x_offset = std::max(0, x - room / 4);
+  } else if (x - s.x_offset >= room) {
+    s.x_offset = x - room + room / 4;
+  }
+}
+
+void RestartBlink(EditState& s) {
+  s.caret_shown = true;
+  if (s.focused) win::SetTimer(s.hwnd, kCaretTimer, kCaretBlinkMs, nullptr);
+}
+
+void Finish(EditState& s, const Before& before, std::size_t changed_at = kNone) {
+  ScrollToCaret(s);
+  if (s.first_line != before.first_line || s.x_offset != before.x_offset) {
+    win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+  } else {
+    std::size_t first = std::min(before.selection_start, s.model.selection_start());
+    std::size_t last = std::max(before.selection_end, s.model.selection_end());
+    if (changed_at != kNone) first = std::min(first, changed_at);
+    const std::size_t first_line = s.model.LineFromChar(std::min(first, s.model.size()));
+    const std::size_t last_line = s.model.LineCount() != before.line_count ? kNone : s.model.LineFromChar(std::min(last, s.model.size()));
+    InvalidateLines(s, first_line, last_line);
+    win::InvalidateRect(s.hwnd, &before.caret, win::FALSE);
+    const win::RECT caret = CaretRect(s);
+    win::InvalidateRect(s.hwnd, &caret, win::FALSE);
+  }
+  RestartBlink(s);
+}
+
+std::string Converted(const EditState& s, std::string_view text) {
+  std::string out(text);
+  const win::DWORD style = s.Style();
+  if (style & win::ES_UPPERCASE) {
+    for (char& c : out) c = static_cast<char>(UpperCase1252(static_cast<unsigned char>(c)));
+  } else if (style & win::ES_LOWERCASE) {
+    for (char& c : out) c = static_cast<char>(LowerCase1252(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// Without ES_AUTOHSCROLL a single line takes no more than its width shows, and without
+// ES_AUTOVSCROLL a multi-line control no more lines than its height shows (when it would grow).
+bool FitsTheControl(const EditState& s, std::string_view insert) {
+  const win::DWORD style = s.Style();
+  const std::size_t start = s.model.selection_start(), end = s.model.selection_end();
+  if (!s.Multiline()) {
+    if (style & win::ES_AUTOHSCROLL) return true;
+    const win::RECT r = FormatRect(s);
+    const bool password = (style & win::ES_PASSWORD) != 0;
+    long width = 0;
+    auto add = [&](std::string_view part) {
+      for (char c : part) width += s.widths[password ? '*' : static_cast<unsigned char>(c)];
+    };
+    const std::string& text = s.model.text();
+    add(std::string_view(text).substr(0, start));
+    add(insert);
+    add(std::string_view(text).substr(end));
+    return width <= r.right - r.left;
+  }
+  if (style & win::ES_AUTOVSCROLL) return true;
+  std::size_t breaks = 0;
+  for (std::size_t i = 0; i + 1 < insert.size(); ++i) breaks += insert[i] == '\r' && insert[i + 1] == '\n';
+  const std::size_t removed = s.model.LineFromChar(end) - s.model.LineFromChar(start);
+  const std::size_t lines = s.model.LineCount() - removed + breaks;
+  return lines <= s.model.LineCount() || lines <= VisibleLines(s);
+}
+
+// Replaces the selection as far as the limit allows (EN_MAXTEXT when it does not allow all);
+// answers whether the text changed. Notifies EN_CHANGE when it did.
+bool ReplaceSelection(EditState& s, std::string_view text, bool can_undo, EditTextModel::EditKind kind) {
+  std::string insert = Converted(s, text);
+  const std::size_t kept = s.model.size() - (s.model.selection_end() - s.model.selection_start());
+  const std::size_t room = kept >= s.limit ? 0 : s.limit - kept;
+  bool cut = false;
+  if (insert.size() > room) {
+    std::size_t fit = room;
+    // A line break is not split.
+    if (fit > 0 && insert[fit - 1] == '\r' && fit < insert.size() && insert[fit] == '\n') --fit;
+    insert.resize(fit);
+    cut = true;
+  }
+  if (cut && insert.empty() && !text.empty()) {
+    Notify(s, win::EN_MAXTEXT);
+    return false;
+  }
+  if (insert.empty() && !s.model.has_selection()) return false;
+  if (!FitsTheControl(s, insert)) {
+    Notify(s, win::EN_MAXTEXT);
+    return false;
+  }
+  const Before before = Snapshot(s);
+  const std::size_t at = s.model.selection_start();
+  s.model.ReplaceSelection(insert, can_undo, kind);
+  s.modified = true;
+  Finish(s, before, at);
+  if (cut) Notify(s, win::EN_MAXTEXT);
+  Notify(s, win::EN_CHANGE);
+  return true;
+}
+
+void SetText(EditState& s, std::string_view text) {
+  s.model.SetText(Converted(s, text));
+  s.modified = false;
+  s.first_line = 0;
+  s.x_offset = 0;
+  win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+  RestartBlink(s);
+}
+
+bool Copy(const EditState& s) {
+  if (!s.model.has_selection() || (s.Style() & win::ES_PASSWORD)) return false;
+  const std::string text = s.model.text().substr(s.model.selection_start(), s.model.selection_end() - s.model.selection_start());
+  if (!win::OpenClipboard(s.hwnd)) return false;
+  win::EmptyClipboard();
+  win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE, text.size() + 1);
+  if (block) {
+    auto* bytes = static_cast<char*>(win::GlobalLock(block));
+    std::memcpy(bytes, text.c_str(), text.size() + 1);
+    win::GlobalUnlock(block);
+    if (!win::SetClipboardData(win::CF_TEXT, block)) win::GlobalFree(block);
+  }
+  win::CloseClipboard();
+  return block != nullptr;
+}
+
+void Clear(EditState& s) {
+  if (s.ReadOnly() || !s.model.has_selection()) return;
+  ReplaceSelection(s, "", true, EditTextModel::EditKind::kOther);
+}
+
+void Paste(EditState& s) {
+  if (s.ReadOnly()) return;
+  if (!win::OpenClipboard(s.hwnd)) return;
+  std::string text;
+  win::HANDLE block = win::GetClipboardData(win::CF_TEXT);
+  if (block) {
+    const std::size_t size = win::GlobalSize(block);
+    if (const auto* bytes = static_cast<const char*>(win::GlobalLock(block))) {
+      text.assign(bytes, strnlen(bytes, size));
+      win::GlobalUnlock(block);
+    }
+  }
+  win::CloseClipboard();
+  // A single-line control takes the first line only.
+  if (!s.Multiline()) text = text.substr(0, text.find_first_of("\r\n"));
+  if (!text.empty()) ReplaceSelection(s, text, true, EditTextModel::EditKind::kOther);
+}
+
+bool Undo(EditState& s) {
+  if (!s.model.CanUndo()) return false;
+  const Before before = Snapshot(s);
+  const std::size_t at = std::min(before.selection_start, s.model.size());
+  s.model.Undo();
+  s.modified = true;
+  Finish(s, before, at);
+  InvalidateLines(s, s.model.LineFromChar(std::min(at, s.model.selection_start())), kNone);
+  Notify(s, win::EN_CHANGE);
+  return true;
+}
+
+void MoveTo(EditState& s, std::size_t position, bool extend) {
+  const Before before = Snapshot(s);
+  s.model.BreakUndoRun();
+  s.model.MoveCaret(position, extend);
+  Finish(s, before);
+}
+
+// Scrolls a multi-line control by lines; answers the lines it moved.
+long ScrollLines(EditState& s, long lines) {
+  const std::size_t count = s.model.LineCount();
+  const std::size_t visible = VisibleLines(s);
+  const long last = static_cast<long>(count > visible ? count - visible : 0);
+  const long target = std::clamp(static_cast<long>(s.first_line) + lines, 0L, last);
+  const long moved = target - static_cast<long>(s.first_line);
+  if (moved != 0) {
+    s.first_line = static_cast<std::size_t>(target);
+    win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+  }
+  return moved;
+}
+
+void ScrollColumns(EditState& s, long pixels) {
+  const int target = std::max(0, static_cast<int>(s.x_offset + pixels));
+  if (target != s.x_offset) {
+    s.x_offset = target;
+    win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+  }
+}
+
+long LinesOfRequest(const EditState& s, int request) {
+  const long page = static_cast<long>(VisibleLines(s));
+  switch (request) {
+    case win::SB_LINEUP: return -1;
+    case win::SB_LINEDOWN: return 1;
+    case win::SB_PAGEUP: return -page;
+    case win::SB_PAGEDOWN: return page;
+    case win::SB_TOP: return -static_cast<long>(s.first_line);
+    case win::SB_BOTTOM: return static_cast<long>(s.model.LineCount());
+    default: return 0;
+  }
+}
+
+// The caret's x on its line, and the position nearest that x on another line.
+std::size_t SameColumn(const EditState& s, std::size_t to_line) {
+  const std::size_t caret = s.model.caret();
+  const std::size_t line = s.model.LineFromChar(caret);
+  const int x = LinePositions(s, line)[caret - s.model.LineStart(line)];
+  const std::vector<int> xs = LinePositions(s, to_line);
+  std::size_t best = 0;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (std::abs(xs[i] - x) < std::abs(xs[best] - x)) best = i;
+  }
+  return s.model.LineStart(to_line) + best;
+}
+
+void DeleteAround(EditState& s, bool forward) {
+  if (s.ReadOnly()) return;
+  if (s.model.has_selection()) {
+    ReplaceSelection(s, "", true, EditTextModel::EditKind::kOther);
+    return;
+  }
+  const std::size_t caret = s.model.caret();
+  const std::string& text = s.model.text();
+  std::size_t other = caret;
+  if (forward) {
+    if (caret >= text.size()) return;
+    other = caret + ((caret + 1 < text.size() && text[caret] == '\r' && text[caret + 1] == '\n') ? 2 : 1);
+  } else {
+    if (caret == 0) return;
+    other = caret - ((caret >= 2 && text[caret - 2] == '\r' && text[caret - 1] == '\n') ? 2 : 1);
+  }
+  s.model.Select(caret, other);
+  ReplaceSelection(s, "", true, EditTextModel::EditKind::kDeleting);
+}
+
+void KeyDown(EditState& s, win::WPARAM key) {
+  const bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
+  const bool control = win::GetKeyState(win::VK_CONTROL) < 0;
+  const std::size_t caret = s.model.caret();
+  const std::size_t line = s.model.LineFromChar(caret);
+  const bool multi = s.Multiline();
+  switch (key) {
+    case win::VK_LEFT:
+    case win::VK_RIGHT: {
+      const bool right = key == win::VK_RIGHT;
+      if (s.model.has_selection() && !shift && !control) {
+        MoveTo(s, right ? s.model.selection_end() : s.model.selection_start(), false);
+      } else if (control) {
+        MoveTo(s, right ? s.model.NextWordStart(caret) : s.model.PreviousWordStart(caret), shift);
+      } else if (right) {
+        MoveTo(s, s.model.Snap(caret + 1, true), shift);
+      } else if (caret > 0) {
+        MoveTo(s, s.model.Snap(caret - 1, false), shift);
+      }
+      break;
+    }
+    case win::VK_UP:
+    case win::VK_DOWN:
+      if (!multi) {
+        KeyDown(s, key == win::VK_UP ? win::VK_LEFT : win::VK_RIGHT);
+      } else if (key == win::VK_UP ? line > 0 : line + 1 < s.model.LineCount()) {
+        MoveTo(s, SameColumn(s, key == win::VK_UP ? line - 1 : line + 1), shift);
+      }
+      break;
+    case win::VK_PRIOR:
+    case win::VK_NEXT:
+      if (multi) {
+        const std::size_t page = VisibleLines(s);
+        const std::size_t target = key == win::VK_PRIOR ? (line > page ? line - page : 0)
+                                                         : std::min(s.model.LineCount() - 1, line + page);
+        MoveTo(s, SameColumn(s, target), shift);
+      }
+      break;
+    case win::VK_HOME:
+      MoveTo(s, control ? 0 : s.model.LineStart(line), shift);
+      break;
+    case win::VK_END:
+      MoveTo(s, control ? s.model.size() : s.model.LineStart(line) + s.model.LineLength(line), shift);
+      break;
+    case win::VK_DELETE:
+      if (shift) {
+        if (Copy(s)) Clear(s);
+      } else {
+        DeleteAround(s, true);
+      }
+      break;
+    case win::VK_INSERT:
+      if (control) Copy(s);
+      else if (shift) Paste(s);
+      break;
+    default:
+      break;
+  }
+}
+
+void Char(EditState& s, win::WPARAM wparam) {
+  const auto c = static_cast<unsigned char>(wparam & 0xFF);
+  switch (c) {
+    case 0x03: Copy(s); return;
+    case 0x18: if (Copy(s)) Clear(s); return;
+    case 0x16: Paste(s); return;
+    case 0x1A: Undo(s); return;
+    case '\b': DeleteAround(s, false); return;
+    default: break;
+  }
+  if (s.ReadOnly()) return;
+  if (c == '\r' || c == '\t') {
+    if (!s.Multiline()) return;
+    ReplaceSelection(s, c == '\r' ? "\r\n" : "\t", true, EditTextModel::EditKind::kTyping);
+    return;
+  }
+  if (c < 0x20 || c == 0x7F) return;
+  const char typed = static_cast<char>(c);
+  ReplaceSelection(s, std::string_view(&typed, 1), true, EditTextModel::EditKind::kTyping);
+}
+
+void SetSelection(EditState& s, long start, long end) {
+  const Before before = Snapshot(s);
+  const std::size_t size = s.model.size();
+  s.model.BreakUndoRun();
+  if (start == -1) {
+    // The selection goes; the caret moves to the end argument when it names a position.
+    if (end >= 0 && static_cast<std::size_t>(end) <= size) s.model.MoveCaret(static_cast<std::size_t>(end), false);
+    else s.model.MoveCaret(s.model.caret(), false);
+  } else {
+    const std::size_t a = start < 0 ? size : std::min<std::size_t>(static_cast<std::size_t>(start), size);
+    const std::size_t b = end < 0 ? size : std::min<std::size_t>(static_cast<std::size_t>(end), size);
+    s.model.Select(a, b);
+  }
+  Finish(s, before);
+}
+
+win::LRESULT LineLength(const EditState& s, long index) {
+  if (index == -1) {
+    // The characters of the selected lines that are not selected.
+    const std::size_t first = s.model.LineFromChar(s.model.selection_start());
+    const std::size_t last = s.model.LineFromChar(s.model.selection_end());
+    const std::size_t before = s.model.selection_start() - s.model.LineStart(first);
+    const std::size_t after = s.model.LineStart(last) + s.model.LineLength(last) - std::min(s.model.selection_end(), s.model.LineStart(last) + s.model.LineLength(last));
+    return static_cast<win::LRESULT>(before + after);
+  }
+  if (!s.Multiline()) return static_cast<win::LRESULT>(s.model.size());
+  if (index < 0) return 0;
+  const std::size_t line = s.model.LineFromChar(std::min<std::size_t>(static_cast<std::size_t>(index), s.model.size()));
+  return static_cast<win::LRESULT>(s.model.LineLength(line));
+}
+
+win::LRESULT GetLine(const EditState& s, win::WPARAM line_arg, win::LPARAM buffer_arg) {
+  auto* buffer = reinterpret_cast<char*>(buffer_arg);
+  if (!buffer) return 0;
+  win::WORD capacity = 0;
+  std::memcpy(&capacity, buffer, sizeof capacity);
+  const std::size_t line = s.Multiline() ? static_cast<std::size_t>(line_arg) : 0;
+  if (line >= s.model.LineCount()) return 0;
+  const std::string_view text = s.model.Line(line);
+  const std::size_t count = std::min<std::size_t>(capacity, text.size());
+  std::memcpy(buffer, text.data(), count);
+  return static_cast<win::LRESULT>(count);
+}
+
+win::LRESULT SetTabStops(EditState& s, win::WPARAM count, win::LPARAM stops_arg) {
+  if (!s.Multiline()) return win::FALSE;
+  const auto* stops = reinterpret_cast<const int*>(stops_arg);
+  if (count > 0 && !stops) return win::FALSE;
+  s.tab_stops.assign(stops, stops + count);
+  // Stops that do not grow add nothing.
+  for (int& stop : s.tab_stops) stop = std::max(stop, 0);
+  win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+  return win::TRUE;
+}
+
+win::LRESULT Messages(EditState& s, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  const bool multi = s.Multiline();
+  switch (message) {
+    case win::WM_CREATE:
+      MeasureFont(s);
+      return 0;
+    case win::WM_SETTEXT: {
+      const char* text = reinterpret_cast<const char*>(lparam);
+      SetText(s, text ? text : "");
+      if (!multi) Notify(s, win::EN_CHANGE);
+      return win::TRUE;
+    }
+    case win::WM_GETTEXT: {
+      auto* buffer = reinterpret_cast<char*>(lparam);
+      if (!buffer || wparam == 0) return 0;
+      const std::size_t count = std::min<std::size_t>(wparam - 1, s.model.size());
+      std::memcpy(buffer, s.model.text().data(), count);
+      buffer[count] = '\0';
+      return static_cast<win::LRESULT>(count);
+    }
+    case win::WM_GETTEXTLENGTH:
+      return static_cast<win::LRESULT>(s.model.size());
+    case win::WM_SETFONT:
+      s.font = reinterpret_cast<win::HFONT>(wparam);
+      MeasureFont(s);
+      if (lparam) win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+      return 0;
+    case win::WM_GETFONT:
+      return reinterpret_cast<win::LRESULT>(s.font);
+    case win::WM_PAINT:
+      Paint(s);
+      return 0;
+    case win::WM_ERASEBKGND:
+      return 1;
+    case win::WM_SIZE:
+      ScrollToCaret(s);
+      win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+      return 0;
+    case win::WM_ENABLE:
+      win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+      return 0;
+    case win::WM_SETFOCUS:
+      s.focused = true;
+      RestartBlink(s);
+      win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+      Notify(s, win::EN_SETFOCUS);
+      return 0;
+    case win::WM_KILLFOCUS:
+      s.focused = false;
+      s.caret_shown = false;
+      win::KillTimer(s.hwnd, kCaretTimer);
+      win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+      Notify(s, win::EN_KILLFOCUS);
+      return 0;
+    case win::WM_TIMER:
+      if (wparam != kCaretTimer) break;
+      s.caret_shown = !s.caret_shown;
+      {
+        const win::RECT caret = CaretRect(s);
+        win::InvalidateRect(s.hwnd, &caret, win::FALSE);
+      }
+      return 0;
+    case win::WM_KEYDOWN:
+      KeyDown(s, wparam);
+      return 0;
+    case win::WM_CHAR:
+      Char(s, wparam);
+      return 0;
+    case win::WM_LBUTTONDOWN: {
+      if (win::GetFocus() != s.hwnd) win::SetFocus(s.hwnd);
+      win::SetCapture(s.hwnd);
+      s.dragging = true;
+      MoveTo(s, PositionAt(s, win::GET_X_LPARAM(lparam), win::GET_Y_LPARAM(lparam)), (wparam & win::MK_SHIFT) != 0);
+      return 0;
+    }
+    case win::WM_MOUSEMOVE:
+      if (s.dragging && win::GetCapture() == s.hwnd) {
+        MoveTo(s, PositionAt(s, win::GET_X_LPARAM(lparam), win::GET_Y_LPARAM(lparam)), true);
+      }
+      return 0;
+    case win::WM_LBUTTONUP:
+      if (s.dragging) {
+        s.dragging = false;
+        if (win::GetCapture() == s.hwnd) win::ReleaseCapture();
+      }
+      return 0;
+    case win::WM_CAPTURECHANGED:
+      s.dragging = false;
+      return 0;
+    case win::WM_LBUTTONDBLCLK: {
+      std::size_t start = 0, end = 0;
+      s.model.WordAt(PositionAt(s, win::GET_X_LPARAM(lparam), win::GET_Y_LPARAM(lparam)), &start, &end);
+      const Before before = Snapshot(s);
+      s.model.Select(start, end);
+      Finish(s, before);
+      return 0;
+    }
+    case win::WM_MOUSEWHEEL: {
+      if (!multi) return 0;
+      const int delta = static_cast<std::int16_t>(win::HIWORD(wparam));
+      if (ScrollLines(s, -delta / win::WHEEL_DELTA * 3) != 0) Notify(s, win::EN_VSCROLL);
+      return 0;
+    }
+    case win::WM_VSCROLL: {
+      if (!multi) return 0;
+      const int request = win::LOWORD(wparam);
+      long lines = LinesOfRequest(s, request);
+      if (request == win::SB_THUMBPOSITION || request == win::SB_THUMBTRACK) {
+        lines = static_cast<long>(win::HIWORD(wparam)) - static_cast<long>(s.first_line);
+      }
+      Notify(s, win::EN_VSCROLL);
+      ScrollLines(s, lines);
+      return 0;
+    }
+    case win::WM_HSCROLL: {
+      const int request = win::LOWORD(wparam);
+      const win::RECT r = FormatRect(s);
+      long pixels = 0;
+      switch (request) {
+        case win::SB_LINELEFT: pixels = -s.average_width; break;
+        case win::SB_LINERIGHT: pixels = s.average_width; break;
+        case win::SB_PAGELEFT: pixels = -(r.right - r.left); break;
+        case win::SB_PAGERIGHT: pixels = r.right - r.left; break;
+        case win::SB_LEFT: pixels = -s.x_offset; break;
+        case win::SB_THUMBPOSITION:
+        case win::SB_THUMBTRACK: pixels = static_cast<long>(win::HIWORD(wparam)) - s.x_offset; break;
+        default: break;
+      }
+      Notify(s, win::EN_HSCROLL);
+      ScrollColumns(s, pixels);
+      return 0;
+    }
+    case win::WM_COPY:
+      Copy(s);
+      return 0;
+    case win::WM_CUT:
+      if (!s.ReadOnly() && Copy(s)) Clear(s);
+      return 0;
+    case win::WM_PASTE:
+      Paste(s);
+      return 0;
+    case win::WM_CLEAR:
+      Clear(s);
+      return 0;
+    case win::WM_UNDO:
+    case win::EM_UNDO:
+      return Undo(s) || !multi ? win::TRUE : win::FALSE;
+    case win::EM_GETSEL: {
+      const auto start = static_cast<win::DWORD>(s.model.selection_start());
+      const auto end = static_cast<win::DWORD>(s.model.selection_end());
+      if (wparam) *reinterpret_cast<win::DWORD*>(wparam) = start;
+      if (lparam) *reinterpret_cast<win::DWORD*>(lparam) = end;
+      return static_cast<win::LRESULT>(std::min<win::DWORD>(start, 0xFFFF) | (std::min<win::DWORD>(end, 0xFFFF) << 16));
+    }
+    case win::EM_SETSEL:
+      SetSelection(s, static_cast<long>(static_cast<std::int32_t>(wparam)), static_cast<long>(static_cast<std::int32_t>(lparam)));
+      return 0;
+    case win::EM_REPLACESEL: {
+      const char* text = reinterpret_cast<const char*>(lparam);
+      ReplaceSelection(s, text ? text : "", wparam != 0, EditTextModel::EditKind::kOther);
+      return 0;
+    }
+    case win::EM_GETMODIFY:
+      return s.modified ? win::TRUE : win::FALSE;
+    case win::EM_SETMODIFY:
+      s.modified = wparam != 0;
+      return 0;
+    case win::EM_EMPTYUNDOBUFFER:
+      s.model.EmptyUndo();
+      return 0;
+    case win::EM_CANUNDO:
+      return s.model.CanUndo() ? win::TRUE : win::FALSE;
+    case win::EM_LIMITTEXT:
+      s.limit = wparam == 0 ? kEditLargestLimit : static_cast<win::DWORD>(std::min<win::WPARAM>(wparam, kEditLargestLimit));
+      return 0;
+    case win::EM_GETLIMITTEXT:
+      return static_cast<win::LRESULT>(s.limit);
+    case win::EM_GETFIRSTVISIBLELINE:
+      if (multi) return static_cast<win::LRESULT>(s.first_line);
+      return s.average_width > 0 ? s.x_offset / s.average_width : 0;
+    case win::EM_GETLINE:
+      return GetLine(s, wparam, lparam);
+    case win::EM_LINELENGTH:
+      return LineLength(s, static_cast<long>(static_cast<std::int32_t>(wparam)));
+    case win::EM_LINEINDEX: {
+      if (!multi) return 0;
+      const auto line_arg = static_cast<std::int32_t>(wparam);
+      const std::size_t line = line_arg == -1 ? s.model.LineFromChar(s.model.caret()) : static_cast<std::size_t>(line_arg);
+      if (line_arg < -1 || line >= s.model.LineCount()) return -1;
+      return static_cast<win::LRESULT>(s.model.LineStart(line));
+    }
+    case win::EM_GETLINECOUNT:
+      return multi ? static_cast<win::LRESULT>(s.model.LineCount()) : 1;
+    case win::EM_LINEFROMCHAR: {
+      if (!multi) return 0;
+      const auto index = static_cast<std::int32_t>(wparam);
+      const std::size_t at = index < 0 ? s.model.selection_start() : std::min<std::size_t>(static_cast<std::size_t>(index), s.model.size());
+      return static_cast<win::LRESULT>(s.model.LineFromChar(at));
+    }
+    case win::EM_LINESCROLL:
+      if (!multi) return win::FALSE;
+      ScrollColumns(s, static_cast<long>(static_cast<std::int32_t>(wparam)) * s.average_width);
+      ScrollLines(s, static_cast<long>(static_cast<std::int32_t>(lparam)));
+      return win::TRUE;
+    case win::EM_SCROLL: {
+      if (!multi) return win::FALSE;
+      const int request = static_cast<int>(wparam);
+      if (request < win::SB_LINEUP || request > win::SB_PAGEDOWN) return win::FALSE;
+      const long moved = ScrollLines(s, LinesOfRequest(s, request));
+      return static_cast<win::LRESULT>((static_cast<win::DWORD>(win::TRUE) << 16) | (static_cast<win::DWORD>(moved) & 0xFFFF));
+    }
+    case win::EM_SCROLLCARET: {
+      const Before before = Snapshot(s);
+      Finish(s, before);
+      return win::TRUE;
+    }
+    case win::EM_SETREADONLY: {
+      const auto style = static_cast<win::DWORD>(win::GetWindowLong(s.hwnd, win::GWL_STYLE));
+      win::SetWindowLong(s.hwnd, win::GWL_STYLE,
+                         static_cast<win::LONG>(wparam ? style | win::ES_READONLY : style & ~win::ES_READONLY));
+      win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+      return win::TRUE;
+    }
+    case win::EM_SETTABSTOPS:
+      return SetTabStops(s, wparam, lparam);
+    default:
+      break;
+  }
+  return win::DefWindowProc(s.hwnd, message, wparam, lparam);
+}
+
+win::LRESULT EditProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  EditState* s = StateOf(hwnd);
+  if (message == win::WM_NCCREATE) {
+    auto state = std::make_unique<EditState>();
+    state->hwnd = hwnd;
+    const auto* create = reinterpret_cast<const win::CREATESTRUCT*>(lparam);
+    if (create && create->lpszName) state->model.SetText(Converted(*state, create->lpszName));
+    state->thread = win::GetCurrentThreadId();
+    AddState(std::move(state));
+    return win::DefWindowProc(hwnd, message, wparam, lparam);
+  }
+  if (!s) return win::DefWindowProc(hwnd, message, wparam, lparam);
+  if (message == win::WM_NCDESTROY) {
+    win::KillTimer(hwnd, kCaretTimer);
+    TakeState(hwnd);
+    return win::DefWindowProc(hwnd, message, wparam, lparam);
+  }
+  return Messages(*s, message, wparam, lparam);
+}
+
+}  // namespace
+
+std::size_t EditCaret(win::HWND edit) {
+  const EditState* s = StateOf(edit);
+  return s ? s->model.caret() : 0;
+}
+
+bool RegisterEditClass() {
+  win::WNDCLASS wc{};
+  wc.style = win::CS_DBLCLKS;
+  wc.lpfnWndProc = &EditProc;
+  wc.hCursor = win::LoadCursor(nullptr, win::IDC_IBEAM);
+  wc.lpszClassName = kEditClassName;
+  return win::RegisterClass(&wc) != 0 || win::GetLastError() == win::ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace platform::controls

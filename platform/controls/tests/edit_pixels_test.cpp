@@ -1,0 +1,99 @@
+// Edits as they are drawn, against golden images in the GUI font (no antialiasing, so the images
+// match exactly): a single-line and a multi-line control with a selection and the focus, and pixel
+// probes of the highlight, the caret and the read-only colours.
+#include "platform/base/clock.h"
+#include "platform/controls/edit_messages.h"
+#include "platform/controls/tests/control_test_support.h"
+#include "platform/gdi/drawing.h"
+#include "platform/gdi/font_types.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/system_colours.h"
+#include "platform/window/activation.h"
+#include "platform/window/device_context.h"
+#include "platform/window/painting.h"
+#include "platform/window/tests/support/window_test.h"
+#include "platform/window/window_rects.h"
+#include "platform/window/window_styles.h"
+
+namespace platform::testing {
+namespace {
+
+using namespace win;
+
+class EditPixels : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_TRUE(controls::RegisterEditClass());
+    parent_ = Make("P", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+  }
+  static void Pump() {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  }
+  HWND MakeEdit(DWORD style, const char* text, int width, int height, DWORD ex_style = WS_EX_CLIENTEDGE) {
+    HWND edit = CreateWindowEx(ex_style, "EDIT", text, WS_CHILD | WS_VISIBLE | style, 10, 10, width, height, parent_,
+                               nullptr, nullptr, nullptr);
+    SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return edit;
+  }
+
+  ScopedManualClock clock_;
+  HWND parent_ = nullptr;
+};
+
+TEST_F(EditPixels, SingleAndMultiLineWithASelection) {
+  struct Case {
+    const char* golden;
+    DWORD style;
+    const char* text;
+    int width, height;
+    long start, end;
+  } cases[] = {
+      {"edit_single_selection", ES_AUTOHSCROLL, "Hello, world", 140, 24, 7, 12},
+      {"edit_multi_selection", ES_MULTILINE, "First line\r\nsecond\tline\r\nthird", 160, 64, 6, 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    HWND edit = MakeEdit(c.style, c.text, c.width, c.height);
+    SetFocus(edit);
+    SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
+    Pump();
+    const Image image = ReadWindow(edit);
+    EXPECT_TRUE(MatchesGolden(c.golden, image));
+    DestroyWindow(edit);
+  }
+}
+
+TEST_F(EditPixels, HighlightCaretAndReadOnlyColours) {
+  HWND edit = MakeEdit(ES_AUTOHSCROLL, "WWWW", 100, 24, 0);
+  auto pixel = [&](int x, int y) {
+    Pump();
+    HDC dc = GetDC(edit);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(edit, dc);
+    return c;
+  };
+  // Without the focus neither selection nor caret shows.
+  SendMessage(edit, EM_SETSEL, 0, -1);
+  EXPECT_EQ(pixel(90, 5), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(pixel(2, 2), GetSysColor(COLOR_WINDOW));
+  SetFocus(edit);
+  EXPECT_EQ(pixel(2, 2), GetSysColor(COLOR_HIGHLIGHT));
+  SendMessage(edit, EM_SETSEL, 0, 0);
+  EXPECT_EQ(pixel(1, 5), RGB(0, 0, 0));  // the caret, inverted white
+  EXPECT_EQ(pixel(2, 2), GetSysColor(COLOR_WINDOW));
+  // ES_NOHIDESEL keeps the selection without the focus.
+  SetWindowLong(edit, GWL_STYLE, GetWindowLong(edit, GWL_STYLE) | ES_NOHIDESEL);
+  SendMessage(edit, EM_SETSEL, 0, -1);
+  SetFocus(parent_);
+  EXPECT_EQ(pixel(2, 2), GetSysColor(COLOR_HIGHLIGHT));
+  // Read-only and disabled controls take the static colours.
+  SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+  SendMessage(edit, EM_SETREADONLY, TRUE, 0);
+  InvalidateRect(edit, nullptr, TRUE);
+  EXPECT_EQ(pixel(90, 5), GetSysColor(COLOR_BTNFACE));
+}
+
+}  // namespace
+}  // namespace platform::testing
