@@ -4,8 +4,10 @@
 #include "graphics/surface_class.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
+#include <vector>
 
 #include "engine/compiler/class_ids.h"
 #include "engine/foundation/file_input_stream.h"
@@ -21,7 +23,10 @@
 #include "graphics/sprite_class.h"
 #include "graphics/surface_owner.h"
 #include "gui/fonts/font_class.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/palettes.h"
+#include "platform/gdi/regions.h"
 #include "platform/window/device_context.h"
 #include "platform/window/window_rects.h"
 #include "player/imagefiles/surface_loading.h"
@@ -455,15 +460,53 @@ void CISurface::PaintChangedRects() {
       PaletteSelection palette(dc, m_depth <= 8 ? GetGdiPalette() : nullptr);
       cSurfaceHandle target;
       target.CreateFromDC(dc);
-      for (std::int32_t i = 0; i < m_changedCount; ++i) {
-        const win::RECT& r = m_changed[i];
-        m_pixels->BlitTo(&target, r.left, r.top, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, 0, 0);
+      if (!PaintThroughClip(dc, &target)) {
+        for (std::int32_t i = 0; i < m_changedCount; ++i) {
+          const win::RECT& r = m_changed[i];
+          m_pixels->BlitTo(&target, r.left, r.top, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, 0, 0);
+        }
       }
     }
     win::ReleaseDC(window, dc);
   }
   m_changed.reset();
   m_changedCount = 0;
+}
+
+// Many changed rectangles are copied in one transfer of their bounds, clipped to the region they
+// make: the same pixels reach the window as with one copy per rectangle, at the cost of one.
+bool CISurface::PaintThroughClip(win::HDC dc, cSurfaceHandle* target) {
+  constexpr std::int32_t kFewRects = 8;
+  if (m_changedCount <= kFewRects) return false;
+  std::vector<char> data;
+  try {
+    data.resize(sizeof(win::RGNDATAHEADER) + sizeof(win::RECT) * static_cast<std::size_t>(m_changedCount));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  win::RGNDATAHEADER header{};
+  header.dwSize = sizeof header;
+  header.iType = win::RDH_RECTANGLES;
+  header.nCount = static_cast<win::DWORD>(m_changedCount);
+  win::RECT bounds = m_changed[0];
+  for (std::int32_t i = 0; i < m_changedCount; ++i) {
+    const win::RECT& r = m_changed[i];
+    bounds = {std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
+              std::max(bounds.bottom, r.bottom)};
+    std::memcpy(data.data() + sizeof header + sizeof(win::RECT) * static_cast<std::size_t>(i), &r, sizeof r);
+  }
+  header.rcBound = bounds;
+  std::memcpy(data.data(), &header, sizeof header);
+  win::HRGN region =
+      win::ExtCreateRegion(nullptr, static_cast<win::DWORD>(data.size()), reinterpret_cast<const win::RGNDATA*>(data.data()));
+  if (region == nullptr) return false;
+  const bool clipped = win::SelectClipRgn(dc, region) != win::ERROR;
+  win::DeleteObject(region);
+  if (!clipped) return false;
+  m_pixels->BlitTo(target, bounds.left, bounds.top, bounds.left, bounds.top, bounds.right - bounds.left,
+                   bounds.bottom - bounds.top, 0, 0, 0, 0);
+  win::SelectClipRgn(dc, nullptr);
+  return true;
 }
 
 void CISurface::PaintToWindow(win::HDC dc, const win::RECT* clip, const win::RECT* source) {

@@ -166,6 +166,7 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   void DrawTextMember();
   win::HFONT CurrentFontHandle() const;
   void ReadBack();
+  bool PaintThroughClip(win::HDC dc, cSurfaceHandle* target);
   void PaintChangedRects();
   cFillStyle* PenBrush(std::unique_ptr<cFillStyle>* temporary);
   CFltList* Filters();

@@ -6,32 +6,53 @@
 #include <new>
 
 void CVyxBuffer::Clear() {
-  std::free(m_data);
-  m_data = nullptr;
+  std::free(m_block);
+  m_block = nullptr;
   m_size = 0;
+  m_start = 0;
+  m_capacity = 0;
+}
+
+bool CVyxBuffer::Reserve(std::int64_t needed) {
+  if (needed > 0x7FFFFFFF) return false;
+  if (m_start + needed <= m_capacity) return true;
+  if (needed <= m_capacity) {
+    // Room enough once the held bytes move to the front.
+    std::memmove(m_block, m_block + m_start, static_cast<std::size_t>(m_size));
+    m_start = 0;
+    return true;
+  }
+  const std::int64_t capacity = std::min<std::int64_t>(0x7FFFFFFF, std::max<std::int64_t>(needed, 2 * std::int64_t{m_capacity}));
+  auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(capacity)));
+  if (block == nullptr) return false;
+  if (m_size > 0) std::memcpy(block, m_block + m_start, static_cast<std::size_t>(m_size));
+  std::free(m_block);
+  m_block = block;
+  m_start = 0;
+  m_capacity = static_cast<std::int32_t>(capacity);
+  return true;
 }
 
 bool CVyxBuffer::Assign(const void* bytes, std::int32_t n) {
-  Clear();
-  if (n <= 0) return true;
-  auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(n)));
-  if (block == nullptr) return false;
-  std::memcpy(block, bytes, static_cast<std::size_t>(n));
-  m_data = block;
+  m_size = 0;
+  m_start = 0;
+  if (n <= 0) {
+    Clear();
+    return true;
+  }
+  if (!Reserve(n)) {
+    Clear();
+    return false;
+  }
+  std::memcpy(m_block, bytes, static_cast<std::size_t>(n));
   m_size = n;
   return true;
 }
 
 bool CVyxBuffer::AppendBytes(const void* bytes, std::int32_t n) {
   if (n <= 0) return true;
-  if (m_size == 0) return Assign(bytes, n);
-  if (n > 0x7FFFFFFF - m_size) return false;
-  auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(m_size) + static_cast<std::size_t>(n)));
-  if (block == nullptr) return false;
-  std::memcpy(block, m_data, static_cast<std::size_t>(m_size));
-  std::memcpy(block + m_size, bytes, static_cast<std::size_t>(n));
-  std::free(m_data);
-  m_data = block;
+  if (!Reserve(std::int64_t{m_size} + n)) return false;
+  std::memcpy(m_block + m_start + m_size, bytes, static_cast<std::size_t>(n));
   m_size += n;
   return true;
 }
@@ -59,18 +80,20 @@ bool CVyxBuffer::AppendU32(std::uint32_t value) {
 
 std::uint32_t CVyxBuffer::ReadU8(std::int32_t offset) const {
   if (offset < 0 || static_cast<std::int64_t>(offset) + 1 > m_size) return 0;
-  return m_data[offset];
+  return Data()[offset];
 }
 
 std::uint32_t CVyxBuffer::ReadU16(std::int32_t offset) const {
   if (offset < 0 || static_cast<std::int64_t>(offset) + 2 > m_size) return 0;
-  return m_data[offset] | (static_cast<std::uint32_t>(m_data[offset + 1]) << 8);
+  const std::uint8_t* d = Data();
+  return d[offset] | (static_cast<std::uint32_t>(d[offset + 1]) << 8);
 }
 
 std::uint32_t CVyxBuffer::ReadU32(std::int32_t offset) const {
   if (offset < 0 || static_cast<std::int64_t>(offset) + 4 > m_size) return 0;
-  return m_data[offset] | (static_cast<std::uint32_t>(m_data[offset + 1]) << 8) |
-         (static_cast<std::uint32_t>(m_data[offset + 2]) << 16) | (static_cast<std::uint32_t>(m_data[offset + 3]) << 24);
+  const std::uint8_t* d = Data();
+  return d[offset] | (static_cast<std::uint32_t>(d[offset + 1]) << 8) |
+         (static_cast<std::uint32_t>(d[offset + 2]) << 16) | (static_cast<std::uint32_t>(d[offset + 3]) << 24);
 }
 
 char* CVyxBuffer::CopyOut(std::int32_t offset, std::int32_t n) const {
@@ -78,7 +101,7 @@ char* CVyxBuffer::CopyOut(std::int32_t offset, std::int32_t n) const {
   n = std::clamp(n, 0, m_size - offset);
   auto* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(n) + 1));
   if (text == nullptr) return nullptr;
-  if (n > 0) std::memcpy(text, m_data + offset, static_cast<std::size_t>(n));
+  if (n > 0) std::memcpy(text, Data() + offset, static_cast<std::size_t>(n));
   text[n] = '\0';
   return text;
 }
@@ -88,11 +111,19 @@ void CVyxBuffer::Cut(std::int32_t offset, std::int32_t n) {
   n = std::clamp(n, 0, m_size - offset);
   if (n == 0) return;
   if (offset == 0 && n >= m_size) {
-    Clear();
+    // Emptied: the block stays for the next bytes.
+    m_size = 0;
+    m_start = 0;
+    return;
+  }
+  if (offset == 0) {
+    m_start += n;
+    m_size -= n;
     return;
   }
   // Moving the tail down in place keeps the bytes on both sides in order without a new block.
-  std::memmove(m_data + offset, m_data + offset + n, static_cast<std::size_t>(m_size - offset - n));
+  std::uint8_t* data = m_block + m_start;
+  std::memmove(data + offset, data + offset + n, static_cast<std::size_t>(m_size - offset - n));
   m_size -= n;
 }
 

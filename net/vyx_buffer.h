@@ -15,7 +15,7 @@ class CVyxBuffer {
   CVyxBuffer& operator=(const CVyxBuffer&) = delete;
 
   std::int32_t Size() const { return m_size; }
-  const std::uint8_t* Data() const { return m_data; }
+  const std::uint8_t* Data() const { return m_size > 0 ? m_block + m_start : nullptr; }
 
   void Clear();
   // False (and the buffer unchanged or empty) when memory runs out.
@@ -34,8 +34,14 @@ class CVyxBuffer {
   void Cut(std::int32_t offset, std::int32_t n);
 
  private:
+  // The bytes held are m_size bytes from m_start in a block of m_capacity: appending grows the
+  // block geometrically and cutting from the front only moves the start, so a stream of small
+  // messages costs linear time.
+  bool Reserve(std::int64_t needed);
   std::int32_t m_size = 0;
-  std::uint8_t* m_data = nullptr;
+  std::int32_t m_start = 0;
+  std::int32_t m_capacity = 0;
+  std::uint8_t* m_block = nullptr;
 };
 
 class CVyxSendQueue {

@@ -31,6 +31,8 @@ class CIVYXClassImpl : public CIBaseClassImpl {
   void LinkNative(CVyxObject* native, bool hold);
   static void UnlinkWrapper(CVyxObject* native);
   static CIVYXClassImpl* WrapperOf(const CVyxObject* native);
+  // The interpreter the object belongs to.
+  CInterpretor& Script() const { return m_run; }
 
  protected:
   // The members every class shares.

@@ -5,11 +5,16 @@
 #include "engine/interpreter/interpreter.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "net/vyx_net_socket.h"
+#include "net/vyx_player.h"
+#include "net/vyx_protocol.h"
 #include "net/vyx_raw_socket.h"
+#include "net/vyx_server.h"
 
 CVyxContext::CVyxContext(CVyxLibrary& root) : m_root(root) { root.LinkContext(this); }
 
 CVyxContext::~CVyxContext() {
+  while (m_players != nullptr) delete m_players;
+  while (m_servers != nullptr) delete m_servers;
   m_root.UnlinkContext(this);
   RunDestroyCallback();
 }
@@ -20,7 +25,79 @@ std::uint32_t CVyxContext::NextId() {
   return id;
 }
 
-void CVyxContext::Poll() { m_stats.Update(); }
+void CVyxContext::Poll() {
+  for (CVyxPlayer* player = m_players; player != nullptr;) {
+    CVyxPlayer* next = player->Next();
+    if (player->Poll() == 1) {
+      if (player->IsAlive()) player->Stats().Update();
+    } else if (player->IsAlive()) {
+      delete player;
+    }
+    // A handler may have ended the successor; the others wait for the next round.
+    if (next != nullptr && !next->IsAlive()) break;
+    player = next;
+  }
+  for (CVyxServer* server = m_servers; server != nullptr;) {
+    CVyxServer* next = server->Next();
+    if (server->Poll() != 1) {
+      if (server->IsAlive()) delete server;
+      break;
+    }
+    if (!server->IsAlive()) break;
+    server->Stats().Update();
+    for (CVyxConnection* connection = server->FirstConnection(); connection != nullptr;) {
+      CVyxConnection* after = connection->Next();
+      if (connection->Poll() == 1) {
+        if (connection->IsAlive()) connection->Stats().Update();
+      } else if (connection->IsAlive()) {
+        delete connection;
+      }
+      if (!server->IsAlive() || (after != nullptr && !after->IsAlive())) break;
+      connection = after;
+    }
+    if (next != nullptr && !next->IsAlive()) break;
+    server = next;
+  }
+  m_stats.Update();
+}
+
+std::int32_t CVyxContext::ServerCount() const {
+  std::int32_t n = 0;
+  for (const CVyxServer* s = m_servers; s != nullptr; s = s->Next()) ++n;
+  return n;
+}
+
+std::int32_t CVyxContext::PlayerCount() const {
+  std::int32_t n = 0;
+  for (const CVyxPlayer* p = m_players; p != nullptr; p = p->Next()) ++n;
+  return n;
+}
+
+CVyxServer* CVyxContext::ServerAt(std::int32_t index) const {
+  CVyxServer* s = index >= 0 ? m_servers : nullptr;
+  for (; s != nullptr && index > 0; --index) s = s->Next();
+  return s;
+}
+
+CVyxPlayer* CVyxContext::PlayerAt(std::int32_t index) const {
+  CVyxPlayer* p = index >= 0 ? m_players : nullptr;
+  for (; p != nullptr && index > 0; --index) p = p->Next();
+  return p;
+}
+
+CVyxPlayer* CVyxContext::FindPlayer(std::uint32_t userId) const {
+  if (userId == 0) return nullptr;
+  for (CVyxPlayer* p = m_players; p != nullptr; p = p->Next())
+    if (p->UserId() == userId) return p;
+  return nullptr;
+}
+
+CVyxServer* CVyxContext::ServerHolding(std::uint32_t userId) const {
+  if (userId == 0) return nullptr;
+  for (CVyxServer* s = m_servers; s != nullptr; s = s->Next())
+    if (s->FindConnection(userId) != nullptr) return s;
+  return nullptr;
+}
 
 CVyxLibrary::CVyxLibrary(CInterpretor* interpreter) : m_interpreter(interpreter) { VyxStartup(); }
 
@@ -35,6 +112,10 @@ bool CVyxLibrary::StopRequested() const {
   if (m_interpreter == nullptr) return false;
   const InterpreterThreadRecord* record = m_interpreter->GetThreadRecord();
   return record != nullptr && record->stopRequest != 0;
+}
+
+bool CVyxLibrary::EventsBackedUp() const {
+  return m_interpreter != nullptr && m_interpreter->GetQueuedEventCount() > vyx::kEventBackPressure;
 }
 
 void CVyxLibrary::SetCallback(int index, VyxEventCallback callback) {

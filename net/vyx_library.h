@@ -12,6 +12,8 @@
 
 class CVyxLibrary;
 class CVyxSocket;
+class CVyxServer;
+class CVyxPlayer;
 
 using VyxEventCallback = void (*)(void* a, void* b, void* c, void* d);
 
@@ -34,10 +36,26 @@ class CVyxContext : public CVyxObject {
   CVyxStats& Stats() { return m_stats; }
   // One polling round over the context's objects.
   void Poll();
+  CVyxContext* Next() const { return m_next; }
+
+  // Players and servers, in the order they were made.
+  CVyxServer* FirstServer() const { return m_servers; }
+  CVyxPlayer* FirstPlayer() const { return m_players; }
+  std::int32_t ServerCount() const;
+  std::int32_t PlayerCount() const;
+  CVyxServer* ServerAt(std::int32_t index) const;
+  CVyxPlayer* PlayerAt(std::int32_t index) const;
+  CVyxPlayer* FindPlayer(std::uint32_t userId) const;
+  // The server of this context that holds a connection with that user id.
+  CVyxServer* ServerHolding(std::uint32_t userId) const;
 
  private:
   friend class CVyxLibrary;
+  friend class CVyxServer;
+  friend class CVyxPlayer;
   CVyxLibrary& m_root;
+  CVyxServer* m_servers = nullptr;
+  CVyxPlayer* m_players = nullptr;
   std::uint32_t m_nextId = 1;
   CVyxContext* m_next = nullptr;
   CVyxStats m_stats;
@@ -56,6 +74,9 @@ class CVyxLibrary final : public CVyxObject, public CNetworkRoot {
   void DispatchEvent(int index, void* a, void* b = nullptr, void* c = nullptr, void* d = nullptr) const;
 
   CVyxContext* CreateContext();
+  CVyxContext* FirstContext() const { return m_contexts; }
+  // Whether the interpreter's event queue is so full that rounds should leave peers waiting.
+  bool EventsBackedUp() const;
   void PollAll() override;
 
   // Alive tests: whether the object is still linked into this library.

@@ -129,6 +129,16 @@ std::int32_t CVyxNetSocket::HasPendingData() const {
   return win::recv(m_handle, peek, sizeof peek, win::MSG_PEEK) > 0 ? 1 : 0;
 }
 
+std::int32_t CVyxNetSocket::IsClosedOrFailed() const {
+  if (!m_open) return 1;
+  char peek[2];
+  const int n = win::recv(m_handle, peek, sizeof peek, win::MSG_PEEK);
+  if (n > 0) return 0;
+  if (n == 0) return 1;
+  const int error = win::WSAGetLastError();
+  return error == win::WSAEWOULDBLOCK || error == win::WSAENOTCONN ? 0 : 1;
+}
+
 std::int32_t CVyxNetSocket::HasException() const { return Select(2); }
 
 std::int32_t CVyxNetSocket::Send(const void* bytes, std::int32_t length) {

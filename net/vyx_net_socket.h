@@ -29,6 +29,8 @@ class CVyxNetSocket {
   std::int32_t IsReadable() const;
   std::int32_t IsWritableAndOpen() const;
   std::int32_t HasPendingData() const;
+  // 1 when the stream has ended or failed: a peek answers 0 or an error other than "would block".
+  std::int32_t IsClosedOrFailed() const;
   std::int32_t HasException() const;
   std::int32_t Send(const void* bytes, std::int32_t length);
   std::int32_t Receive(void* buffer, std::int32_t size);
@@ -65,6 +67,7 @@ class CVyxSocketPair : public CVyxObject {
   std::int32_t IsTcpReadable() const { return tcp.IsReadable(); }
   std::int32_t IsTcpWritableAndOpen() const { return tcp.IsWritableAndOpen(); }
   std::int32_t HasTcpPendingData() const { return tcp.HasPendingData(); }
+  std::int32_t IsTcpClosedOrFailed() const { return tcp.IsClosedOrFailed(); }
   std::int32_t TcpLocalAddressText(char* text) const { return tcp.LocalAddressText(text); }
   std::int32_t TcpPeerAddressText(char* text) const { return tcp.PeerAddressText(text); }
   std::int32_t BindUdp(std::int32_t port) { return udp.BindUdp(port); }

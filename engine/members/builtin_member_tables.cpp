@@ -11,13 +11,6 @@ NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
-NAME_ONLY(kVyxNames, kClassVyx, "Vyx");
-NAME_ONLY(kVyxPlayerNames, kClassVyxPlayer, "VyxPlayer");
-NAME_ONLY(kVyxChannelNames, kClassVyxChannel, "VyxChannel");
-NAME_ONLY(kVyxUserNames, kClassVyxUser, "VyxUser");
-NAME_ONLY(kVyxServerNames, kClassVyxServer, "VyxServer");
-NAME_ONLY(kVyxConnectionNames, kClassVyxConnection, "VyxConnection");
-NAME_ONLY(kVyxSessionNames, kClassVyxSession, "VyxSession");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
@@ -54,13 +47,13 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kQTimeMembers,        // 22
     kCDAudioMembers,      // 23
     kIniMembers,          // 24
-    kVyxNames,            // 25
-    kVyxPlayerNames,      // 26
-    kVyxChannelNames,     // 27
-    kVyxUserNames,        // 28
-    kVyxServerNames,      // 29
-    kVyxConnectionNames,  // 30
-    kVyxSessionNames,     // 31
+    kVyxMembers,          // 25
+    kVyxPlayerMembers,    // 26
+    kVyxChannelMembers,   // 27
+    kVyxUserMembers,      // 28
+    kVyxServerMembers,    // 29
+    kVyxConnectionMembers, // 30
+    kVyxSessionMembers,   // 31
     kVyxSocketMembers,    // 32
     kVyxStatsMembers,     // 33
     kScrollBarMembers,    // 34

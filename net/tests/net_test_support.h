@@ -37,6 +37,8 @@ class TestPeer {
     if (listener_ != win::INVALID_SOCKET) win::closesocket(listener_);
   }
   int port() const { return port_; }
+  win::SOCKET ListenerHandle() const { return listener_; }
+  win::SOCKET StreamHandle() const { return stream_; }
   void CloseListener() {
     win::closesocket(listener_);
     listener_ = win::INVALID_SOCKET;

@@ -89,6 +89,11 @@ int Socket(int type, int protocol) {
 
 int Close(int fd) { return ::close(fd) == 0 ? 0 : Fail(); }
 
+int Shutdown(int fd, int how) {
+  const int mode = how == 0 ? SHUT_RD : how == 1 ? SHUT_WR : SHUT_RDWR;
+  return ::shutdown(fd, mode) == 0 ? 0 : Fail();
+}
+
 int SetNonBlocking(int fd, bool on) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return Fail();

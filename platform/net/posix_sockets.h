@@ -24,6 +24,7 @@ int LastSocketError();
 
 int Socket(int type, int protocol);  // type 1 stream, 2 datagram
 int Close(int fd);
+int Shutdown(int fd, int how);  // how: 0 receive, 1 send, 2 both
 int SetNonBlocking(int fd, bool on);
 int SetOption(int fd, int level, int name, int value);  // level/name in Winsock numbering
 int GetOption(int fd, int level, int name, int* value);

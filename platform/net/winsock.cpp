@@ -139,6 +139,15 @@ int closesocket(SOCKET s) {
   return px::Close(Fd(s)) == 0 ? 0 : SOCKET_ERROR;
 }
 
+int shutdown(SOCKET s, int how) {
+  if (!ValidSocket(s)) return SOCKET_ERROR;
+  if (how < SD_RECEIVE || how > SD_BOTH) {
+    px::SetLastSocketError(WSAEINVAL);
+    return SOCKET_ERROR;
+  }
+  return px::Shutdown(Fd(s), how) == 0 ? 0 : SOCKET_ERROR;
+}
+
 int ioctlsocket(SOCKET s, long command, u_long* argument) {
   if (!ValidSocket(s)) return SOCKET_ERROR;
   if (command != FIONBIO || argument == nullptr) {

@@ -129,6 +129,10 @@ void WSASetLastError(int code);
 
 SOCKET socket(int af, int type, int protocol);
 int closesocket(SOCKET s);
+inline constexpr int SD_RECEIVE = 0;
+inline constexpr int SD_SEND = 1;
+inline constexpr int SD_BOTH = 2;
+int shutdown(SOCKET s, int how);
 int ioctlsocket(SOCKET s, long command, u_long* argument);
 int setsockopt(SOCKET s, int level, int name, const char* value, int length);
 int getsockopt(SOCKET s, int level, int name, char* value, int* length);

@@ -9,6 +9,9 @@ run_script_test.py, a test may write:
                               global HttpPort names its port
   // www: NAME BYTES          a file served by that server (NAME percent-decoded, BYTES a Python
                               bytes expression)
+  // peer: FILE.py            a python3 peer beside the test, started with the port as its
+                              argument before the run; the run starts once the peer printed a
+                              line, and the peer must end with status 0 within 20 s of the run
 The run's current folder is a scratch folder that also holds the temporary folder (TMPDIR).
 """
 import os
@@ -22,7 +25,7 @@ import urllib.parse
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import run_script_test  # noqa: E402
 
-SETUP = re.compile(r'//\s*(server|www):\s?(.*)$')
+SETUP = re.compile(r'//\s*(server|www|peer):\s?(.*)$')
 
 
 def free_port():
@@ -46,7 +49,9 @@ def main():
         tmp = os.path.join(scratch, 'tmp')
         os.makedirs(www)
         os.makedirs(tmp)
-        globals_src = ['NetPort = %d;' % free_port()]
+        port = free_port()
+        globals_src = ['NetPort = %d;' % port]
+        peers = []
         try:
             for key, value in steps:
                 if key == 'www':
@@ -65,6 +70,11 @@ def main():
                         stdout=subprocess.PIPE)
                     servers.append(server)
                     globals_src.append('HttpPort = %s;' % server.stdout.readline().decode().strip())
+                elif key == 'peer':
+                    peer = subprocess.Popen([sys.executable, '-u', os.path.join(os.path.dirname(test), value), str(port)],
+                                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                    peer.stdout.readline()
+                    peers.append((value, peer))
             setup = os.path.join(scratch, 'net_setup.src')
             with open(setup, 'w') as f:
                 f.write('\n'.join(globals_src) + '\n')
@@ -75,7 +85,21 @@ def main():
             cmd = [runner] + expected['args'] + ['--dump-globals', '--', test, setup]
             cmd += [os.path.join(os.path.dirname(test), w) for w in expected['with']]
             status = run_script_test.run_and_check(cmd, expected, test, True)
+            for name, peer in peers:
+                try:
+                    out, _ = peer.communicate(timeout=20)
+                except subprocess.TimeoutExpired:
+                    peer.kill()
+                    out, _ = peer.communicate()
+                if peer.returncode != 0:
+                    print('FAIL %s: peer %s ended with %s' % (test, name, peer.returncode))
+                    print(out.decode('latin-1'))
+                    status = 1
         finally:
+            for _, peer in peers:
+                if peer.poll() is None:
+                    peer.kill()
+                    peer.wait()
             for server in servers:
                 server.kill()
                 server.wait()
