@@ -1,7 +1,7 @@
 // Bytes as a sequence of Surface members with extreme arguments (the 32-bit limits, negative
 // sizes, odd polygons, huge rotations and flood-fill seeds) on a small surface of a chosen depth,
-// run as a script. Errors the members raise are taken by an OnError handler; nothing may crash,
-// overflow or allocate without bound.
+// run as a script (at most six rotations each). Errors the members raise are taken by an OnError
+// handler; nothing may crash, overflow or allocate without bound.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +23,7 @@ struct Reader {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t at = 0;
+  int rotations = 0;
   std::uint8_t Byte() { return at < size ? data[at++] : 0; }
   bool More() const { return at < size; }
   std::string Int() {
@@ -56,7 +57,9 @@ std::string Member(Reader& r) {
     case 13: return "s.SetDrawMode(" + r.Ints(2) + ");";
     case 14: return "s.SetTransparentMode(" + r.Int() + ");";
     case 15: return "s.Fill(" + r.Ints(3) + ");";
-    case 16: return "s.Rotate(" + r.Real() + ", " + r.Int() + ");";
+    // Every rotation may grow the surface by up to a half; a few of them reach every path, while
+    // more would only grow it towards the surface layer's limit (hundreds of megabytes).
+    case 16: return ++r.rotations <= 6 ? "s.Rotate(" + r.Real() + ", " + r.Int() + ");" : "x = 0;";
     case 17: return "s.SetPixel(" + r.Ints(1 + r.Byte() % 3) + ");";
     case 18: return "x = s.GetPixel(" + r.Ints(2) + ");";
     case 19: return "s.Copy(t, " + r.Ints(6) + ");";
