@@ -13,6 +13,7 @@
 #include "engine/foundation/script_errors.h"
 #include "engine/interpreter/class_factory.h"
 #include "engine/interpreter/interpreter.h"
+#include "engine/interpreter/script_thread.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/neighbour_services.h"
 #include "graphics/surface/gdi_helpers.h"
@@ -268,7 +269,11 @@ void CIWindow::CreateFrame(std::int32_t depth, std::int32_t colour, win::HWND ho
     menu->AttachTo(this);
     CMenuContainer::AttachMenu(menu);
   }
-  if (runHosted && m_parent == nullptr) record->scriptMainWindow = m_window;
+  if (runHosted && m_parent == nullptr) {
+    // The saver host reads it from its own thread, under the process lock.
+    ProcessLockGuard lock;
+    record->scriptMainWindow = m_window;
+  }
   if (host != nullptr) {
     win::RECT client{};
     win::GetClientRect(m_window, &client);
@@ -841,7 +846,10 @@ void CIWindow::Destroy() {
   }
   if (m_window != nullptr) {
     InterpreterThreadRecord* record = m_run.GetThreadRecord();
-    if (record != nullptr && record->scriptMainWindow == m_window) record->scriptMainWindow = nullptr;
+    if (record != nullptr) {
+      ProcessLockGuard lock;
+      if (record->scriptMainWindow == m_window) record->scriptMainWindow = nullptr;
+    }
     if (m_modal) EndModal();
     if (win::GetCapture() == m_window) win::ReleaseCapture();
     while (!m_children.empty()) {
