@@ -20,6 +20,7 @@
 #include "graphics/surface/surface_handle.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
+#include "system/keyboard_class.h"
 #include "platform/window/window_text.h"
 #include "platform/window/capture.h"
 #include "platform/window/cursor_icon.h"
@@ -102,6 +103,42 @@ CISurface* SurfaceOfWindow(CIBaseClassImpl* object) {
 win::HWND HandleOfWindow(CIBaseClassImpl* object) {
   auto* window = dynamic_cast<CIWindow*>(object);
   return window != nullptr ? window->GetWindowHandle() : nullptr;
+}
+
+// Every object on a window's "iobj" property is a window class object.
+CIBaseClassImpl* KeyTargetOf(win::HWND window) { return dynamic_cast<CIChildWindow*>(GetWindowObject(window)); }
+
+std::int32_t TabFrom(CIBaseClassImpl* object, bool backwards) {
+  if (auto* window = dynamic_cast<CIWindow*>(object)) {
+    return backwards ? window->FocusLastTabStop() : window->FocusFirstTabStop();
+  }
+  auto* control = dynamic_cast<CIChildWindow*>(object);
+  if (control == nullptr || control->ConsumesTab() != 0 || control->GetParentWindow() == nullptr) return 0;
+  if (backwards) {
+    control->GetParentWindow()->FocusPreviousTabStop(control);
+  } else {
+    control->GetParentWindow()->FocusNextTabStop(control);
+  }
+  return 1;
+}
+
+const BlockRecord* KeyHandlerOf(CIBaseClassImpl* object, bool down) {
+  auto* control = dynamic_cast<CIChildWindow*>(object);
+  if (control == nullptr) return nullptr;
+  return down ? control->GetOnKeyDown() : control->GetOnKeyUp();
+}
+
+// The run's application is active while the active window is its current Window's, or another
+// window of the same process.
+std::int32_t ApplicationIsActive(CInterpretor& interpreter) {
+  const win::HWND own = HandleOfWindow(interpreter.GetCurrentWindow());
+  const win::HWND active = win::GetActiveWindow();
+  if (own == nullptr || active == nullptr) return 0;
+  if (own == active) return 1;
+  win::DWORD ownProcess = 0, activeProcess = 0;
+  win::GetWindowThreadProcessId(own, &ownProcess);
+  win::GetWindowThreadProcessId(active, &activeProcess);
+  return ownProcess == activeProcess ? 1 : 0;
 }
 
 void CreateHostedMainWindow(CInterpretor& interpreter, void* host) {
@@ -887,7 +924,9 @@ void RegisterWindowClass() {
   entry.staticCount = static_cast<std::int32_t>(std::size(kStatics));
   RegisterScriptClass(kClassWindow, entry);
   SetWindowObjectAccess({&SurfaceOfWindow, &HandleOfWindow});
+  SetKeyTargetAccess({&KeyTargetOf, &TabFrom, &KeyHandlerOf});
   NeighbourHooks& hooks = GetNeighbourHooks();
+  hooks.isApplicationActive = &ApplicationIsActive;
   hooks.registerMainWindowClass = &RegisterScriptWindowClass;
   hooks.createMainWindow = &CreateHostedMainWindow;
 }
