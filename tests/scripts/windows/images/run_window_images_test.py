@@ -58,6 +58,9 @@ def check_frames_at(test, frames, wanted):
         if not os.path.exists(golden):
             failures.append('no golden frame %s' % name)
             continue
+        with open(frame, 'rb') as a, open(golden, 'rb') as b:
+            if a.read() == b.read():
+                continue
         width, height, rows = run_script_test.read_png(frame)
         gw, gh, grows = run_script_test.read_png(golden)
         differs = (gw, gh) != (width, height)
