@@ -1,11 +1,12 @@
 // The Window class driven from C++ where a script cannot look: the style bits of each frame type,
-// files dropped on a Window, a message hook that takes a message before the Window sees it, and
-// IsKeyDown while no window of the run is active. A message box sink stands inside the run where
+// files dropped on a Window, the icons SetIcon sets, a message hook that takes a message before
+// the Window sees it, and IsKeyDown while no window of the run is active. A message box sink stands inside the run where
 // the test needs to act there.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/interpreter/script_thread.h"
@@ -107,6 +108,25 @@ TEST_F(WindowClassTest, DroppedFilesRaiseOnDropFileInTheirOrder) {
                     "Wait(100);"),
             0);
   EXPECT_EQ(run.Text("seen"), "C:\\drops\\one.txt@7,9;C:\\drops\\two.png@7,9;C:\\drops\\three@7,9;");
+}
+
+TEST_F(WindowClassTest, SetIconTakesSizes32And16Only) {
+  std::vector<std::pair<bool, bool>> icons;
+  platform::SetMessageBoxSink([&](const platform::MessageBoxRecord& box) {
+    icons.emplace_back(win::SendMessage(box.owner, win::WM_GETICON, win::ICON_BIG, 0) != 0,
+                       win::SendMessage(box.owner, win::WM_GETICON, win::ICON_SMALL, 0) != 0);
+    return 0;
+  });
+  ScriptRunner run(&RegisterPlayerClasses);
+  ASSERT_EQ(run.Run("s = New Surface(32, 32);"
+                    "w = New Window(120, 80, 10, 10, 'Icons');"
+                    "b = New MessageBox(w);"
+                    "w.SetIcon(s, 24); b.OkBox('24');"
+                    "w.SetIcon(s, 16); b.OkBox('16');"
+                    "w.SetIcon(s); b.OkBox('both');"),
+            0);
+  const std::vector<std::pair<bool, bool>> expected = {{false, false}, {false, true}, {true, true}};
+  EXPECT_EQ(icons, expected);
 }
 
 win::LRESULT TakeLeftButton(std::int32_t* handled, win::HWND, win::UINT message, win::WPARAM, win::LPARAM) {
