@@ -204,12 +204,17 @@ void Mixer::MixStream(StreamChannel& c, float* acc, std::size_t frames) {
     c.played_.fetch_add(1, std::memory_order_acq_rel);
     return true;
   };
+  // Each frame plays from the moment it becomes the current one until the phase passes it, blending
+  // towards the next; the last frame of a stream has no next and plays on its own.
   if (!c.primed_) {
     if (!next_frame(c.current_)) {
       c.playing_ = false;
       return;
     }
-    if (!next_frame(c.next_)) std::memcpy(c.next_, c.current_, sizeof c.next_);
+    if (!next_frame(c.next_)) {
+      std::memcpy(c.next_, c.current_, sizeof c.next_);
+      c.last_ = true;
+    }
     c.primed_ = true;
   }
   const float scale = c.gain_ * 32768.0f;
@@ -220,10 +225,14 @@ void Mixer::MixStream(StreamChannel& c, float* acc, std::size_t frames) {
     c.phase_ += c.step_;
     while (c.phase_ >= kOne) {
       c.phase_ -= kOne;
-      std::memcpy(c.current_, c.next_, sizeof c.next_);
-      if (!next_frame(c.next_)) {
+      if (c.last_) {
         c.playing_ = false;
         return;
+      }
+      std::memcpy(c.current_, c.next_, sizeof c.next_);
+      if (!next_frame(c.next_)) {
+        std::memcpy(c.next_, c.current_, sizeof c.next_);
+        c.last_ = true;
       }
     }
   }
