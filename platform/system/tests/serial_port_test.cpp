@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/base/error_text.h"
@@ -144,6 +146,23 @@ TEST_F(SerialPort, ReadsAndWritesEndShortAtTheirDeadline) {
   ASSERT_TRUE(win::WriteFile(port_, block.data(), static_cast<win::DWORD>(block.size()), &moved, nullptr));
   EXPECT_GT(moved, 0u);
   EXPECT_LT(moved, block.size());
+}
+
+TEST_F(SerialPort, DeadlinesAreWorkedOutIn64Bits) {
+  // 2 x 0x80000001 ms wraps to 2 ms in 32 bits; the read must still be waiting for its second byte
+  // when it comes.
+  SetTimeouts(0x80000001u, 0);
+  ASSERT_TRUE(pty_.Send({1}));
+  std::uint8_t got[2] = {};
+  win::DWORD moved = 0;
+  win::BOOL ok = win::FALSE;
+  std::thread reader([&] { ok = win::ReadFile(port_, got, 2, &moved, nullptr); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(pty_.Send({2}));
+  reader.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(moved, 2u);
+  EXPECT_EQ(got[1], 2);
 }
 
 TEST_F(SerialPort, TimeoutsReadBack) {
