@@ -64,8 +64,8 @@ class Block final : public serial_frame::BinaryTarget {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
-  const std::size_t steps = std::min<std::size_t>(data[0] & 7u, size - 1) + 1;
+  if (size < 2) return 0;
+  const std::size_t steps = std::min<std::size_t>((data[0] & 7u) + 1, size - 1);
   Line line(data + 1 + steps, size - 1 - steps);
   for (std::size_t i = 0; i < steps && !line.AtEnd(); ++i) {
     const std::uint8_t op = data[1 + i];
