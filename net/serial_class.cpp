@@ -220,7 +220,7 @@ void CISerial::CallMember(std::int32_t member_id) {
       result->SetInt(OpenPort());
       return;
     case SerialMember::ClosePort:
-      if (IsPortOpen()) ClosePort();
+      ClosePort();
       return;
     case SerialMember::SetRate:
       result->SetInt(SetRate());
