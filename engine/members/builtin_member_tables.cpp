@@ -15,7 +15,6 @@ NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
-NAME_ONLY(kSerialNames, kClassSerial, "Serial");
 
 #undef NAME_ONLY
 
@@ -75,7 +74,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kMODPlayerMembers,    // 51
     kProcessMembers,      // 52
     kVoiceMembers,        // 53
-    kSerialNames,         // 54
+    kSerialMembers,       // 54
     kTrayIconMembers,     // 55
     kProgramMembers,      // 56
     kDisplayMembers,      // 57

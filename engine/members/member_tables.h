@@ -50,6 +50,7 @@ extern const MemberRecord kVyxConnectionMembers[];
 extern const MemberRecord kVyxSessionMembers[];
 extern const MemberRecord kVyxSocketMembers[];
 extern const MemberRecord kVyxStatsMembers[];
+extern const MemberRecord kSerialMembers[];
 extern const MemberRecord kButtonMembers[];
 extern const MemberRecord kCheckBoxMembers[];
 extern const MemberRecord kRadioButtonMembers[];
