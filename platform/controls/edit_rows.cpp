@@ -64,7 +64,9 @@ void EditRows::Rebuild(const EditTextModel& model, bool wrap, int width, const R
 std::pair<std::size_t, std::size_t> EditRows::Update(const EditTextModel& model, std::size_t start, std::size_t old_end,
                                                      std::size_t new_end, const RowMeasure& measure) {
   const std::size_t first_line = model.LineFromChar(start);
-  const std::size_t last_line = model.LineFromChar(new_end);
+  // A CR at the end of what came in may make a break with the LF after it: the line after that
+  // break is new too.
+  const std::size_t last_line = model.LineFromChar(std::min(new_end + 1, model.size()));
   if (!wrap_) return {first_line, last_line};
   const std::size_t from = model.LineStart(first_line);
   const std::size_t to = model.LineStart(last_line) + model.LineLength(last_line);

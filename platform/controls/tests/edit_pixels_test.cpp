@@ -1,5 +1,5 @@
 // Edits as they are drawn, against golden images in the GUI font (no antialiasing, so the images
-// match exactly): a single-line and a multi-line control with a selection and the focus, and pixel
+// match exactly): a single-line, a multi-line and a wrapped control with a selection and the focus, and pixel
 // probes of the highlight, the caret and the read-only colours.
 #include "platform/base/clock.h"
 #include "platform/controls/edit_messages.h"
@@ -52,6 +52,8 @@ TEST_F(EditPixels, SingleAndMultiLineWithASelection) {
   } cases[] = {
       {"edit_single_selection", ES_AUTOHSCROLL, "Hello, world", 140, 24, 7, 12},
       {"edit_multi_selection", ES_MULTILINE, "First line\r\nsecond\tline\r\nthird", 160, 64, 6, 18},
+      // Wrapped at its width, the selection running over a soft break.
+      {"edit_wrapped_selection", ES_MULTILINE, "Words wrap at the edge of the box\r\nnext", 90, 80, 9, 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);

@@ -2,6 +2,7 @@
 // its messages, with a recording parent: editing tables (text, selection and caret after each
 // step), notifications, limits, case and password styles, read-only, undo, line queries,
 // scrolling, tab stops, the clipboard and the caret's blink.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/window/painting.h"
 #include "platform/window/tests/support/window_test.h"
 #include "platform/window/virtual_keys.h"
+#include "platform/window/window_position.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/window_text.h"
 
@@ -473,6 +475,86 @@ TEST_F(EditControl, LineQueries) {
   EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 1);
   EXPECT_EQ(SendMessage(edit_, EM_LINELENGTH, 3, 0), 4);
   EXPECT_EQ(SendMessage(edit_, EM_LINEFROMCHAR, 3, 0), 0);
+}
+
+// A multi-line control without ES_AUTOHSCROLL wraps at its width: the line queries, the caret
+// keys and the scrolling go by rows, and the rows follow typing, the width and the font.
+TEST_F(EditControl, WrappedRows) {
+  const std::string first = "aaaa bbbb cccc dddd";
+  const int room = XOf(first, 9) - 1;  // "aaaa bbbb" fits, its blank hangs
+  const std::string all = first + "\r\neeee";
+  MakeEdit(ES_MULTILINE, all.c_str(), 2 + room, 100);
+  struct Query {
+    UINT message;
+    long wparam;
+    LRESULT answer;
+  } queries[] = {
+      {EM_GETLINECOUNT, 0, 3},   {EM_LINEINDEX, 0, 0},     {EM_LINEINDEX, 1, 10},    {EM_LINEINDEX, 2, 21},
+      {EM_LINEINDEX, 3, -1},     {EM_LINELENGTH, 5, 10},   {EM_LINELENGTH, 10, 9},   {EM_LINELENGTH, 22, 4},
+      {EM_LINEFROMCHAR, 9, 0},   {EM_LINEFROMCHAR, 10, 1}, {EM_LINEFROMCHAR, 19, 1}, {EM_LINEFROMCHAR, 21, 2},
+  };
+  for (const Query& q : queries) {
+    SCOPED_TRACE(testing::MessageName(q.message) + " " + std::to_string(q.wparam));
+    EXPECT_EQ(SendMessage(edit_, q.message, static_cast<WPARAM>(q.wparam), 0), q.answer);
+  }
+  char buffer[16] = {};
+  const WORD capacity = 15;
+  std::memcpy(buffer, &capacity, sizeof capacity);
+  ASSERT_EQ(SendMessage(edit_, EM_GETLINE, 1, reinterpret_cast<LPARAM>(buffer)), 9);
+  EXPECT_EQ(std::string(buffer, 9), "cccc dddd");
+
+  // End stays on its row (the caret's line is still the first), Up and Down keep the column.
+  RunSteps({
+      {"{C-Home}{End}", all.c_str(), 10, 10, 10},
+      {"{Down}", all.c_str(), 19, 19, 19},
+      {"{Home}", all.c_str(), 10, 10, 10},
+      {"{Right}{Up}", all.c_str(), 1, 1, 1},
+      {"{Down}{Down}", all.c_str(), 22, 22, 22},
+  });
+  SendMessage(edit_, EM_SETSEL, 0, 0);
+  Keys("{End}");
+  EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, static_cast<WPARAM>(-1), 0), 0);
+  Keys("{Right}");
+  EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, static_cast<WPARAM>(-1), 0), 10);
+
+  // Typing into the first row pushes its last word down.
+  SendMessage(edit_, EM_SETSEL, 4, 4);
+  Keys("zz");
+  EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, 1, 0), 7);  // "aaaazz " then "bbbb cccc "
+  EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, 2, 0), 17);
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 4);
+  Keys("{Back}{Back}");
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 3);
+
+  // A wider control holds the first line whole; a narrower one breaks at every word.
+  SetWindowPos(edit_, nullptr, 0, 0, 2 + XOf(first, first.size()), 100, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 2);
+  int widest = 0;
+  for (const char* word : {"aaaa", "bbbb", "cccc", "dddd"}) widest = std::max(widest, XOf(word, 4));
+  SetWindowPos(edit_, nullptr, 0, 0, 2 + widest, 100, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 5);
+  EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, 3, 0), 15);
+
+  // Rows are a font's: a font twice as large breaks the words themselves.
+  SetWindowPos(edit_, nullptr, 0, 0, 2 + room, 100, SWP_NOMOVE | SWP_NOZORDER);
+  LOGFONTA large{};
+  large.lfHeight = 2 * LineHeight();
+  HFONT wide = CreateFontIndirectA(&large);
+  SendMessage(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(wide), TRUE);
+  EXPECT_GT(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 3);
+  SendMessage(edit_, WM_SETFONT, 0, TRUE);
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 3);
+  DeleteObject(wide);
+
+  // Rows scroll one by one; with ES_AUTOHSCROLL the control does not wrap.
+  MakeEdit(ES_MULTILINE, "aaaa bbbb cccc dddd eeee ffff gggg", 2 + room, 2 + 2 * LineHeight());
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 4);
+  EXPECT_EQ(SendMessage(edit_, EM_SCROLL, SB_PAGEDOWN, 0), MAKELPARAM(2, TRUE));
+  EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+  EXPECT_EQ(SendMessage(edit_, EM_LINESCROLL, 5, -1), TRUE);  // no sideways scrolling while wrapped
+  EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
+  MakeEdit(ES_MULTILINE | ES_AUTOHSCROLL, first.c_str(), 2 + room, 100);
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 1);
 }
 
 TEST_F(EditControl, Scrolling) {
