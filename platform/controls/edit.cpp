@@ -529,6 +529,37 @@ win::LRESULT SetTabStops(EditState& s, win::WPARAM count, win::LPARAM stops_arg)
   return win::TRUE;
 }
 
+// The frame bars of WS_VSCROLL and WS_HSCROLL show the rows and the pixels scrolled; they stay
+// shown, greyed while everything fits. They are given only what changed.
+void SyncScrollBars(EditState& s) {
+  const win::DWORD style = s.Style();
+  auto sync = [&](int bar, EditState::BarShown& shown, int max, win::UINT page, int pos) {
+    if (shown.max == max && shown.page == page && shown.pos == pos) return;
+    shown = {max, page, pos};
+    win::SCROLLINFO info{sizeof info, win::SIF_RANGE | win::SIF_PAGE | win::SIF_POS | win::SIF_DISABLENOSCROLL, 0, max, page, pos, 0};
+    win::SetScrollInfo(s.hwnd, bar, &info, win::TRUE);
+  };
+  if ((style & win::WS_VSCROLL) && s.Multiline()) {
+    sync(win::SB_VERT, s.vertical_bar, static_cast<int>(s.RowCount()) - 1, static_cast<win::UINT>(VisibleLines(s)),
+         static_cast<int>(s.first_line));
+  }
+  if (style & win::WS_HSCROLL) {
+    const win::RECT r = FormatRect(s);
+    const int room = static_cast<int>(r.right - r.left);
+    sync(win::SB_HORZ, s.horizontal_bar, std::max(s.widest_row, s.x_offset + room) - 1, static_cast<win::UINT>(std::max(room, 0)),
+         s.x_offset);
+  }
+}
+
+// The thumb position a message carries, in 16 bits: the bar's own 32-bit track position when it
+// ends in those bits (a drag of the frame bar), else the message's.
+int ThumbPosition(const EditState& s, int bar, win::WPARAM wparam) {
+  const int carried = win::HIWORD(wparam);
+  win::SCROLLINFO info{sizeof info, win::SIF_TRACKPOS, 0, 0, 0, 0, 0};
+  if (win::GetScrollInfo(s.hwnd, bar, &info) && (info.nTrackPos & 0xFFFF) == carried) return info.nTrackPos;
+  return carried;
+}
+
 win::LRESULT Messages(EditState& s, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
   const bool multi = s.Multiline();
   KeepRowsCurrent(s);
@@ -644,7 +675,7 @@ win::LRESULT Messages(EditState& s, win::UINT message, win::WPARAM wparam, win::
       const int request = win::LOWORD(wparam);
       long lines = LinesOfRequest(s, request);
       if (request == win::SB_THUMBPOSITION || request == win::SB_THUMBTRACK) {
-        lines = static_cast<long>(win::HIWORD(wparam)) - static_cast<long>(s.first_line);
+        lines = static_cast<long>(ThumbPosition(s, win::SB_VERT, wparam)) - static_cast<long>(s.first_line);
       }
       Notify(s, win::EN_VSCROLL);
       ScrollLines(s, lines);
@@ -660,8 +691,9 @@ win::LRESULT Messages(EditState& s, win::UINT message, win::WPARAM wparam, win::
         case win::SB_PAGELEFT: pixels = -(r.right - r.left); break;
         case win::SB_PAGERIGHT: pixels = r.right - r.left; break;
         case win::SB_LEFT: pixels = -s.x_offset; break;
+        case win::SB_RIGHT: pixels = s.widest_row - (r.right - r.left) - s.x_offset; break;
         case win::SB_THUMBPOSITION:
-        case win::SB_THUMBTRACK: pixels = static_cast<long>(win::HIWORD(wparam)) - s.x_offset; break;
+        case win::SB_THUMBTRACK: pixels = static_cast<long>(ThumbPosition(s, win::SB_HORZ, wparam)) - s.x_offset; break;
         default: break;
       }
       Notify(s, win::EN_HSCROLL);
@@ -784,7 +816,10 @@ win::LRESULT EditProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win
     TakeState(hwnd);
     return win::DefWindowProc(hwnd, message, wparam, lparam);
   }
-  return Messages(*s, message, wparam, lparam);
+  const win::LRESULT result = Messages(*s, message, wparam, lparam);
+  // A message may have ended the window and its record.
+  if (StateOf(hwnd) == s) SyncScrollBars(*s);
+  return result;
 }
 
 }  // namespace

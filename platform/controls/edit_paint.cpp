@@ -92,6 +92,10 @@ void LayOutRows(EditState& s) {
   const std::size_t count = s.RowCount();
   if (s.first_line >= count) s.first_line = count - 1;
   if (s.rows.wrapping()) s.x_offset = 0;
+  s.widest_row = 0;
+  if (s.Style() & win::WS_HSCROLL) {
+    for (std::size_t row = 0; row < count; ++row) s.widest_row = std::max(s.widest_row, LinePositions(s, row).back());
+  }
 }
 
 void KeepRowsCurrent(EditState& s) {
@@ -103,7 +107,13 @@ void KeepRowsCurrent(EditState& s) {
 }
 
 std::pair<std::size_t, std::size_t> UpdateRows(EditState& s, std::size_t start, std::size_t old_end, std::size_t new_end) {
-  return s.rows.Update(s.model, start, old_end, new_end, ShownMeasure(s));
+  const auto touched = s.rows.Update(s.model, start, old_end, new_end, ShownMeasure(s));
+  if (s.Style() & win::WS_HSCROLL) {
+    for (std::size_t row = touched.first; row <= touched.second; ++row) {
+      s.widest_row = std::max(s.widest_row, LinePositions(s, row).back());
+    }
+  }
+  return touched;
 }
 
 std::size_t RowsAfter(const EditState& s, std::string_view insert) {

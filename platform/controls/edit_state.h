@@ -37,6 +37,15 @@ struct EditState {
   // (End, or a click past a wrapped row's end, puts it there).
   bool caret_at_row_end = false;
   std::size_t first_line = 0;  // the first row shown
+  // The widest row in pixels, for the horizontal bar: taken whole when the rows are laid out, then
+  // grown by the rows a change touches.
+  int widest_row = 0;
+  // What the frame bars were last given (max -1: never).
+  struct BarShown {
+    int max = -1;
+    win::UINT page = 0;
+    int pos = 0;
+  } vertical_bar, horizontal_bar;
   int x_offset = 0;            // pixels scrolled to the left
   std::vector<int> tab_stops;  // dialog units; empty for the default
   int line_height = 16;

@@ -1,5 +1,5 @@
 // Edits as they are drawn, against golden images in the GUI font (no antialiasing, so the images
-// match exactly): a single-line, a multi-line and a wrapped control with a selection and the focus, and pixel
+// match exactly): a single-line, a multi-line and a wrapped control with a selection and the focus, one with its scroll bars, and pixel
 // probes of the highlight, the caret and the read-only colours.
 #include "platform/base/clock.h"
 #include "platform/controls/edit_messages.h"
@@ -54,6 +54,9 @@ TEST_F(EditPixels, SingleAndMultiLineWithASelection) {
       {"edit_multi_selection", ES_MULTILINE, "First line\r\nsecond\tline\r\nthird", 160, 64, 6, 18},
       // Wrapped at its width, the selection running over a soft break.
       {"edit_wrapped_selection", ES_MULTILINE, "Words wrap at the edge of the box\r\nnext", 90, 80, 9, 21},
+      // Its frame bars: the vertical one scrolled to the caret on the last line, the other greyed.
+      {"edit_scroll_bars", ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | WS_HSCROLL,
+       "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix", 100, 70, 29, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);

@@ -19,8 +19,11 @@
 #include "platform/window/input_injection.h"
 #include "platform/window/painting.h"
 #include "platform/window/tests/support/window_test.h"
+#include "platform/window/scroll_bars.h"
+#include "platform/window/system_metrics.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_position.h"
+#include "platform/window/window_rects.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/window_text.h"
 
@@ -594,6 +597,60 @@ TEST_F(EditControl, Scrolling) {
   EXPECT_GT(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
   Keys("{Home}");
   EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+// WS_VSCROLL and WS_HSCROLL give the control frame bars that show its rows and pixels scrolled,
+// follow every scroll and move the text when used.
+TEST_F(EditControl, ScrollBars) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + (i < 29 ? "\r\n" : "");
+  MakeEdit(ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, text.c_str(), 200, 2 + 5 * LineHeight());
+  auto bar = [&](int which) {
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(GetScrollInfo(edit_, which, &info));
+    return std::vector<int>{info.nMin, info.nMax, static_cast<int>(info.nPage), info.nPos};
+  };
+  EXPECT_EQ(bar(SB_VERT), (std::vector<int>{0, 29, 5, 0}));
+  SendMessage(edit_, EM_LINESCROLL, 0, 4);
+  EXPECT_EQ(bar(SB_VERT), (std::vector<int>{0, 29, 5, 4}));
+  Keys("{C-End}{Return}");
+  EXPECT_EQ(bar(SB_VERT), (std::vector<int>{0, 30, 5, 26}));
+  Notifications();
+
+  // The bar's down arrow, pressed and let go, scrolls a row; a thumb drag goes where it is let go.
+  RECT window{};
+  GetWindowRect(edit_, &window);
+  const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+  SendMessage(edit_, WM_VSCROLL, SB_TOP, 0);
+  InjectNcMouseButton(edit_, MouseButton::kLeft, true, HTVSCROLL, window.right - arrow / 2, window.bottom - arrow / 2);
+  InjectNcMouseButton(edit_, MouseButton::kLeft, false, HTVSCROLL, window.right - arrow / 2, window.bottom - arrow / 2);
+  Pump();
+  EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
+  EXPECT_EQ(bar(SB_VERT)[3], 1);
+  SendMessage(edit_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 12), 0);
+  EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 12);
+  const std::vector<WORD> codes = Notifications();
+  EXPECT_GE(codes.size(), 3u);
+  for (WORD code : codes) EXPECT_EQ(code, EN_VSCROLL);
+
+  // Sideways: the range is the widest row, the page the control's width.
+  const std::string wide(60, 'w');
+  MakeEdit(ES_MULTILINE | ES_AUTOHSCROLL | WS_HSCROLL, ("short\r\n" + wide).c_str(), 200, 100);
+  const int room = 200 - 2;
+  const int widest = XOf(wide, wide.size()) - 1;
+  EXPECT_EQ(bar(SB_HORZ), (std::vector<int>{0, widest - 1, room, 0}));
+  SendMessage(edit_, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(bar(SB_HORZ)[3], widest - room);
+  SendMessage(edit_, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
+  EXPECT_EQ(bar(SB_HORZ)[3], 40);
+  SendMessage(edit_, WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_EQ(bar(SB_HORZ)[3], 0);
+
+  // A wrapped control fits its width: its horizontal bar has nothing to scroll.
+  MakeEdit(ES_MULTILINE | WS_HSCROLL | WS_VSCROLL, wide.c_str(), 200, 100);
+  const std::vector<int> horizontal = bar(SB_HORZ);
+  EXPECT_LE(horizontal[1] - horizontal[0] + 1, horizontal[2]);
+  EXPECT_EQ(bar(SB_VERT)[1], SendMessage(edit_, EM_GETLINECOUNT, 0, 0) - 1);
 }
 
 TEST_F(EditControl, TabStops) {
