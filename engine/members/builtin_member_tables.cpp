@@ -15,7 +15,6 @@ NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
-NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
 
 #undef NAME_ONLY
@@ -72,7 +71,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kRichEditNames,       // 47
     kStaticTextMembers,   // 48
     kFFDeviceNames,       // 49
-    kClipboardNames,      // 50
+    kClipboardMembers,    // 50
     kMODPlayerMembers,    // 51
     kProcessMembers,      // 52
     kVoiceMembers,        // 53
