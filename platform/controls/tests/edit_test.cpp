@@ -558,6 +558,16 @@ TEST_F(EditControl, WrappedRows) {
   EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
   MakeEdit(ES_MULTILINE | ES_AUTOHSCROLL, first.c_str(), 2 + room, 100);
   EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 1);
+
+  // Without ES_AUTOVSCROLL the wrapped rows stop at the height: the word that would start a third
+  // row is refused with EN_MAXTEXT.
+  MakeEdit(ES_MULTILINE, "", 2 + room, 2 + 2 * LineHeight());
+  Keys("aaaa bbbb cccc dddd e");
+  EXPECT_EQ(Text(), "aaaa bbbb cccc dddd ");
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 2);
+  const std::vector<WORD> codes = Notifications();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.back(), EN_MAXTEXT);
 }
 
 TEST_F(EditControl, Scrolling) {
