@@ -14,7 +14,6 @@ NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
-NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
 
 #undef NAME_ONLY
 
@@ -70,7 +69,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kRichEditNames,       // 47
     kStaticTextMembers,   // 48
     kFFDeviceNames,       // 49
-    kClipboardNames,      // 50
+    kClipboardMembers,    // 50
     kMODPlayerMembers,    // 51
     kProcessMembers,      // 52
     kVoiceMembers,        // 53

@@ -39,6 +39,7 @@ extern const MemberRecord kQTimeMembers[];
 extern const MemberRecord kMessageBoxMembers[];
 extern const MemberRecord kMenuMembers[];
 extern const MemberRecord kTimerMembers[];
+extern const MemberRecord kClipboardMembers[];
 extern const MemberRecord kProcessMembers[];
 extern const MemberRecord kSharedLibraryMembers[];
 extern const MemberRecord kVyxMembers[];
