@@ -127,6 +127,20 @@ CValue* CInterpretor::FindIntegerElement(const std::uint8_t*& cursor) const {
   return array->GetElementAt(linear);
 }
 
+// FoldIntegers, with a literal or a name alone (an index, an element's new value) read at once.
+inline bool CInterpretor::FoldOperand(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const {
+  std::uint32_t first = token_record::Token(cursor);
+  if (first == kTokInteger || first == kTokName) {
+    std::uint32_t token = token_record::Token(token_record::Next(cursor));
+    if (!ContinuesOperand(token) && !IsMemberToken(token)) {
+      if (!ReadIntegerOperand(cursor, value)) return false;
+      *end = cursor;
+      return true;
+    }
+  }
+  return FoldIntegers(cursor, value, end);
+}
+
 bool CInterpretor::ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** array, std::int32_t* index) const {
   // name [ integer expression ] on a variable that holds a one-dimensional array; the cursor
   // moves past the "]".
@@ -135,7 +149,7 @@ bool CInterpretor::ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** 
   CScriptArray* found = variable->value.GetArray();
   if (found == nullptr || found->GetDimensionCount() != 1) return false;
   const std::uint8_t* end = nullptr;
-  if (!FoldIntegers(token_record::Next(cursor), index, &end) || token_record::Token(end) != kTokCloseBracket ||
+  if (!FoldOperand(token_record::Next(cursor), index, &end) || token_record::Token(end) != kTokCloseBracket ||
       *index < 0)
     return false;
   cursor = token_record::Next(end);
@@ -143,7 +157,155 @@ bool CInterpretor::ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** 
   return true;
 }
 
+void CInterpretor::ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) const {
+  // The precedence loop of FoldRecords over the records alone: each operand and each operator
+  // applied becomes a step, in the order the loop meets them. Anything else than an integer
+  // literal or a name as an operand, or more steps than the plan holds, leaves the plan without
+  // an end.
+  plan.start = cursor;
+  plan.program = m_foldProgram;
+  plan.end = nullptr;
+  plan.count = 0;
+  std::uint32_t operators[kFoldDepth];
+  std::int32_t top = 0;
+  operators[0] = 0;
+  auto add = [&plan](std::uint32_t token, std::int32_t literal, const std::uint8_t* name,
+                     const std::uint8_t* index = nullptr) {
+    if (plan.count >= FOLD_STEP_COUNT) return false;
+    FoldOperation operation = FoldOperation::Other;
+    switch (token) {
+      case kTokInteger: operation = FoldOperation::Literal; break;
+      case kTokName: operation = FoldOperation::Name; break;
+      case kTokNameIndex: operation = FoldOperation::Element; break;
+      case kTokThis: operation = FoldOperation::Member; break;
+      case kTokPlus: operation = FoldOperation::Plus; break;
+      case kTokMinus: operation = FoldOperation::Minus; break;
+      case kTokMultiply: operation = FoldOperation::Multiply; break;
+      case kTokLess: operation = FoldOperation::Less; break;
+      case kTokGreater: operation = FoldOperation::Greater; break;
+      default: break;
+    }
+    plan.steps[plan.count++] = FoldStep{operation, token, literal, name, index};
+    return true;
+  };
+  for (;;) {
+    std::uint32_t operand = token_record::Token(cursor);
+    if (operand == kTokInteger) {
+      if (!add(kTokInteger, token_record::Operand(cursor, 0), nullptr)) return;
+    } else if (operand == kTokName) {
+      if (!add(kTokName, 0, cursor)) return;
+    } else if (operand == kTokNameIndex) {
+      // name [ literal or name ]
+      const std::uint8_t* index = token_record::Next(cursor);
+      std::uint32_t kind = token_record::Token(index);
+      const std::uint8_t* close = token_record::Next(index);
+      if (token_record::Token(close) != kTokCloseBracket) return;
+      if (kind == kTokInteger) {
+        if (!add(kTokNameIndex, token_record::Operand(index, 0), cursor)) return;
+      } else if (kind == kTokName) {
+        if (!add(kTokNameIndex, 0, cursor, index)) return;
+      } else {
+        return;
+      }
+      cursor = close;
+    } else if (operand == kTokThis) {
+      // This.member
+      const std::uint8_t* member = token_record::Next(cursor);
+      if (token_record::Token(member) != kTokMember || !add(kTokThis, 0, member)) return;
+      cursor = member;
+    } else {
+      return;
+    }
+    cursor = token_record::Next(cursor);
+    for (;;) {
+      std::uint32_t token = token_record::Token(cursor);
+      if (ContinuesOperand(token)) {
+        if (!IsIntegerOperator(token)) return;
+        if (token > operators[top]) {
+          if (top + 1 >= kFoldDepth) return;
+          operators[++top] = token;
+          cursor = token_record::Next(cursor);
+          break;
+        }
+      } else if (IsMemberToken(token)) {
+        return;
+      } else if (top == 0) {
+        plan.end = cursor;
+        return;
+      }
+      if (!add(operators[top], 0, nullptr)) return;
+      --top;
+    }
+  }
+}
+
 bool CInterpretor::FoldIntegers(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const {
+  FoldPlan& plan = m_foldPlans[(reinterpret_cast<std::uintptr_t>(cursor) >> 2) & (FOLD_PLAN_COUNT - 1)];
+  if (plan.start != cursor || plan.program != m_foldProgram) ReadFoldPlan(cursor, plan);
+  if (plan.end == nullptr) return FoldRecords(cursor, value, end);
+  // The same reads and operations as the records give, without reading the records again.
+  // Two cells below the first value, so that an operand step may read the two below it.
+  std::int32_t values[FOLD_STEP_COUNT + 2] = {};
+  std::int32_t* top = values + 2;  // one past the last value
+  const FoldStep* step = plan.steps;
+  for (const FoldStep* last = step + plan.count; step != last; ++step) {
+    std::int32_t right = top[-1];
+    std::int32_t& left = top[-2];
+    auto a = static_cast<std::uint32_t>(left);
+    auto b = static_cast<std::uint32_t>(right);
+    switch (step->operation) {
+      case FoldOperation::Literal:
+        *top++ = step->literal;
+        continue;
+      case FoldOperation::Name: {
+        MemberVariable* variable = FindNameVariable(step->name);
+        if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
+        *top++ = variable->value.GetInt();
+        continue;
+      }
+      case FoldOperation::Element: {
+        // As FindIntegerElement reads it: a one-dimensional array, an index of at least 0, an
+        // element that exists and holds an integer.
+        MemberVariable* variable = FindNameVariable(step->name);
+        if (variable == nullptr || variable->value.GetKind() != ValueKind::Array) return false;
+        CScriptArray* array = variable->value.GetArray();
+        if (array == nullptr || array->GetDimensionCount() != 1) return false;
+        std::int32_t index = step->literal;
+        if (step->index != nullptr) {
+          MemberVariable* indexVariable = FindNameVariable(step->index);
+          if (indexVariable == nullptr || indexVariable->value.GetKind() != ValueKind::Integer) return false;
+          index = indexVariable->value.GetInt();
+        }
+        std::int32_t linear = 0;
+        if (index < 0 || !array->FindElementIndex(&index, 1, &linear)) return false;
+        CValue* element = array->GetElementAt(linear);
+        if (element == nullptr || element->GetKind() != ValueKind::Integer) return false;
+        *top++ = element->GetInt();
+        continue;
+      }
+      case FoldOperation::Member: {
+        MemberVariable* variable = FindMember(m_currentThis, token_record::NameId(step->name));
+        if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
+        *top++ = variable->value.GetInt();
+        continue;
+      }
+      case FoldOperation::Plus: left = static_cast<std::int32_t>(a + b); break;
+      case FoldOperation::Minus: left = static_cast<std::int32_t>(a - b); break;
+      case FoldOperation::Multiply: left = static_cast<std::int32_t>(a * b); break;
+      case FoldOperation::Less: left = left < right; break;
+      case FoldOperation::Greater: left = left > right; break;
+      case FoldOperation::Other:
+        if (!ApplyIntegerOperator(step->token, left, right)) return false;
+        break;
+    }
+    --top;
+  }
+  *value = values[2];
+  *end = plan.end;
+  return true;
+}
+
+bool CInterpretor::FoldRecords(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const {
   // The evaluator's precedence loop over integers: operand k in values[k], the operator before
   // it in operators[k]; an operator is pushed only when it binds tighter than the one below.
   std::int32_t values[kFoldDepth];
@@ -269,7 +431,7 @@ bool CInterpretor::TryElementAssignment() {
   if (!ReadElementIndex(cursor, &array, &index) || token_record::Token(cursor) != kTokAssign) return false;
   std::int32_t value = 0;
   const std::uint8_t* end = nullptr;
-  if (!FoldIntegers(token_record::Next(cursor), &value, &end)) return false;
+  if (!FoldOperand(token_record::Next(cursor), &value, &end)) return false;
   std::uint8_t* statement = m_readCursor;
   m_readCursor = const_cast<std::uint8_t*>(cursor);
   std::int32_t linear = array->ElementIndex(&index, 1);
