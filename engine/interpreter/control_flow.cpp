@@ -211,7 +211,7 @@ void CInterpretor::ExecReturn() {
   if (m_returnCell == nullptr) return;
   if (token_record::Token(m_readCursor) == kTokSemicolon) {
     m_returnCell->SetInt(0);
-  } else {
+  } else if (!TakeOverFolded(m_returnCell)) {
     // The evaluation's cell is dead once read: the return cell takes its value over.
     CValue* value = Evaluate();
     ValueKind kind = value->GetKind();

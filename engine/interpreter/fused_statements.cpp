@@ -141,6 +141,17 @@ inline bool CInterpretor::FoldOperand(const std::uint8_t* cursor, std::int32_t* 
   return FoldIntegers(cursor, value, end);
 }
 
+bool CInterpretor::TakeOverFolded(CValue* cell) {
+  // Calls, texts and the rest are left to the evaluator at once.
+  std::uint32_t first = token_record::Token(m_readCursor);
+  if (first != kTokInteger && first != kTokName && first != kTokNameIndex && first != kTokThis) return false;
+  std::int32_t value = 0;
+  const std::uint8_t* end = nullptr;
+  if (!FoldOperand(m_readCursor, &value, &end) || !cell->TakeOverInt(value)) return false;
+  m_readCursor = const_cast<std::uint8_t*>(end);
+  return true;
+}
+
 bool CInterpretor::ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** array, std::int32_t* index) const {
   // name [ integer expression ] on a variable that holds a one-dimensional array; the cursor
   // moves past the "]".
@@ -239,68 +250,110 @@ void CInterpretor::ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) cons
   }
 }
 
+// The value of an operand step, as ReadIntegerOperand reads it from its records.
+[[gnu::always_inline]] inline bool CInterpretor::ReadFoldOperand(const FoldStep& step, std::int32_t* value) const {
+  switch (step.operation) {
+    case FoldOperation::Literal:
+      *value = step.literal;
+      return true;
+    case FoldOperation::Name: {
+      MemberVariable* variable = FindNameVariable(step.name);
+      if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
+      *value = variable->value.GetInt();
+      return true;
+    }
+    case FoldOperation::Element: {
+      // As FindIntegerElement reads it: a one-dimensional array, an index of at least 0, an
+      // element that exists and holds an integer.
+      MemberVariable* variable = FindNameVariable(step.name);
+      if (variable == nullptr || variable->value.GetKind() != ValueKind::Array) return false;
+      CScriptArray* array = variable->value.GetArray();
+      if (array == nullptr || array->GetDimensionCount() != 1) return false;
+      std::int32_t index = step.literal;
+      if (step.index != nullptr) {
+        MemberVariable* indexVariable = FindNameVariable(step.index);
+        if (indexVariable == nullptr || indexVariable->value.GetKind() != ValueKind::Integer) return false;
+        index = indexVariable->value.GetInt();
+      }
+      std::int32_t linear = 0;
+      if (index < 0 || !array->FindElementIndex(&index, 1, &linear)) return false;
+      CValue* element = array->GetElementAt(linear);
+      if (element == nullptr || element->GetKind() != ValueKind::Integer) return false;
+      *value = element->GetInt();
+      return true;
+    }
+    case FoldOperation::Member: {
+      MemberVariable* variable = FindMember(m_currentThis, token_record::NameId(step.name));
+      if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
+      *value = variable->value.GetInt();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// left op right for an operator step.
+[[gnu::always_inline]] inline bool CInterpretor::ApplyFoldOperator(const FoldStep& step, std::int32_t& left,
+                                                                    std::int32_t right) {
+  auto a = static_cast<std::uint32_t>(left);
+  auto b = static_cast<std::uint32_t>(right);
+  switch (step.operation) {
+    case FoldOperation::Plus: left = static_cast<std::int32_t>(a + b); return true;
+    case FoldOperation::Minus: left = static_cast<std::int32_t>(a - b); return true;
+    case FoldOperation::Multiply: left = static_cast<std::int32_t>(a * b); return true;
+    case FoldOperation::Less: left = left < right; return true;
+    case FoldOperation::Greater: left = left > right; return true;
+    default: return ApplyIntegerOperator(step.token, left, right);
+  }
+}
+
 bool CInterpretor::FoldIntegers(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const {
   FoldPlan& plan = m_foldPlans[(reinterpret_cast<std::uintptr_t>(cursor) >> 2) & (FOLD_PLAN_COUNT - 1)];
   if (plan.start != cursor || plan.program != m_foldProgram) ReadFoldPlan(cursor, plan);
   if (plan.end == nullptr) return FoldRecords(cursor, value, end);
   // The same reads and operations as the records give, without reading the records again.
-  // Two cells below the first value, so that an operand step may read the two below it.
-  std::int32_t values[FOLD_STEP_COUNT + 2] = {};
-  std::int32_t* top = values + 2;  // one past the last value
-  const FoldStep* step = plan.steps;
-  for (const FoldStep* last = step + plan.count; step != last; ++step) {
-    std::int32_t right = top[-1];
-    std::int32_t& left = top[-2];
-    auto a = static_cast<std::uint32_t>(left);
-    auto b = static_cast<std::uint32_t>(right);
-    switch (step->operation) {
-      case FoldOperation::Literal:
-        *top++ = step->literal;
-        continue;
-      case FoldOperation::Name: {
-        MemberVariable* variable = FindNameVariable(step->name);
-        if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
-        *top++ = variable->value.GetInt();
-        continue;
-      }
-      case FoldOperation::Element: {
-        // As FindIntegerElement reads it: a one-dimensional array, an index of at least 0, an
-        // element that exists and holds an integer.
-        MemberVariable* variable = FindNameVariable(step->name);
-        if (variable == nullptr || variable->value.GetKind() != ValueKind::Array) return false;
-        CScriptArray* array = variable->value.GetArray();
-        if (array == nullptr || array->GetDimensionCount() != 1) return false;
-        std::int32_t index = step->literal;
-        if (step->index != nullptr) {
-          MemberVariable* indexVariable = FindNameVariable(step->index);
-          if (indexVariable == nullptr || indexVariable->value.GetKind() != ValueKind::Integer) return false;
-          index = indexVariable->value.GetInt();
-        }
-        std::int32_t linear = 0;
-        if (index < 0 || !array->FindElementIndex(&index, 1, &linear)) return false;
-        CValue* element = array->GetElementAt(linear);
-        if (element == nullptr || element->GetKind() != ValueKind::Integer) return false;
-        *top++ = element->GetInt();
-        continue;
-      }
-      case FoldOperation::Member: {
-        MemberVariable* variable = FindMember(m_currentThis, token_record::NameId(step->name));
-        if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
-        *top++ = variable->value.GetInt();
-        continue;
-      }
-      case FoldOperation::Plus: left = static_cast<std::int32_t>(a + b); break;
-      case FoldOperation::Minus: left = static_cast<std::int32_t>(a - b); break;
-      case FoldOperation::Multiply: left = static_cast<std::int32_t>(a * b); break;
-      case FoldOperation::Less: left = left < right; break;
-      case FoldOperation::Greater: left = left > right; break;
-      case FoldOperation::Other:
-        if (!ApplyIntegerOperator(step->token, left, right)) return false;
-        break;
-    }
-    --top;
+  const FoldStep* steps = plan.steps;
+  if (plan.count == 3) {
+    // operand operator operand, the commonest
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    if (!ReadFoldOperand(steps[0], &left) || !ReadFoldOperand(steps[1], &right) ||
+        !ApplyFoldOperator(steps[2], left, right))
+      return false;
+    *value = left;
+    *end = plan.end;
+    return true;
   }
-  *value = values[2];
+  if (plan.count == 5) {
+    // Three operands: (a op b) op c, or a op (b op c) when the second binds tighter.
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::int32_t c = 0;
+    if (!ReadFoldOperand(steps[0], &a) || !ReadFoldOperand(steps[1], &b)) return false;
+    if (steps[2].operation > FoldOperation::Member) {
+      if (!ApplyFoldOperator(steps[2], a, b) || !ReadFoldOperand(steps[3], &c) || !ApplyFoldOperator(steps[4], a, c))
+        return false;
+    } else {
+      if (!ReadFoldOperand(steps[2], &c) || !ApplyFoldOperator(steps[3], b, c) || !ApplyFoldOperator(steps[4], a, b))
+        return false;
+    }
+    *value = a;
+    *end = plan.end;
+    return true;
+  }
+  std::int32_t values[FOLD_STEP_COUNT];
+  std::int32_t top = -1;
+  for (std::int32_t i = 0; i < plan.count; ++i) {
+    const FoldStep& step = steps[i];
+    if (step.operation <= FoldOperation::Member) {
+      if (!ReadFoldOperand(step, &values[++top])) return false;
+    } else {
+      if (!ApplyFoldOperator(step, values[top - 1], values[top])) return false;
+      --top;
+    }
+  }
+  *value = values[0];
   *end = plan.end;
   return true;
 }

@@ -431,6 +431,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool TryIntegerCondition(std::int32_t* truth);
   bool FoldIntegers(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
   bool FoldOperand(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
+  // An argument or a returned expression that is an integer expression, taken over into cell as
+  // Evaluate and TakeOver would: the cursor moves past it. False, with nothing changed, otherwise.
+  bool TakeOverFolded(CValue* cell);
   bool FoldRecords(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
   bool TryIntegerAssignment();
   bool TryMemberAssignment();
@@ -569,6 +572,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // which the fold works it out (FoldIntegers), one entry per expression address modulo the size,
   // valid for the program it was read from (m_foldProgram moves whenever the code changes hands).
   // An entry with no end marks an expression of another shape, folded from its records.
+  // The operands first (ReadFoldOperand), then the operators (ApplyFoldOperator).
   enum class FoldOperation : std::uint8_t { Literal, Name, Element, Member, Plus, Minus, Multiply, Less, Greater, Other };
   struct FoldStep {
     FoldOperation operation;
@@ -589,6 +593,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   mutable std::unique_ptr<FoldPlan[]> m_foldPlans{new FoldPlan[FOLD_PLAN_COUNT]};
   std::uint64_t m_foldProgram = 1;
   void ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) const;
+  bool ReadFoldOperand(const FoldStep& step, std::int32_t* value) const;
+  static bool ApplyFoldOperator(const FoldStep& step, std::int32_t& left, std::int32_t right);
   std::int32_t m_executeDepth = 0;                // nesting of ExecuteBlock (statement blocks belong to one)
   std::int32_t m_guardDepth = 0;                  // nesting of guarded member calls (temporary buffers belong to one)
   std::int32_t m_convertedAtDepth = 0;            // guard depth of the last error turned into an event
