@@ -72,14 +72,16 @@ void CInterpretor::ExecBlockEnd() {
   if (block == nullptr) RaiseError(ScriptError::BAD_BLOCK_KIND);
   switch (block->kind) {
     case kBlockFor: {
+      MemberVariable* counter = nullptr;
+      const std::uint8_t* step = m_code + block->secondExtra;
       if (block->secondExtra != 0) {
-        m_readCursor = m_code + block->secondExtra;
-        EvaluateStep();
+        m_readCursor = const_cast<std::uint8_t*>(step);
+        counter = EvaluateStep();
       }
       bool again = true;
       if (block->firstExtra != 0) {
         m_readCursor = m_code + block->firstExtra;
-        again = EvaluateCondition() != 0;
+        again = EvaluateCounterCondition(step, counter) != 0;
       }
       if (again) {
         m_readCursor = After(m_code, block->openOffset);

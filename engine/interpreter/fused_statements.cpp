@@ -454,7 +454,7 @@ std::int32_t CInterpretor::EvaluateCondition() {
   return Evaluate()->GetInt();
 }
 
-void CInterpretor::EvaluateStep() {
+MemberVariable* CInterpretor::EvaluateStep() {
   // name ++ or name -- closed by ")": the variable changes by one when it holds an integer.
   std::uint8_t* record = m_readCursor;
   if (token_record::Token(record) == kTokName) {
@@ -467,11 +467,43 @@ void CInterpretor::EvaluateStep() {
         auto old = static_cast<std::uint32_t>(variable->value.GetInt());
         variable->value.SetInt(static_cast<std::int32_t>(token == kTokIncrement ? old + 1u : old - 1u));
         m_readCursor = end;
-        return;
+        return variable;
       }
     }
   }
   Evaluate();
+  return nullptr;
+}
+
+std::int32_t CInterpretor::EvaluateCounterCondition(const std::uint8_t* stepRecord, MemberVariable* counter) {
+  // name comparison operand, the name the one just stepped: the same name in the same
+  // activation finds the same variable (the record the last Var marked is searched otherwise,
+  // so neither may be it). Anything else is TryIntegerCondition's or the evaluator's.
+  const std::uint8_t* left = m_readCursor;
+  if (counter == nullptr || token_record::Token(left) != kTokName ||
+      token_record::NameId(left) != token_record::NameId(stepRecord) || left == m_varMarker ||
+      stepRecord == m_varMarker)
+    return EvaluateCondition();
+  const std::uint8_t* op = token_record::Next(left);
+  const std::uint8_t* right = token_record::Next(op);
+  const std::uint8_t* end = token_record::Next(right);
+  std::uint16_t comparison = token_record::Token(op);
+  if (ContinuesOperand(token_record::Token(end)) || IsMemberToken(token_record::Token(end)) ||
+      comparison < kTokGreaterEqual || comparison > kTokNotEqual || token_record::Token(right) == kTokNameIndex)
+    return EvaluateCondition();
+  std::int32_t b = 0;
+  const std::uint8_t* operand = right;
+  if (!ReadIntegerOperand(operand, &b) || counter->value.GetKind() != ValueKind::Integer) return EvaluateCondition();
+  std::int32_t a = counter->value.GetInt();
+  m_readCursor = const_cast<std::uint8_t*>(end);
+  switch (comparison) {
+    case kTokGreaterEqual: return a >= b;
+    case kTokLessEqual: return a <= b;
+    case kTokEqual: return a == b;
+    case kTokLess: return a < b;
+    case kTokGreater: return a > b;
+    default: return a != b;
+  }
 }
 
 bool CInterpretor::TryElementAssignment() {

@@ -110,7 +110,11 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // A condition as an integer truth (For, While, If), and a For's step, whose value is dropped:
   // the general evaluator, or the short way for two integers compared and a name stepped.
   std::int32_t EvaluateCondition();
-  void EvaluateStep();
+  // The step answers the variable it stepped the short way (null: the general evaluator ran);
+  // the condition after such a step reads that variable again without looking its name up when
+  // the condition starts with the same name (EvaluateCounterCondition).
+  MemberVariable* EvaluateStep();
+  std::int32_t EvaluateCounterCondition(const std::uint8_t* stepRecord, MemberVariable* counter);
   void GrowValueStack(std::int32_t needed);
   CValue* ResultCell() const { return m_valueStack[m_stackTop]; }
 
