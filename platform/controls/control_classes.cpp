@@ -3,6 +3,7 @@
 #include "platform/controls/button.h"
 #include "platform/controls/listbox.h"
 #include "platform/controls/progress.h"
+#include "platform/controls/richedit_messages.h"
 #include "platform/controls/scrollbar.h"
 #include "platform/controls/edit_messages.h"
 #include "platform/controls/static_control.h"
@@ -40,6 +41,7 @@ bool RegisterControlClasses() {
   all = RegisterTrackbarClass() && all;
   all = RegisterProgressClass() && all;
   all = RegisterEditClass() && all;
+  RegisterRichEditModules();
   return all;
 }
 
