@@ -9,6 +9,7 @@
 #include "graphics/surface_class.h"
 #include "gui/button_class.h"
 #include "gui/edit_class.h"
+#include "gui/rich_edit_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/static_text_class.h"
 #include "gui/list_box_class.h"
@@ -62,6 +63,7 @@ void RegisterPlayerClasses() {
   RegisterTrayIconClass();
   RegisterQTimeClass();
   RegisterEditClass();
+  RegisterRichEditClass();
   RegisterMessageBoxClass();
   RegisterMenuClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;

@@ -13,7 +13,6 @@ NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
-NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
 NAME_ONLY(kSerialNames, kClassSerial, "Serial");
@@ -69,7 +68,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kSliderMembers,       // 44
     kSpinNames,           // 45
     kGroupBoxMembers,     // 46
-    kRichEditNames,       // 47
+    kRichEditMembers,     // 47
     kStaticTextMembers,   // 48
     kFFDeviceNames,       // 49
     kClipboardNames,      // 50

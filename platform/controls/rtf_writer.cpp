@@ -17,8 +17,9 @@ void AppendEscaped(std::string& out, std::string_view text) {
     if (c == '\\' || c == '{' || c == '}') {
       out.push_back('\\');
       out.push_back(static_cast<char>(c));
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      // A line break; a lone CR or LF is a character of its own, written in hex below.
+      ++i;
       out += "\\par\r\n";
     } else if (c == '\t') {
       out += "\\tab ";
