@@ -1,7 +1,7 @@
 #include "platform/controls/richedit_document.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 #include "platform/controls/richedit_messages.h"
 #include "platform/system/char_case.h"
@@ -292,17 +292,26 @@ long RichDocument::Find(std::string_view what, long from, long to, win::DWORD fl
   const char* begin = t.data() + low;
   const char* end = t.data() + high;
   if (down) {
+    const char* last = end - what.size();  // the last place a match may start
     const char* at = begin;
-    while (true) {
-      if (match_case) {
-        at = std::search(at, end, std::boyer_moore_horspool_searcher(what.begin(), what.end()));
-      } else {
-        at = std::search(at, end, what.begin(), what.end(), equal);
+    // The first byte is found with memchr (in either case when the search ignores case), the rest
+    // compared in place.
+    const auto first = static_cast<unsigned char>(what[0]);
+    const unsigned char other = match_case ? first : (LowerCase1252(first) == first ? UpperCase1252(first) : LowerCase1252(first));
+    while (at <= last) {
+      const void* hit = std::memchr(at, first, static_cast<std::size_t>(last - at) + 1);
+      if (other != first) {
+        const void* hit2 = std::memchr(at, other, static_cast<std::size_t>((hit ? static_cast<const char*>(hit) : last + 1) - at));
+        if (hit2) hit = hit2;
       }
-      if (at == end) return -1;
-      if (whole_at(static_cast<long>(at - t.data()))) return static_cast<long>(at - t.data());
+      if (!hit) return -1;
+      at = static_cast<const char*>(hit);
+      const bool same = match_case ? std::memcmp(at + 1, what.data() + 1, what.size() - 1) == 0
+                                   : std::equal(what.begin() + 1, what.end(), at + 1, equal);
+      if (same && whole_at(static_cast<long>(at - t.data()))) return static_cast<long>(at - t.data());
       ++at;
     }
+    return -1;
   }
   for (long at = high - static_cast<long>(what.size()); at >= low; --at) {
     if (std::equal(what.begin(), what.end(), t.begin() + at, equal) && whole_at(at)) return at;

@@ -17,10 +17,10 @@
 namespace platform::controls {
 
 struct CharFormat {
-  std::string face = "Arial";
   win::LONG height = 200;  // twips
   win::COLORREF colour = 0;
   win::DWORD effects = 0x40000000;  // CFE_AUTOCOLOR
+  std::string face = "Arial";       // last, so that comparisons look at the numbers first
   bool operator==(const CharFormat&) const = default;
 };
 

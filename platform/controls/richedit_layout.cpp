@@ -69,6 +69,8 @@ std::vector<RichLine> LayoutLines(const RichDocument& doc, std::size_t from, std
   std::size_t i = from;
   const CharFormat* last_format = nullptr;
   const RichFont* font = &base;
+  std::size_t link_end = 0;
+  std::unordered_map<const CharFormat*, const RichFont*> seen, seen_links;
   while (true) {
     RichLine line{i, i, i, 0, 0};
     bool broke = false, wrapped = false;
@@ -83,8 +85,14 @@ std::vector<RichLine> LayoutLines(const RichDocument& doc, std::size_t from, std
         break;
       }
       const CharFormat& format = doc.FormatAt(i);
-      if (&format != last_format) {
-        font = &fonts.Get(dc, format, doc.IsLink(i));
+      if (&format != last_format || (link_end != 0 && i >= link_end)) {
+        // Formats repeat: each is looked up once per layout, a link once per run of it.
+        std::size_t a = 0, b = 0;
+        const bool link = doc.LinkRange(i, &a, &b);
+        link_end = link ? b : 0;
+        const RichFont*& known = (link ? seen_links : seen)[&format];
+        if (!known) known = &fonts.Get(dc, format, link);
+        font = known;
         last_format = &format;
       }
       const int advance = c == '\t' ? tab - x % tab : font->widths[static_cast<unsigned char>(c)];

@@ -52,11 +52,20 @@ class Reader {
         case '\r':
         case '\n':
           break;
-        default:
+        default: {
           if (stack_.empty()) break;
           Top().first_token = false;
-          Char(c);
+          if (skip_chars_ > 0 || !Writing()) {
+            Char(c);
+            break;
+          }
+          // Plain text up to the next special byte goes in at once.
+          std::size_t end = pos_;
+          while (end < data_.size() && !IsSpecial(data_[end])) ++end;
+          AppendChunk(data_.substr(pos_ - 1, end - pos_ + 1));
+          pos_ = end;
           break;
+        }
       }
       if (failed_) return false;
     }
@@ -75,6 +84,7 @@ class Reader {
 
   void FinishFont() {
     if (font_index_ >= 0 && !font_name_.empty()) fonts_[font_index_] = font_name_;
+    current_font_ = -2;
     font_name_.clear();
     font_index_ = -1;
   }
@@ -83,9 +93,16 @@ class Reader {
   const CharFormat& Format() {
     if (format_version_ != version_) {
       const GroupState& g = Top();
-      current_ = base_;
       const int font = g.font >= 0 ? g.font : default_font_;
-      if (auto it = fonts_.find(font); it != fonts_.end()) current_.face = it->second.substr(0, 31);
+      if (font != current_font_) {
+        current_face_ = base_.face;
+        if (auto it = fonts_.find(font); it != fonts_.end()) current_face_ = it->second.substr(0, 31);
+        current_font_ = font;
+      }
+      current_.height = base_.height;
+      current_.colour = base_.colour;
+      current_.effects = base_.effects;
+      if (current_.face != current_face_) current_.face = current_face_;
       if (g.half_points > 0) current_.height = g.half_points * 10;
       if (g.colour >= 0 && static_cast<std::size_t>(g.colour) < colours_.size() && colours_[g.colour] >= 0) {
         current_.colour = static_cast<win::COLORREF>(colours_[g.colour]);
@@ -106,6 +123,14 @@ class Reader {
     }
     out_->text.push_back(c);
     ++out_->runs.back().length;
+  }
+
+  static bool IsSpecial(char c) { return c == '{' || c == '}' || c == '\\' || c == '\r' || c == '\n'; }
+
+  void AppendChunk(std::string_view text) {
+    Append(text[0]);
+    out_->text.append(text.substr(1));
+    out_->runs.back().length += text.size() - 1;
   }
 
   void AppendBreak() {
@@ -327,6 +352,8 @@ class Reader {
 
   unsigned long version_ = 1, format_version_ = 0, run_version_ = 0;
   CharFormat current_;
+  int current_font_ = -2;  // the font whose face current_face_ holds
+  std::string current_face_;
 };
 
 }  // namespace
