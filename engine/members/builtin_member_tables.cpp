@@ -9,7 +9,6 @@ namespace {
 
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
-NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
@@ -38,7 +37,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kMusicMembers,        // 14
     kButtonMembers,       // 15
     kEditMembers,         // 16
-    kComboBoxNames,       // 17
+    kComboBoxMembers,     // 17
     kSelectorNames,       // 18
     kListBoxMembers,      // 19
     kRadioButtonMembers,  // 20

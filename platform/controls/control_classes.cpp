@@ -1,6 +1,7 @@
 #include "platform/controls/control_classes.h"
 
 #include "platform/controls/button.h"
+#include "platform/controls/combobox.h"
 #include "platform/controls/listbox.h"
 #include "platform/controls/progress.h"
 #include "platform/controls/richedit_messages.h"
@@ -41,6 +42,7 @@ bool RegisterControlClasses() {
   all = RegisterTrackbarClass() && all;
   all = RegisterProgressClass() && all;
   all = RegisterEditClass() && all;
+  all = RegisterComboBoxClass() && all;
   RegisterRichEditModules();
   return all;
 }
