@@ -67,7 +67,6 @@ class Reader {
           break;
         }
       }
-      if (failed_) return false;
     }
     return true;  // an unclosed document keeps what it holds
   }
@@ -339,7 +338,6 @@ class Reader {
   CharFormat base_;
   RichText* out_;
   std::vector<GroupState> stack_;
-  bool failed_ = false;
 
   std::map<int, std::string> fonts_;
   int default_font_ = 0;
