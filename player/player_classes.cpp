@@ -10,6 +10,7 @@
 #include "gui/button_class.h"
 #include "gui/combo_box_class.h"
 #include "gui/edit_class.h"
+#include "gui/rich_edit_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/static_text_class.h"
 #include "gui/list_box_class.h"
@@ -66,6 +67,7 @@ void RegisterPlayerClasses() {
   RegisterTrayIconClass();
   RegisterQTimeClass();
   RegisterEditClass();
+  RegisterRichEditClass();
   RegisterMessageBoxClass();
   RegisterMenuClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;

@@ -12,7 +12,6 @@ NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
-NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 
 #undef NAME_ONLY
@@ -66,7 +65,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kSliderMembers,       // 44
     kSpinNames,           // 45
     kGroupBoxMembers,     // 46
-    kRichEditNames,       // 47
+    kRichEditMembers,     // 47
     kStaticTextMembers,   // 48
     kFFDeviceNames,       // 49
     kClipboardMembers,    // 50

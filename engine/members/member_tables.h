@@ -23,6 +23,7 @@ extern const MemberRecord kDisplayMembers[];
 extern const MemberRecord kWindowMembers[];
 extern const MemberRecord kEditorMembers[];
 extern const MemberRecord kEditMembers[];
+extern const MemberRecord kRichEditMembers[];
 extern const MemberRecord kBankMembers[];
 extern const MemberRecord kDiskMembers[];
 extern const MemberRecord kFileMembers[];
