@@ -106,7 +106,7 @@ BOOL ChooseColorA(CHOOSECOLORA* choose) {
   d.owner = choose->hwndOwner;
   d.width = kLeft * 2 + kColumns * (kSwatch + kGap) - kGap;
   const int fields_top = kCustomTop + 2 * (kSwatch + kGap) + 6;
-  d.height = fields_top + 3 * 26 + 40;
+  d.height = fields_top + 3 * 26 + 70;
   const char* names[] = {"&Red:", "&Green:", "&Blue:"};
   const int edits[] = {kRedEditId, kGreenEditId, kBlueEditId};
   for (int i = 0; i < 3; ++i) {
@@ -114,7 +114,7 @@ BOOL ChooseColorA(CHOOSECOLORA* choose) {
     d.controls.push_back({"STATIC", names[i], 0, {kLeft, y + 3, kLeft + 50, y + 19}, 0x2D0 + i});
     d.controls.push_back({"EDIT", "", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, {kLeft + 55, y, kLeft + 105, y + 21}, edits[i]});
   }
-  d.controls.push_back({"BUTTON", "&Add to Custom Colors", WS_TABSTOP, {kLeft + 112, fields_top, d.width - kLeft, fields_top + 23}, kAddCustomId});
+  d.controls.push_back({"BUTTON", "&Add to Custom Colors", WS_TABSTOP, {kLeft, fields_top + 3 * 26, d.width - kLeft, fields_top + 3 * 26 + 23}, kAddCustomId});
   const int buttons_top = d.height - 33;
   d.controls.push_back({"BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, {kLeft, buttons_top, kLeft + 75, buttons_top + 23}, IDOK});
   d.controls.push_back({"BUTTON", "Cancel", WS_TABSTOP, {kLeft + 81, buttons_top, kLeft + 156, buttons_top + 23}, IDCANCEL});
