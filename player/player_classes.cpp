@@ -18,6 +18,7 @@
 #include "gui/tray_icon_class.h"
 #include "gui/menu_class.h"
 #include "gui/message_box_class.h"
+#include "gui/selector_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -63,6 +64,7 @@ void RegisterPlayerClasses() {
   RegisterQTimeClass();
   RegisterEditClass();
   RegisterMessageBoxClass();
+  RegisterSelectorClass();
   RegisterMenuClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -10,7 +10,6 @@ namespace {
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
-NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
@@ -40,7 +39,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kButtonMembers,       // 15
     kEditMembers,         // 16
     kComboBoxNames,       // 17
-    kSelectorNames,       // 18
+    kSelectorMembers,     // 18
     kListBoxMembers,      // 19
     kRadioButtonMembers,  // 20
     kCheckBoxMembers,     // 21
