@@ -11,6 +11,7 @@
 #include "platform/dialogs/common_dialog.h"
 #include "platform/dialogs/dialog_files.h"
 #include "platform/system/file_api.h"
+#include "platform/system/path_map.h"
 #include "platform/window/message_box.h"
 #include "platform/window/send_message.h"
 #include "platform/window/window_messages.h"
@@ -200,7 +201,13 @@ ITEMIDLIST* SHBrowseForFolderA(BROWSEINFOA* info) {
     return true;
   };
   d.apply = [&](CommonDialog& dialog, const DialogAnswer& answer) {
-    const std::string path = answer.texts.empty() ? std::string() : TidyPath(answer.texts.front());
+    // A relative answer names a folder inside the one shown.
+    std::string path = answer.texts.empty() ? std::string() : TidyPath(answer.texts.front());
+    const bool relative = !path.empty() && !(path.size() >= 2 && path[1] == ':') && path[0] != '\\';
+    if (relative && !b.selected.empty()) {
+      std::string full;
+      if (win::paths::MakeFullPath(JoinPath(b.selected, path), full) == 0) path = TidyPath(full);
+    }
     if (!IsFolder(path)) {
       const std::string text = path + "\nThe folder cannot be found.";
       MessageBox(dialog.window, text.c_str(), dialog.title.c_str(), MB_OK | MB_ICONWARNING);

@@ -3,7 +3,8 @@
 // out, OK and Cancel. It calls back with BFFM_INITIALIZED once it is shown and BFFM_SELCHANGED
 // after every change of the selection, and takes BFFM_SETSELECTIONA (by path) and BFFM_ENABLEOK.
 // The item it answers is a path record allocated through the shell's allocator (SHGetMalloc),
-// which the caller frees through it; SHGetPathFromIDListA reads its path.
+// which the caller frees through it; SHGetPathFromIDListA reads its path. A responder's answer
+// that is a relative path names a folder inside the one shown.
 #pragma once
 
 #include <cstddef>
