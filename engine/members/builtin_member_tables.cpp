@@ -9,7 +9,6 @@ namespace {
 
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
-NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
@@ -38,7 +37,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kMusicMembers,        // 14
     kButtonMembers,       // 15
     kEditMembers,         // 16
-    kComboBoxNames,       // 17
+    kComboBoxMembers,     // 17
     kSelectorMembers,     // 18
     kListBoxMembers,      // 19
     kRadioButtonMembers,  // 20
