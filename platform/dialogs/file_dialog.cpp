@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/controls/button_messages.h"
+#include "platform/controls/combobox.h"
 #include "platform/controls/edit_messages.h"
 #include "platform/controls/listbox.h"
 #include "platform/dialogs/common_dialog.h"
@@ -222,16 +223,15 @@ win::BOOL RunFileDialog(win::OPENFILENAMEA* ofn, bool save) {
   d.controls.push_back({"STATIC", "File &name:", 0, {10, 208, 100, 224}, 0x442});
   d.controls.push_back({"EDIT", initial_name, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, {105, 205, 330, 226}, kFileNameId});
   d.controls.push_back({"STATIC", save ? "Save as &type:" : "Files of &type:", 0, {10, 238, 100, 254}, 0x441});
-  // The filter pairs as a short list that keeps the selected one in view.
-  d.controls.push_back({"LISTBOX", "", WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, {105, 235, 330, 262}, kFilterId});
+  d.controls.push_back({"COMBOBOX", "", WS_TABSTOP | CBS_DROPDOWNLIST, {105, 235, 330, 335}, kFilterId});
   if ((ofn->Flags & OFN_HIDEREADONLY) == 0)
     d.controls.push_back({"BUTTON", "Open as &read-only", WS_TABSTOP | BS_AUTOCHECKBOX, {105, 268, 330, 286}, kReadOnlyId});
   d.controls.push_back({"BUTTON", save ? "&Save" : "&Open", WS_TABSTOP | BS_DEFPUSHBUTTON, {340, 204, 420, 227}, IDOK});
   d.controls.push_back({"BUTTON", "Cancel", WS_TABSTOP, {340, 234, 420, 257}, IDCANCEL});
   d.initialise = [&](CommonDialog& dialog) {
     if (HWND list = dialog.Control(kFilterId)) {
-      for (const FilterPair& pair : run.filters) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pair.description.c_str()));
-      SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(run.filter), 0);
+      for (const FilterPair& pair : run.filters) SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pair.description.c_str()));
+      SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(run.filter), 0);
     }
     if (HWND box = dialog.Control(kReadOnlyId)) SendMessage(box, BM_SETCHECK, (ofn->Flags & OFN_READONLY) ? BST_CHECKED : BST_UNCHECKED, 0);
     ShowFolder(dialog, run, start);
@@ -239,8 +239,8 @@ win::BOOL RunFileDialog(win::OPENFILENAMEA* ofn, bool save) {
   d.command = [&](CommonDialog& dialog, int id, int code) {
     HWND list = dialog.Control(id);
     if (list == nullptr) return;
-    const LRESULT index = SendMessage(list, LB_GETCURSEL, 0, 0);
-    if (id == kFilterId && code == LBN_SELCHANGE && index >= 0) {
+    const LRESULT index = SendMessage(list, id == kFilterId ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+    if (id == kFilterId && code == CBN_SELCHANGE && index >= 0) {
       run.filter = static_cast<int>(index);
       ShowFolder(dialog, run, run.folder);
     } else if (id == kFolderListBoxId && code == LBN_DBLCLK && index >= 0) {

@@ -1,6 +1,6 @@
 // The open and save dialogs: "Look in" (the current folder's path), a list of its subfolders
 // ("[..]" goes up, a double click goes in), the list of its files that match the selected filter
-// pair, the name Edit, the filter list, "Open as read-only" (unless OFN_HIDEREADONLY), OK and
+// pair, the name Edit, the filter combo box (a drop-down list), "Open as read-only" (unless OFN_HIDEREADONLY), OK and
 // Cancel. Folders are Windows paths over the drive map.
 //
 // What the dialog answers and checks, for an answer and for the user alike:
