@@ -19,6 +19,7 @@
 #include "gui/tray_icon_class.h"
 #include "gui/menu_class.h"
 #include "gui/message_box_class.h"
+#include "gui/printer_class.h"
 #include "gui/selector_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
@@ -67,6 +68,7 @@ void RegisterPlayerClasses() {
   RegisterEditClass();
   RegisterMessageBoxClass();
   RegisterSelectorClass();
+  RegisterPrinterClass();
   RegisterMenuClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

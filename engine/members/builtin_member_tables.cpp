@@ -7,7 +7,6 @@ namespace {
 
 #define NAME_ONLY(table, id, name) const MemberRecord table[] = {{id, name, kOwnerNone, 0}, {0, nullptr, 0, 0}}
 
-NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
@@ -25,7 +24,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kMathMembers,         // 2
     kDiskMembers,         // 3
     kKeyboardMembers,     // 4
-    kPrinterNames,        // 5
+    kPrinterMembers,      // 5
     kFileMembers,         // 6
     kFontMembers,         // 7
     kStringMembers,       // 8
