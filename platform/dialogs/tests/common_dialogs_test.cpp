@@ -312,6 +312,42 @@ TEST_F(CommonDialogsTest, OpenDialogAnswersOnePathOrAFolderAndNames) {
   EXPECT_STREQ(single.buffer, "S:\\docs\\b.txt");
 }
 
+TEST_F(CommonDialogsTest, TheFilterIndexPicksThePairShownAndListed) {
+  using namespace win;
+  const struct {
+    DWORD index;
+    int selected;
+    std::vector<std::string> files;
+  } cases[] = {
+      {0, 0, {"a.txt", "b.txt", "c.txt"}},
+      {1, 0, {"a.txt", "b.txt", "c.txt"}},
+      {2, 1, {"a.txt", "b.txt", "c.txt", "notes.doc"}},
+      {9, 1, {"a.txt", "b.txt", "c.txt", "notes.doc"}},
+  };
+  for (const auto& c : cases) {
+    int selected = -1;
+    std::vector<std::string> files;
+    SetCommonDialogWatcher([&](HWND dialog, AnswerKind, const std::string&) {
+      for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const LONG id = GetWindowLong(child, GWL_ID);
+        if (id == kFilterId) selected = static_cast<int>(SendMessage(child, 0x0147 /* CB_GETCURSEL */, 0, 0));
+        if (id != kFileListId) continue;
+        const LRESULT count = SendMessage(child, 0x018B /* LB_GETCOUNT */, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+          char name[64] = {};
+          SendMessage(child, 0x0189 /* LB_GETTEXT */, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(name));
+          files.push_back(name);
+        }
+      }
+    });
+    FileDialogRun run(OFN_NOCHANGEDIR);
+    run.ofn.nFilterIndex = c.index;
+    EXPECT_EQ(GetOpenFileNameA(&run.ofn), FALSE);  // nobody answers
+    EXPECT_EQ(selected, c.selected) << c.index;
+    EXPECT_EQ(files, c.files) << c.index;
+  }
+}
+
 TEST_F(CommonDialogsTest, RefusedNamesShowTheirBoxAndCancel) {
   using namespace win;
   const struct {
