@@ -85,22 +85,44 @@ std::vector<std::string> FontFaces() {
 
 }  // namespace
 
+// A font container that holds the Selector's Font; the font layer replaces the font of a container
+// whose Font is deleted (and forgets it while the run ends), which here means it is no longer held.
+class SelectorFont final : public CIFontContainer {
+ public:
+  explicit SelectorFont(CInterpretor& interpreter) : CIFontContainer(interpreter) {}
+  CIFont* Held() const { return m_held ? GetFont() : nullptr; }
+  void Hold(CIFont* font) {
+    CIFontContainer::SetFont(font);
+    m_held = GetFont() == font;
+  }
+  void Drop(CIFont* replacement) {
+    m_held = false;
+    CIFontContainer::SetFont(replacement);
+  }
+  void SetFont(CIFont* font) override {
+    m_held = false;
+    CIFontContainer::SetFont(font);
+  }
+
+ private:
+  bool m_held = false;
+};
+
 CISelector::CISelector(CInterpretor& interpreter, const ClassDescriptor* descriptor)
     : CIBaseClassImpl(interpreter.Services(), descriptor, true), m_run(interpreter) {}
+
+CISelector::~CISelector() = default;
 
 void CISelector::Construct() { Create(); }
 
 void CISelector::Destroy() {
   if (m_printerDC != nullptr) win::DeleteDC(m_printerDC);
   m_printerDC = nullptr;
-  ForgetFont();
+  m_fontObject.reset();
   DestroyPlainObject();
 }
 
-bool CISelector::OnObjectDeleted(CIBaseClassImpl* object) {
-  if (object != nullptr && object == static_cast<CIBaseClassImpl*>(m_fontObject)) m_fontObject = nullptr;
-  return false;
-}
+bool CISelector::OnObjectDeleted(CIBaseClassImpl*) { return false; }
 
 std::int32_t CISelector::ReleasePrinterDC() {
   std::int32_t answer = 0;
@@ -231,8 +253,7 @@ void CISelector::AnswerFiles() {
 // ---- fonts
 
 void CISelector::ForgetFont() {
-  if (m_fontObject != nullptr) m_fontObject->ReleaseReference();
-  m_fontObject = nullptr;
+  if (m_fontObject != nullptr && m_fontObject->Held() != nullptr) m_fontObject->Drop(GetDefaultScriptFont(m_run));
 }
 
 void CISelector::ChooseFont() {
@@ -285,17 +306,21 @@ void CISelector::ChooseFont() {
 void CISelector::AnswerSelectedFont() {
   CValue* result = m_run.ResultCell();
   if (m_fontFlag == 1) {
-    if (m_fontObject == nullptr) {
+    if (m_fontObject == nullptr) m_fontObject.reset(new (std::nothrow) SelectorFont(m_run));
+    if (m_fontObject != nullptr && m_fontObject->Held() == nullptr) {
       CIFont* font = NewFontObject(m_run);
       if (font == nullptr) {
         result->SetInt(0);
         return;
       }
       font->SetLogFont(m_chosenFont);
-      font->AddReference();
-      m_fontObject = font;
+      m_fontObject->Hold(font);
     }
-    result->SetObject(m_fontObject);
+    if (m_fontObject == nullptr || m_fontObject->Held() == nullptr) {
+      result->SetInt(0);
+      return;
+    }
+    result->SetObject(m_fontObject->Held());
     return;
   }
   CIFont* font = GetDefaultScriptFont(m_run);

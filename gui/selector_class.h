@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/values/object_base.h"
@@ -15,10 +16,12 @@
 
 class CInterpretor;
 class CIFont;
+class SelectorFont;
 
 class CISelector final : public CIBaseClassImpl {
  public:
   CISelector(CInterpretor& interpreter, const ClassDescriptor* descriptor);
+  ~CISelector() override;
 
   void CallMember(std::int32_t member_id) override;
   void Destroy() override;
@@ -54,7 +57,9 @@ class CISelector final : public CIBaseClassImpl {
   std::int32_t m_colourFlag = 0;
   win::COLORREF m_fontColour = 0;
   win::LOGFONTA m_chosenFont{};
-  CIFont* m_fontObject = nullptr;  // one reference held
+  // The Font made from the chosen font, held through the font layer's registry of containers,
+  // which lets go of a Font that is deleted while it is held.
+  std::unique_ptr<SelectorFont> m_fontObject;
   std::int32_t m_fontFlag = 0;
   std::int32_t m_fileFlag = 0;
   char m_file[kFileBufferSize] = {};
