@@ -72,6 +72,11 @@ void CIPrinter::Destroy() {
 }
 
 bool CIPrinter::OnObjectDeleted(CIBaseClassImpl* object) {
+  if (object != nullptr && object == static_cast<CIBaseClassImpl*>(m_surface)) {
+    // The script deleted the printer Surface: the pages go on without it.
+    m_surface = nullptr;
+    return false;
+  }
   if (object == nullptr || object != static_cast<CIBaseClassImpl*>(m_selector)) return false;
   // The Selector deleted its device context with it: nothing of the document is left to give back.
   m_selector = nullptr;
