@@ -20,6 +20,8 @@
 #include "gui/tray_icon_class.h"
 #include "gui/menu_class.h"
 #include "gui/message_box_class.h"
+#include "gui/printer_class.h"
+#include "gui/selector_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -69,6 +71,8 @@ void RegisterPlayerClasses() {
   RegisterEditClass();
   RegisterRichEditClass();
   RegisterMessageBoxClass();
+  RegisterSelectorClass();
+  RegisterPrinterClass();
   RegisterMenuClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

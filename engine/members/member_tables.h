@@ -38,6 +38,8 @@ extern const MemberRecord kVoiceMembers[];
 extern const MemberRecord kCDAudioMembers[];
 extern const MemberRecord kQTimeMembers[];
 extern const MemberRecord kMessageBoxMembers[];
+extern const MemberRecord kSelectorMembers[];
+extern const MemberRecord kPrinterMembers[];
 extern const MemberRecord kMenuMembers[];
 extern const MemberRecord kTimerMembers[];
 extern const MemberRecord kClipboardMembers[];
