@@ -8,7 +8,6 @@ namespace {
 #define NAME_ONLY(table, id, name) const MemberRecord table[] = {{id, name, kOwnerNone, 0}, {0, nullptr, 0, 0}}
 
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
-NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
@@ -34,7 +33,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kSurfaceMembers,      // 9
     kPointArrayMembers,   // 10
     kVideoMembers,        // 11
-    kAnimationNames,      // 12
+    kAnimationMembers,    // 12
     kSoundMembers,        // 13
     kMusicMembers,        // 14
     kButtonMembers,       // 15
