@@ -117,6 +117,11 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   std::int32_t IsLocked() const { return m_locked; }
   std::int32_t GetXPos() const { return m_x; }
   std::int32_t GetYPos() const { return m_y; }
+  // The text position (Write, WriteLn and MoveTo's pen).
+  void SetTextPosition(std::int32_t x, std::int32_t y) {
+    m_x = x;
+    m_y = y;
+  }
   win::COLORREF GetBackgroundColour() const { return m_backgroundColour; }
   std::int32_t GetChangedRectCount() const { return m_changedCount; }
   const win::RECT* GetChangedRects() const { return m_changed.get(); }
