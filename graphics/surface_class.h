@@ -228,10 +228,11 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
     win::LOGFONTA logFont;
   };
   std::vector<TextFontRecord> m_textFonts;
-  // While lines are measured, one device context serves every measure (released at the end of
-  // the call). A run's extent is the sum of its characters' advances, so the advances and
+  // While lines are measured, one device context serves every measure that asks the font
+  // (released at the end of the measuring). A run's extent is the sum of its characters' advances, so the advances and
   // metrics of the fonts last used are kept, by logical font, across calls.
-  win::HDC m_measureDC = nullptr;
+  win::HDC m_measureDC = nullptr;  // got at the first measure that needs one
+  bool m_holdMeasureDC = false;
   struct FontAdvances {
     win::LOGFONTA logFont;
     std::int32_t height = 0, ascent = 0;
@@ -241,6 +242,9 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   };
   std::vector<std::unique_ptr<FontAdvances>> m_fontAdvances;  // the most recently used last
   FontAdvances* AdvancesOf(win::HFONT font);
+  FontAdvances* FindAdvances(win::HFONT font);
+  win::HFONT m_lastAdvancesFont = nullptr;  // the font of the last answer of AdvancesOf in this call
+  FontAdvances* m_lastAdvances = nullptr;
   std::int32_t m_plainAdvances[256] = {};
   bool m_plainAdvancesKnown = false;
   win::HFONT m_plainAdvancesFont = nullptr;  // the font and logical font they were measured in

@@ -48,6 +48,9 @@ class FontSelection {
   win::HGDIOBJ m_old = nullptr;
 };
 
+// The fonts whose advances are kept between calls.
+constexpr std::size_t kMaxFontAdvances = 16;
+
 void SetFace(win::LOGFONTA* font, const char* face) {
   std::strncpy(font->lfFaceName, face, win::LF_FACESIZE - 1);
   font->lfFaceName[win::LF_FACESIZE - 1] = '\0';
@@ -63,6 +66,11 @@ win::HFONT CISurface::CurrentFontHandle() const {
 
 void CISurface::BeginTextCall() {
   EndTextCall();
+  // Advances stay put during a call (the splitter holds on to them); the fewest recently used
+  // go between calls.
+  if (m_fontAdvances.size() > kMaxFontAdvances)
+    m_fontAdvances.erase(m_fontAdvances.begin(),
+                         m_fontAdvances.end() - static_cast<std::ptrdiff_t>(kMaxFontAdvances));
   TextFontRecord first{0, CurrentFontHandle(), {}};
   if (first.font == nullptr || win::GetObjectA(first.font, sizeof first.logFont, &first.logFont) == 0) {
     if (CIFont* font = GetFont()) first.logFont = font->GetLogFont();
@@ -79,22 +87,28 @@ void CISurface::BeginTextCall() {
 
 void CISurface::EndTextCall() {
   DropMeasureDC();
+  m_lastAdvancesFont = nullptr;
+  m_lastAdvances = nullptr;
   for (TextFontRecord& record : m_textFonts)
     if (record.owned) win::DeleteObject(record.font);
   m_textFonts.clear();
 }
 
-win::HDC CISurface::TextDC() { return m_measureDC != nullptr ? m_measureDC : m_pixels->GetDC(); }
+win::HDC CISurface::TextDC() {
+  if (m_measureDC != nullptr) return m_measureDC;
+  win::HDC dc = m_pixels->GetDC();
+  if (m_holdMeasureDC) m_measureDC = dc;
+  return dc;
+}
 
 void CISurface::ReleaseTextDC(win::HDC dc) {
   if (dc != nullptr && dc != m_measureDC) m_pixels->ReleaseDC(dc);
 }
 
-void CISurface::HoldMeasureDC() {
-  if (m_measureDC == nullptr && m_pixels != nullptr) m_measureDC = m_pixels->GetDC();
-}
+void CISurface::HoldMeasureDC() { m_holdMeasureDC = m_pixels != nullptr; }
 
 void CISurface::DropMeasureDC() {
+  m_holdMeasureDC = false;
   if (m_measureDC == nullptr) return;
   win::HDC dc = m_measureDC;
   m_measureDC = nullptr;
@@ -103,9 +117,6 @@ void CISurface::DropMeasureDC() {
 
 namespace {
 
-// The fonts whose advances are kept.
-constexpr std::size_t kMaxFontAdvances = 16;
-
 bool SameLogFont(const win::LOGFONTA& a, const win::LOGFONTA& b) {
   return std::memcmp(&a, &b, 28) == 0 && CompareNoCase(a.lfFaceName, b.lfFaceName) == 0;
 }
@@ -113,6 +124,14 @@ bool SameLogFont(const win::LOGFONTA& a, const win::LOGFONTA& b) {
 }  // namespace
 
 CISurface::FontAdvances* CISurface::AdvancesOf(win::HFONT font) {
+  if (font == m_lastAdvancesFont && m_lastAdvances != nullptr) return m_lastAdvances;
+  FontAdvances* found = FindAdvances(font);
+  m_lastAdvancesFont = font;
+  m_lastAdvances = found;
+  return found;
+}
+
+CISurface::FontAdvances* CISurface::FindAdvances(win::HFONT font) {
   const win::LOGFONTA* logFont = nullptr;
   for (const TextFontRecord& record : m_textFonts) {
     if (record.font == font) {
@@ -133,7 +152,6 @@ CISurface::FontAdvances* CISurface::AdvancesOf(win::HFONT font) {
   try {
     auto fresh = std::make_unique<FontAdvances>();
     fresh->logFont = *logFont;
-    if (m_fontAdvances.size() >= kMaxFontAdvances) m_fontAdvances.erase(m_fontAdvances.begin());
     m_fontAdvances.push_back(std::move(fresh));
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -416,6 +434,11 @@ std::vector<std::string> CISurface::SplitLines(std::string_view text) {
   // the same, so a measure goes on from the state after the last token that cannot change.
   std::string measured;
   std::vector<TextRunCheckpoint> checkpoints;
+  struct {
+    FontAdvances* advances = nullptr;  // the font of the plain run that ends the line
+    std::int32_t before = 0;           // the width before that run
+    std::int64_t sum = 0;              // the run's advances
+  } tail;
   auto measure = [&](std::string_view line) -> std::int64_t {
     if (m_textFonts.empty()) BeginTextCall();
     const bool longer = line.size() >= measured.size() && line.substr(0, measured.size()) == measured;
@@ -429,8 +452,30 @@ std::vector<std::string> CISurface::SplitLines(std::string_view text) {
       state.working = m_textFonts.front().logFont;
       state.current = m_textFonts.front().font;
     }
+    // A line one plain character longer than the last, which ended in plain text: the last run
+    // grows by that character's advance.
+    if (longer && tail.advances != nullptr && line.size() == measured.size() + 1) {
+      const auto c = static_cast<unsigned char>(line.back());
+      if (c != '<' && c != '&' && tail.advances->known[c]) {
+        tail.sum += tail.advances->advance[c];
+        measured.push_back(static_cast<char>(c));
+        return Clamp32(std::int64_t{tail.before} + Clamp32(tail.sum));
+      }
+    }
+    tail.advances = nullptr;
     measured.assign(line);
+    const std::int32_t before = state.width;
     RunTokens(&state, line, from, true, win::RECT{}, 0, &checkpoints);
+    const std::string_view rest = line.substr(from);
+    if (!rest.empty() && rest.front() != '<' && rest.find_first_of("<&") == std::string_view::npos) {
+      if (FontAdvances* advances = AdvancesOf(state.current); advances != nullptr && advances->metricsKnown) {
+        tail.advances = advances;
+        tail.before = before;
+        tail.sum = 0;
+        for (char c : rest) tail.sum += advances->advance[static_cast<unsigned char>(c)];
+        if (Clamp32(std::int64_t{before} + Clamp32(tail.sum)) != state.width) tail.advances = nullptr;
+      }
+    }
     return state.width;
   };
   auto advance = [&](unsigned char c) -> std::int32_t {
