@@ -109,8 +109,11 @@ def main():
         timing = run_script_test.headless_args(expected, scratch) or ['--clock', 'virtual']
         cmd = [runner] + (['--dump-globals'] if dump else []) + timing + expected['args']
         cmd += ['--container', container]
+        # The run's current folder holds the animation files, so a script may also open them by name.
+        os.chdir(scratch)
         return run_script_test.run_and_check(cmd, expected, test, dump, frames=scratch)
     finally:
+        os.chdir(HERE)
         shutil.rmtree(scratch, ignore_errors=True)
 
 
