@@ -9,6 +9,7 @@
 #include "graphics/sprite_class.h"
 #include "graphics/surface_class.h"
 #include "gui/button_class.h"
+#include "gui/combo_box_class.h"
 #include "gui/edit_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/static_text_class.h"
@@ -58,6 +59,7 @@ void RegisterPlayerClasses() {
   RegisterVideoClass();
   RegisterScrollBarClass();
   RegisterListBoxClass();
+  RegisterComboBoxClass();
   RegisterSliderClass();
   RegisterProgressBarClass();
   RegisterTrayIconClass();

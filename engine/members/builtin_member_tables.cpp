@@ -8,7 +8,6 @@ namespace {
 #define NAME_ONLY(table, id, name) const MemberRecord table[] = {{id, name, kOwnerNone, 0}, {0, nullptr, 0, 0}}
 
 NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
-NAME_ONLY(kComboBoxNames, kClassComboBox, "ComboBox");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
@@ -38,7 +37,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kMusicMembers,        // 14
     kButtonMembers,       // 15
     kEditMembers,         // 16
-    kComboBoxNames,       // 17
+    kComboBoxMembers,     // 17
     kSelectorNames,       // 18
     kListBoxMembers,      // 19
     kRadioButtonMembers,  // 20

@@ -1,6 +1,7 @@
 #include "platform/controls/control_classes.h"
 
 #include "platform/controls/button.h"
+#include "platform/controls/combobox.h"
 #include "platform/controls/listbox.h"
 #include "platform/controls/progress.h"
 #include "platform/controls/scrollbar.h"
@@ -40,6 +41,7 @@ bool RegisterControlClasses() {
   all = RegisterTrackbarClass() && all;
   all = RegisterProgressClass() && all;
   all = RegisterEditClass() && all;
+  all = RegisterComboBoxClass() && all;
   return all;
 }
 

@@ -1,0 +1,51 @@
+// ComboBox: ids 1 to 37 the shared window members, 38 to 70 its own, 72 to 81 the shared window
+// constants and 82 to 88 its own constants (first static id 71).
+#include "engine/members/member_tables.h"
+#include "engine/members/window_shared_records.h"
+
+const MemberRecord kComboBoxMembers[] = {
+    {kClassComboBox, "ComboBox", kOwnerNone, 0},
+    SHARED_WINDOW_MEMBER_RECORDS
+    {38, "Clear", kOwnerNone, 0},
+    {39, "AddItem", kOwnerNone, 0},
+    {40, "InsertItem", kOwnerNone, 0},
+    {41, "DeleteItem", kOwnerNone, 0},
+    {42, "SelectItem", kOwnerNone, 0},
+    {43, "GetSelectedItem", kOwnerNone, 0},
+    {44, "GetTextAt", kOwnerNone, 0},
+    {45, "GetItemCount", kOwnerNone, 0},
+    {46, "OnSelChanged", kOwnerNone, 0},
+    {47, "OnDblClick", kOwnerNone, 0},
+    {48, "OnEditChanged", kOwnerNone, 0},
+    {49, "OnSetFocus", kOwnerNone, 0},
+    {50, "OnKillFocus", kOwnerNone, 0},
+    {51, "FindString", kOwnerNone, 0},
+    {52, "FindStringExact", kOwnerNone, 0},
+    {53, "IsDroppedDown", kOwnerNone, 0},
+    {54, "SetEditTextLimit", kOwnerNone, 0},
+    {55, "GetItemData", kOwnerNone, 0},
+    {56, "SetItemData", kOwnerNone, 0},
+    {57, "GetTextLengthAt", kOwnerNone, 0},
+    {58, "GetTopIndex", kOwnerNone, 0},
+    {59, "SetTopIndex", kOwnerNone, 0},
+    {60, "ShowDropDown", kOwnerNone, 0},
+    {61, "HideDropDown", kOwnerNone, 0},
+    {62, "SelectString", kOwnerNone, 0},
+    {63, "GetHorizontalExtent", kOwnerNone, 0},
+    {64, "SetHorizontalExtent", kOwnerNone, 0},
+    {65, "GetItemHeight", kOwnerNone, 0},
+    {66, "SetItemHeight", kOwnerNone, 0},
+    {67, "GetEditHeight", kOwnerNone, 0},
+    {68, "SetEditHeight", kOwnerNone, 0},
+    {69, "GetDroppedWidth", kOwnerNone, 0},
+    {70, "SetDroppedWidth", kOwnerNone, 0},
+    SHARED_WINDOW_CONSTANT_RECORDS(71)
+    {82, "NOINTEGRALHEIGHT", kOwnerNone, 0},
+    {83, "AUTOHSCROLL", kOwnerNone, 0},
+    {84, "SIMPLE", kOwnerNone, 0},
+    {85, "DROPDOWN", kOwnerNone, 0},
+    {86, "DROPDOWNLIST", kOwnerNone, 0},
+    {87, "DISABLENOSCROLL", kOwnerNone, 0},
+    {88, "SORT", kOwnerNone, 0},
+    {0, nullptr, 0, 0},
+};
