@@ -1,5 +1,6 @@
 #include "player/player_classes.h"
 
+#include "anim/animation_class.h"
 #include "engine/classes/math_class.h"
 #include "engine/classes/string_class.h"
 #include "engine/services/neighbour_services.h"
@@ -74,5 +75,6 @@ void RegisterPlayerClasses() {
   RegisterSelectorClass();
   RegisterPrinterClass();
   RegisterMenuClass();
+  RegisterAnimationClass({&ImageFiltersOf});
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

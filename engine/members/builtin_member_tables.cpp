@@ -7,7 +7,6 @@ namespace {
 
 #define NAME_ONLY(table, id, name) const MemberRecord table[] = {{id, name, kOwnerNone, 0}, {0, nullptr, 0, 0}}
 
-NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
@@ -28,7 +27,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kSurfaceMembers,      // 9
     kPointArrayMembers,   // 10
     kVideoMembers,        // 11
-    kAnimationNames,      // 12
+    kAnimationMembers,    // 12
     kSoundMembers,        // 13
     kMusicMembers,        // 14
     kButtonMembers,       // 15

@@ -66,6 +66,7 @@ extern const MemberRecord kListBoxMembers[];
 extern const MemberRecord kComboBoxMembers[];
 extern const MemberRecord kSliderMembers[];
 extern const MemberRecord kProgressBarMembers[];
+extern const MemberRecord kAnimationMembers[];
 extern const MemberRecord kTrayIconMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.
