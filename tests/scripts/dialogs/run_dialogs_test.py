@@ -7,9 +7,13 @@ prints folder of the scratch folder (MARQUEE_PRINT_DIR), and these directives:
   // expect-dialog: KIND: TITLE   the dialogs opened, in order (no others may open)
   // expect-pages: N              the prints folder holds N page files after the run
   // expect-page-dark: N TOP      page N (1-based, in name order) has dark pixels, all above row TOP
+  // expect-page-ink: N LEFT TOP RIGHT BOTTOM BANDS
+  //                               page N has dark pixels, all inside [LEFT, RIGHT) x [TOP, BOTTOM),
+  //                               in BANDS runs of dark rows (a line of text is one run)
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -20,11 +24,11 @@ sys.path.insert(0, os.path.join(here, '..', 'system'))
 import run_script_test  # noqa: E402
 import run_system_test  # noqa: E402
 
-EXTRA = re.compile(r'//\s*(expect-dialog|expect-pages|expect-page-dark):\s?(.*)$')
+EXTRA = re.compile(r'//\s*(expect-dialog|expect-pages|expect-page-dark|expect-page-ink):\s?(.*)$')
 
 
 def read_extra(path):
-    wanted = {'dialogs': [], 'pages': None, 'dark': []}
+    wanted = {'dialogs': [], 'pages': None, 'dark': [], 'ink': []}
     with open(path, 'rb') as f:
         for raw in f.read().decode('latin-1').splitlines():
             m = EXTRA.search(raw)
@@ -35,6 +39,8 @@ def read_extra(path):
                 wanted['dialogs'].append(value)
             elif key == 'expect-pages':
                 wanted['pages'] = int(value)
+            elif key == 'expect-page-ink':
+                wanted['ink'].append(tuple(int(v) for v in value.split()))
             else:
                 n, top = value.split()
                 wanted['dark'].append((int(n), int(top)))
@@ -50,6 +56,41 @@ def page_files(prints):
 def dark_rows(path):
     _, _, rows = run_script_test.read_png(path)
     return [y for y, row in enumerate(rows) if any(sum(p) < 3 * 128 for p in row)]
+
+
+def ink(path):
+    """The box around a page's dark pixels (None when it has none) and its runs of dark rows. The
+    page is decoded by ImageMagick (a whole page is too big for the decoder here to be quick)."""
+    tool = shutil.which('magick') or shutil.which('convert')
+    if tool is None:
+        raise RuntimeError('expect-page-ink needs ImageMagick')
+    ppm = subprocess.run([tool, path, '-depth', '8', 'ppm:-'], stdout=subprocess.PIPE, check=True).stdout
+    fields = ppm.split(maxsplit=4)
+    if fields[0] != b'P6' or fields[3] != b'255':
+        raise ValueError('%s: unexpected PPM header' % path)
+    width, height, pixels = int(fields[1]), int(fields[2]), fields[4]
+    stride = 3 * width
+    candidate = re.compile(rb'[\x00-\x7f]')  # a dark pixel has a channel below 128
+
+    def dark(row, x):
+        return sum(row[3 * x:3 * x + 3]) < 3 * 128
+
+    box, bands, previous = None, 0, -2
+    for y in range(height):
+        row = pixels[y * stride:(y + 1) * stride]
+        xs = sorted({m.start() // 3 for m in candidate.finditer(row)})
+        first = next((x for x in xs if dark(row, x)), None)
+        if first is None:
+            continue
+        last = next(x for x in reversed(xs) if dark(row, x))
+        if y != previous + 1:
+            bands += 1
+        previous = y
+        if box is None:
+            box = [first, y, last + 1, y + 1]
+        else:
+            box = [min(box[0], first), box[1], max(box[2], last + 1), y + 1]
+    return box, bands
 
 
 def main():
@@ -107,6 +148,15 @@ def main():
             if not rows or rows[-1] >= top:
                 failures.append('page %d: dark rows %s, expected some and all above %d'
                                 % (n, (rows[0], rows[-1]) if rows else 'none', top))
+        for n, left, top, right, bottom, bands in wanted['ink']:
+            if n > len(pages):
+                failures.append('no page %d' % n)
+                continue
+            box, found = ink(os.path.join(folder, 'prints', pages[n - 1]))
+            if (box is None or box[0] < left or box[1] < top or box[2] > right or box[3] > bottom
+                    or found != bands):
+                failures.append('page %d: ink %r in %d bands, expected inside %r in %d'
+                                % (n, box, found, [left, top, right, bottom], bands))
         for f in failures:
             print('FAIL %s\n  %s' % (test, f))
         return 1 if status != 0 or failures else 0
