@@ -384,6 +384,7 @@ void MoviesTask(Movie movie, long maxMilliSecToUseForThisMovie) {
   }
   if (!IsLiveMovie(movie)) return SetMoviesError(invalidMovie);
   SetMoviesError(noErr);
+  ServiceMovieSound(*movie);
   CGrafPtr port = movie->port;
   if (!IsPort(port)) return;
   const TimeValue64 now = movie->Now();

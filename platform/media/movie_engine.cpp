@@ -293,6 +293,7 @@ TimeValue64 MovieRecord::Now() {
     TimeValue64 offset = (value - lo) % (hi - lo);
     if (offset < 0) offset += hi - lo;
     value = lo + offset;
+    ++jumps;
   } else {
     value = value >= hi ? hi : lo;
     rate = 0;
@@ -425,6 +426,8 @@ void SetMovieTimeValue(Movie movie, TimeValue value) {
   }
   movie->base_value = std::clamp<TimeValue64>(value, 0, movie->Duration());
   movie->base_ms = platform::NowMs();
+  ++movie->jumps;
+  ServiceMovieSound(*movie);
   SetMoviesError(noErr);
 }
 
@@ -446,6 +449,7 @@ void SetMovieRate(Movie movie, Fixed rate) {
   movie->base_value = movie->Now();
   movie->base_ms = platform::NowMs();
   movie->rate = rate;
+  ServiceMovieSound(*movie);
   SetMoviesError(noErr);
 }
 
@@ -458,6 +462,7 @@ void SetMovieSelection(Movie movie, TimeValue start, TimeValue duration) {
   movie->base_ms = platform::NowMs();
   movie->selection_start = std::max<TimeValue64>(start, 0);
   movie->selection_duration = std::max<TimeValue64>(duration, 0);
+  ServiceMovieSound(*movie);
   SetMoviesError(noErr);
 }
 
@@ -476,6 +481,7 @@ void SetMovieLooping(Movie movie, bool looping) {
   movie->base_value = movie->Now();
   movie->base_ms = platform::NowMs();
   movie->looping = looping;
+  ServiceMovieSound(*movie);
   SetMoviesError(noErr);
 }
 
@@ -486,6 +492,7 @@ void SetMoviePlaySelection(Movie movie, bool selection_only) {
   movie->base_value = movie->Now();
   movie->base_ms = platform::NowMs();
   movie->play_selection = selection_only;
+  ServiceMovieSound(*movie);
   SetMoviesError(noErr);
 }
 

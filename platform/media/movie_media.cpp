@@ -288,6 +288,11 @@ void MovieSound::Stop() {
   if (channel_) win::audio::GetMixer().Stop(channel_.get());
 }
 
+void MovieSound::SetGain(float gain) {
+  gain_ = gain;
+  if (channel_) win::audio::GetMixer().SetGain(channel_.get(), gain_);
+}
+
 void MovieSound::SeekTo(std::int64_t ms) {
   win::audio::Mixer& mixer = win::audio::GetMixer();
   if (channel_) {
@@ -296,6 +301,7 @@ void MovieSound::SeekTo(std::int64_t ms) {
   }
   channel_ = std::make_unique<win::audio::StreamChannel>(this, win::audio::kOutputRate);
   mixer.Add(channel_.get());
+  mixer.SetGain(channel_.get(), gain_);
   const AVStream* st = context_->streams[stream_index_];
   const std::int64_t ts = av_rescale(ms, st->time_base.den, 1000LL * st->time_base.num);
   av_seek_frame(context_, stream_index_, ts, AVSEEK_FLAG_BACKWARD);

@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """Runs one movie script test through marquee-run in a scratch folder of its own.
 
+    run_qtime_test.py MARQUEE_RUN SOUND_DECODE TEST.src
+
 The scratch folder is the run's current directory and holds its temporary folder (TMPDIR).
-Besides the directives of run_script_test.py, a test may write:
+Besides the directives of run_script_test.py and the fixture, capture and expect-capture lines of
+sound/run_sound_test.py, a test may write:
   // movie: NAME [sound]     makes NAME with the ffmpeg program: a 64 x 48 test pattern,
                              QuickTime Animation, 20 frames at 10 fps, with "sound" also a
                              44.1 kHz 16-bit PCM tone of the same two seconds; with "halves"
-                             the frames are red above and blue below instead of the pattern
+                             the frames are red above and blue below instead of the pattern;
+                             with "audio=FILE" the sound track is FILE's samples (16-bit PCM)
   // wave: NAME              makes NAME with the ffmpeg program: a 22.05 kHz 16-bit tone of 3 s
+  // join: NAME A B...       NAME is the WAV files A, B... back to back (Python's wave)
   // expect-no-temporary     after the run the temporary folder holds no file
+Setup lines run in the order written.
 """
 import os
 import re
@@ -16,11 +22,16 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import wave
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..'))
+sys.path.insert(0, os.path.join(HERE, '..', 'sound'))
 import run_script_test  # noqa: E402
+import run_sound_test  # noqa: E402
 
-SETUP = re.compile(r'//\s*(movie:|wave:|expect-no-temporary)\s?(.*)$')
+SETUP = re.compile(r'//\s*(movie:|wave:|join:|fixture:|capture:|expect-capture:|expect-capture-length:|'
+                   r'expect-no-temporary)\s?(.*)$')
 
 
 def read_setup(path):
@@ -33,23 +44,38 @@ def read_setup(path):
     return steps
 
 
-def make_movie(folder, name, sound, halves=False):
+def join_waves(folder, name, parts):
+    frames, params = [], None
+    for part in parts:
+        with wave.open(os.path.join(folder, part), 'rb') as w:
+            params = params or w.getparams()
+            frames.append(w.readframes(w.getnframes()))
+    with wave.open(os.path.join(folder, name), 'wb') as out:
+        out.setparams(params)
+        out.writeframes(b''.join(frames))
+
+
+def make_movie(folder, name, sound, halves=False, audio=None):
     picture = 'testsrc=size=64x48:rate=10'
     if halves:
         picture = ('color=c=red:s=64x24:r=10,format=rgb24[a];'
                    'color=c=blue:s=64x24:r=10,format=rgb24[b];[a][b]vstack')
     cmd = ['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i', picture]
-    if sound:
+    if audio:
+        cmd += ['-i', os.path.join(folder, audio), '-c:a', 'pcm_s16le']
+    elif sound:
         cmd += ['-f', 'lavfi', '-i', 'sine=frequency=440:sample_rate=44100', '-t', '2', '-c:a', 'pcm_s16le']
-    cmd += ['-frames:v', '20', '-c:v', 'qtrle', os.path.join(folder, name)]
+    # A frame count would end the sound at the last frame's start: a given sound track is kept whole.
+    cmd += ['-t', '2'] if audio else ['-frames:v', '20']
+    cmd += ['-c:v', 'qtrle', os.path.join(folder, name)]
     subprocess.run(cmd, check=True)
 
 
 def main():
-    if len(sys.argv) != 3:
-        print('usage: run_qtime_test.py MARQUEE_RUN TEST.src', file=sys.stderr)
+    if len(sys.argv) != 4:
+        print('usage: run_qtime_test.py MARQUEE_RUN SOUND_DECODE TEST.src', file=sys.stderr)
         return 2
-    runner, test = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    runner, decoder, test = (os.path.abspath(p) for p in sys.argv[1:4])
     expected = run_script_test.parse(test)
     steps = read_setup(test)
     folder = tempfile.mkdtemp(prefix='marquee-qtime-')
@@ -61,11 +87,22 @@ def main():
         os.mkdir(tmp)
         for kind, args in steps:
             if kind == 'movie':
-                make_movie(work, args[0], 'sound' in args[1:], 'halves' in args[1:])
+                audio = next((a[len('audio='):] for a in args[1:] if a.startswith('audio=')), None)
+                make_movie(work, args[0], 'sound' in args[1:], 'halves' in args[1:], audio)
+            elif kind == 'join':
+                join_waves(work, args[0], args[1:])
+            elif kind == 'fixture':
+                run_sound_test.make_fixture(work, args[0], args[1], args[2:])
             elif kind == 'wave':
                 subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=660:sample_rate=22050',
                                 '-t', '3', '-c:a', 'pcm_s16le', os.path.join(work, args[0])], check=True)
         cmd = [runner] + expected['args'] + run_script_test.headless_args(expected, folder)
+        capture_ms = next((int(a[0]) for k, a in steps if k == 'capture'), None)
+        capture = os.path.join(folder, 'capture.wav')
+        if capture_ms is not None:
+            if '--clock' not in cmd:
+                cmd += ['--clock', 'virtual']
+            cmd += ['--audio-out', capture, '--end-after', str(capture_ms)]
         dump = bool(expected['globals'] or expected['absent'])
         if dump:
             cmd.append('--dump-globals')
@@ -74,6 +111,8 @@ def main():
         os.environ['TMPDIR'] = tmp
         status = run_script_test.run_and_check(cmd, expected, test, dump, frames=folder)
         failures = []
+        if status == 0 and capture_ms is not None:
+            failures += run_sound_test.check_capture(run_sound_test.read_capture(capture), steps, decoder, work)
         if any(kind == 'expect-no-temporary' for kind, _ in steps):
             left = [name for _, _, names in os.walk(tmp) for name in names]
             if left:
