@@ -243,8 +243,13 @@ bool MovieSound::DecodeSome() {
   if (r == 0 && seek_ms_ >= 0) {
     const AVStream* st = context_->streams[stream_index_];
     const std::int64_t pts = frame_->best_effort_timestamp;
-    const std::int64_t at_ms = pts == AV_NOPTS_VALUE ? seek_ms_ : av_rescale(pts, 1000LL * st->time_base.num, st->time_base.den);
-    skip_frames_ = std::max<std::int64_t>(0, (seek_ms_ - at_ms) * win::audio::kOutputRate / 1000);
+    // Counted in output frames: a time in whole milliseconds would land up to a millisecond off.
+    const std::int64_t want = seek_ms_ * win::audio::kOutputRate / 1000;
+    const std::int64_t at = pts == AV_NOPTS_VALUE
+                                ? want
+                                : av_rescale(pts, static_cast<std::int64_t>(win::audio::kOutputRate) * st->time_base.num,
+                                             st->time_base.den);
+    skip_frames_ = std::max<std::int64_t>(0, want - at);
     seek_ms_ = -1;
   }
   if (r == 0) {
