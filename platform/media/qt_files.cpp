@@ -1,12 +1,274 @@
 #include "platform/media/qt_files.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/media/movie_compress.h"
 #include "platform/media/movie_model.h"
+#include "platform/system/path_map.h"
 
 namespace qt {
+namespace {
+
+// The host path a file specification names, for writing: its folder must exist.
+bool HostForWriting(const FSSpec* file, std::string* host) {
+  if (!file || file->name[0] == 0) return false;
+  win::paths::HostPath resolved;
+  const std::string name(reinterpret_cast<const char*>(file->name + 1), file->name[0]);
+  if (win::paths::ResolveToHost(name, resolved) != 0 || !resolved.parent_exists) return false;
+  *host = resolved.path;
+  return true;
+}
+
+// A file being written by the mov muxer.
+class MovWriter {
+ public:
+  ~MovWriter() {
+    sws_freeContext(scaler_);
+    avcodec_free_context(&encoder_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    if (context_) {
+      if (context_->pb) avio_closep(&context_->pb);
+      avformat_free_context(context_);
+    }
+  }
+  bool Open(const std::string& host) {
+    if (avformat_alloc_output_context2(&context_, nullptr, "mov", nullptr) < 0 || !context_) return false;
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    return packet_ && frame_ && avio_open(&context_->pb, host.c_str(), AVIO_FLAG_WRITE) >= 0;
+  }
+  AVStream* AddVideo(AVCodecID id, int width, int height, int bits) {
+    AVStream* st = avformat_new_stream(context_, nullptr);
+    if (!st) return nullptr;
+    st->time_base = AVRational{1, kMovieTimeScale};
+    st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    st->codecpar->codec_id = id;
+    st->codecpar->width = width;
+    st->codecpar->height = height;
+    st->codecpar->bits_per_coded_sample = bits;
+    if (id == AV_CODEC_ID_RAWVIDEO) {
+      // Component video: 4:2:2 with signed chroma, under its own type.
+      st->codecpar->format = AV_PIX_FMT_YUYV422;
+      st->codecpar->codec_tag = MKTAG('y', 'u', 'v', '2');
+    }
+    return st;
+  }
+  // An Animation encoder for pictures of this size; its parameters go to the stream.
+  bool OpenAnimationEncoder(AVStream* st, int width, int height) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_QTRLE);
+    if (!codec || !(encoder_ = avcodec_alloc_context3(codec))) return false;
+    encoder_->width = width;
+    encoder_->height = height;
+    encoder_->pix_fmt = AV_PIX_FMT_RGB24;
+    encoder_->time_base = st->time_base;
+    encoder_->gop_size = 1;
+    encoder_->thread_count = 1;
+    if (avcodec_open2(encoder_, codec, nullptr) < 0 || avcodec_parameters_from_context(st->codecpar, encoder_) < 0)
+      return false;
+    frame_->format = AV_PIX_FMT_RGB24;
+    frame_->width = width;
+    frame_->height = height;
+    scaler_ = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr,
+                             nullptr, nullptr);
+    return scaler_ && av_frame_get_buffer(frame_, 0) >= 0;
+  }
+  bool Start() {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "video_track_timescale", "600", 0);
+    const int r = avformat_write_header(context_, &options);
+    av_dict_free(&options);
+    return r >= 0;
+  }
+  bool Write(AVStream* st, const std::uint8_t* data, std::size_t size, TimeValue64 pts, TimeValue64 duration) {
+    if (av_new_packet(packet_, static_cast<int>(size)) < 0) return false;
+    std::memcpy(packet_->data, data, size);
+    packet_->stream_index = st->index;
+    packet_->pts = packet_->dts = av_rescale_q(pts, AVRational{1, kMovieTimeScale}, st->time_base);
+    packet_->duration = av_rescale_q(duration, AVRational{1, kMovieTimeScale}, st->time_base);
+    packet_->flags |= AV_PKT_FLAG_KEY;
+    return av_interleaved_write_frame(context_, packet_) >= 0;
+  }
+  // Encodes a top-down BGRA picture as one Animation frame.
+  bool Encode(AVStream* st, const std::vector<std::uint8_t>& bgra, int width, TimeValue64 pts, TimeValue64 duration) {
+    if (av_frame_make_writable(frame_) < 0) return false;
+    const std::uint8_t* planes[1] = {bgra.data()};
+    const int strides[1] = {width * 4};
+    sws_scale(scaler_, planes, strides, 0, frame_->height, frame_->data, frame_->linesize);
+    frame_->pts = pts;
+    if (avcodec_send_frame(encoder_, frame_) < 0 || avcodec_receive_packet(encoder_, packet_) < 0) return false;
+    packet_->stream_index = st->index;
+    packet_->pts = packet_->dts = pts;
+    packet_->duration = duration;
+    return av_interleaved_write_frame(context_, packet_) >= 0;
+  }
+  bool Finish() { return av_write_trailer(context_) >= 0; }
+  AVFormatContext* context() { return context_; }
+
+ private:
+  AVFormatContext* context_ = nullptr;
+  AVCodecContext* encoder_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  SwsContext* scaler_ = nullptr;
+};
+
+// A movie with no tracks: the movie atom alone, with its header (time scale 600, duration 0).
+bool WriteEmptyMovie(const std::string& host) {
+  std::uint8_t atom[8 + 108] = {};
+  auto put32 = [&atom](std::size_t at, std::uint32_t v) {
+    atom[at] = static_cast<std::uint8_t>(v >> 24);
+    atom[at + 1] = static_cast<std::uint8_t>(v >> 16);
+    atom[at + 2] = static_cast<std::uint8_t>(v >> 8);
+    atom[at + 3] = static_cast<std::uint8_t>(v);
+  };
+  put32(0, sizeof atom);
+  put32(4, FourCharCode('m', 'o', 'o', 'v'));
+  put32(8, 108);
+  put32(12, FourCharCode('m', 'v', 'h', 'd'));
+  put32(28, kMovieTimeScale);  // after version, flags, creation and modification times
+  put32(36, 0x00010000);        // preferred rate 1.0 (duration 0 before it)
+  atom[40] = 0x01;              // preferred volume 1.0
+  put32(52, 0x00010000);        // the identity matrix
+  put32(68, 0x00010000);
+  put32(84, 0x40000000);
+  put32(112, 1);                // next track id
+  AVIOContext* out = nullptr;
+  if (avio_open(&out, host.c_str(), AVIO_FLAG_WRITE) < 0) return false;
+  avio_write(out, atom, sizeof atom);
+  avio_flush(out);
+  const bool ok = out->error == 0;
+  return avio_closep(&out) >= 0 && ok;
+}
+
+// The recorded samples of a track in edit order; false when a sample's type has no codec here.
+bool WriteRecordedTrack(MovWriter& w, const TrackRecord& t) {
+  const MediaRecord& media = *t.media;
+  if (media.samples.empty()) return true;
+  ImageDescription d{};
+  if (media.samples.front().description.size() < sizeof d) return false;
+  std::memcpy(&d, media.samples.front().description.data(), sizeof d);
+  int id = 0;
+  std::int16_t depth = 0;
+  if (!CodecOfType(d.cType, &id, &depth)) return false;
+  AVStream* st = w.AddVideo(static_cast<AVCodecID>(id), d.width, d.height, depth);
+  return st != nullptr;
+}
+
+bool WriteRecordedSamples(MovWriter& w, AVStream* st, const TrackRecord& t) {
+  const MediaRecord& media = *t.media;
+  TimeValue64 at = 0;
+  for (const Segment& s : t.edits) {
+    if (s.media.get() != t.media.get()) {
+      at += s.duration;
+      continue;
+    }
+    // The samples whose media time falls in the segment.
+    TimeValue64 media_time = 0;
+    for (const MediaSample& sample : media.samples) {
+      const TimeValue64 start = media_time * kMovieTimeScale / media.scale;
+      const TimeValue64 length = sample.duration * kMovieTimeScale / media.scale;
+      media_time += sample.duration;
+      if (start + length <= s.source_start || start >= s.source_start + s.duration) continue;
+      const TimeValue64 from = std::max(start, s.source_start);
+      const TimeValue64 to = std::min(start + length, s.source_start + s.duration);
+      if (!w.Write(st, sample.data.data(), sample.data.size(), at + from - s.source_start, to - from)) return false;
+    }
+    at += s.duration;
+  }
+  return true;
+}
+
+// A video track of file sources, each frame its edit list shows encoded as Animation.
+bool WriteSourceTrack(MovWriter& w, AVStream* st, Movie movie, const TrackRecord& t) {
+  TimeValue64 at = 0;
+  std::vector<std::uint8_t> bgra;
+  for (const Segment& s : t.edits) {
+    if (s.source) {
+      const TimeValue64 frame = std::max<TimeValue64>(s.source->FrameDuration(), 1);
+      TimeValue64 time = 0;
+      while (time < s.duration) {
+        // The frame shown at this time lasts to the source's next frame or the segment's end.
+        const TimeValue64 source_time = s.source_start + time;
+        const TimeValue64 next = std::min(s.duration, (source_time / frame + 1) * frame - s.source_start);
+        int width = 0;
+        int height = 0;
+        if (!MovieFrameAt(movie, at + time, bgra, &width, &height) || width != st->codecpar->width ||
+            height != st->codecpar->height || !w.Encode(st, bgra, width, at + time, next - time)) {
+          return false;
+        }
+        time = next;
+      }
+    }
+    at += s.duration;
+  }
+  return true;
+}
+
+}  // namespace
 
 Movie FlattenMovieData(Movie movie, long, const FSSpec* file, OSType, std::int16_t, long) {
-  SetMoviesError(IsLiveMovie(movie) && file != nullptr ? featureUnsupported : paramErr);
-  return nullptr;
+  std::string host;
+  if (!IsLiveMovie(movie) || !HostForWriting(file, &host)) {
+    SetMoviesError(IsLiveMovie(movie) && file ? fnfErr : paramErr);
+    return nullptr;
+  }
+  // The tracks written: recorded video keeps its samples; the first video track of files is
+  // encoded again.
+  const TrackRecord* recorded = nullptr;
+  const TrackRecord* source_video = nullptr;
+  for (const auto& t : movie->tracks) {
+    if (!t->enabled || t->media_type != VideoMediaType || t->Duration() <= 0) continue;
+    const bool made = std::any_of(t->edits.begin(), t->edits.end(), [](const Segment& s) { return s.media != nullptr; });
+    if (made && t->media && !t->media->samples.empty() && !recorded) recorded = t.get();
+    if (!made && !source_video) source_video = t.get();
+  }
+  OSErr error = noErr;
+  if (!recorded && !source_video) {
+    if (!WriteEmptyMovie(host)) error = ioErr;
+  } else {
+    MovWriter w;
+    AVStream* recorded_stream = nullptr;
+    AVStream* source_stream = nullptr;
+    bool ok = w.Open(host);
+    if (ok && recorded) {
+      ok = WriteRecordedTrack(w, *recorded);
+      if (ok) recorded_stream = w.context()->streams[w.context()->nb_streams - 1];
+    }
+    if (ok && source_video) {
+      const Fixed width = source_video->width;
+      const Fixed height = source_video->height;
+      source_stream = w.AddVideo(AV_CODEC_ID_QTRLE, width >> 16, height >> 16, 24);
+      ok = source_stream && w.OpenAnimationEncoder(source_stream, width >> 16, height >> 16);
+    }
+    ok = ok && w.Start();
+    if (ok && recorded_stream) ok = WriteRecordedSamples(w, recorded_stream, *recorded);
+    if (ok && source_stream) ok = WriteSourceTrack(w, source_stream, movie, *source_video);
+    ok = ok && w.Finish();
+    if (!ok) error = ioErr;
+  }
+  SetMoviesError(error);
+  if (error != noErr) return nullptr;
+  // The answer is the written movie itself, opened again.
+  std::int16_t ref = 0;
+  Movie flat = nullptr;
+  FSSpec spec = *file;
+  if (OpenMovieFile(&spec, &ref, fsRdPerm) == noErr) {
+    NewMovieFromFile(&flat, ref, nullptr, nullptr, 0, nullptr);
+    CloseMovieFile(ref);
+  }
+  SetMoviesError(noErr);
+  return flat;
 }
 
 OSErr ConvertMovieToFile(Movie movie, Track, const FSSpec* outputFile, OSType, OSType, std::int16_t, std::int16_t*, long,

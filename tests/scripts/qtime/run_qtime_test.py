@@ -13,10 +13,15 @@ sound/run_sound_test.py, a test may write:
                              with "audio=FILE" the sound track is FILE's samples (16-bit PCM)
   // wave: NAME              makes NAME with the ffmpeg program: a 22.05 kHz 16-bit tone of 3 s
   // join: NAME A B...       NAME is the WAV files A, B... back to back (Python's wave)
+  // expect-movie: NAME CODEC TOLERANCE TOP/BOTTOM...   NAME, as ffprobe and ffmpeg read it, holds
+                             one video stream of CODEC at time base 1/600 whose frames k = 1, 2...
+                             are 60 x k units long and decode (rgb24) to the colour TOP (RRGGBB) in
+                             their top half and BOTTOM in the rest, each channel within TOLERANCE
   // expect-no-temporary     after the run the temporary folder holds no file
 Setup lines run in the order written.
 """
 import os
+import json
 import re
 import shutil
 import subprocess
@@ -31,7 +36,7 @@ import run_script_test  # noqa: E402
 import run_sound_test  # noqa: E402
 
 SETUP = re.compile(r'//\s*(movie:|wave:|join:|fixture:|capture:|expect-capture:|expect-capture-length:|'
-                   r'expect-no-temporary)\s?(.*)$')
+                   r'expect-movie:|expect-no-temporary)\s?(.*)$')
 
 
 def read_setup(path):
@@ -69,6 +74,45 @@ def make_movie(folder, name, sound, halves=False, audio=None):
     cmd += ['-t', '2'] if audio else ['-frames:v', '20']
     cmd += ['-c:v', 'qtrle', os.path.join(folder, name)]
     subprocess.run(cmd, check=True)
+
+
+def check_movie(folder, args):
+    name, codec, tolerance, colours = args[0], args[1], int(args[2]), args[3:]
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return ['%s was not written' % name]
+    probe = json.loads(subprocess.run(
+        ['ffprobe', '-v', 'error', '-show_entries', 'stream=codec_type,codec_name,time_base,width,height',
+         '-show_entries', 'packet=stream_index,duration', '-of', 'json', path],
+        check=True, stdout=subprocess.PIPE).stdout)
+    streams = probe.get('streams', [])
+    if len(streams) != 1 or streams[0]['codec_type'] != 'video':
+        return ['%s holds streams %s, expected one video stream' % (name, streams)]
+    st = streams[0]
+    failures = []
+    if st['codec_name'] != codec or st['time_base'] != '1/600':
+        failures.append('%s: codec %s time base %s, expected %s 1/600' % (name, st['codec_name'], st['time_base'], codec))
+    durations = [int(p['duration']) for p in probe.get('packets', [])]
+    want = [60 * (k + 1) for k in range(len(colours))]
+    if durations != want:
+        failures.append('%s: frame durations %s, expected %s' % (name, durations, want))
+    width, height = st['width'], st['height']
+    raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-fps_mode', 'passthrough', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+                         check=True, stdout=subprocess.PIPE).stdout
+    size = width * height * 3
+    frames = [raw[i:i + size] for i in range(0, len(raw) - size + 1, size)]
+    if len(frames) != len(colours):
+        return failures + ['%s decodes to %d frames, expected %d' % (name, len(frames), len(colours))]
+    for k, (frame, pair) in enumerate(zip(frames, colours)):
+        top, bottom = (bytes.fromhex(c) for c in pair.split('/'))
+        for y in range(height):
+            want = top if y < height // 2 else bottom
+            for x in range(width):
+                got = frame[(y * width + x) * 3:(y * width + x) * 3 + 3]
+                if any(abs(a - b) > tolerance for a, b in zip(got, want)):
+                    failures.append('%s frame %d pixel (%d, %d) is %s, expected %s' % (name, k, x, y, got.hex(), want.hex()))
+                    return failures
+    return failures
 
 
 def main():
@@ -113,6 +157,9 @@ def main():
         failures = []
         if status == 0 and capture_ms is not None:
             failures += run_sound_test.check_capture(run_sound_test.read_capture(capture), steps, decoder, work)
+        for kind, args in steps:
+            if kind == 'expect-movie' and status == 0:
+                failures += check_movie(work, args)
         if any(kind == 'expect-no-temporary' for kind, _ in steps):
             left = [name for _, _, names in os.walk(tmp) for name in names]
             if left:

@@ -1,0 +1,188 @@
+#include "platform/media/movie_compress.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/media/movie_model.h"
+
+namespace qt {
+namespace {
+
+struct Codec {
+  CodecType type;
+  AVCodecID id;
+  AVPixelFormat input;  // what the encoder takes (NONE: written here)
+  std::int16_t depth;
+  const char* name;
+};
+
+constexpr Codec kCodecs[] = {
+    {kCinepakCodecType, AV_CODEC_ID_CINEPAK, AV_PIX_FMT_RGB24, 24, "Cinepak"},
+    {kAnimationCodecType, AV_CODEC_ID_QTRLE, AV_PIX_FMT_RGB24, 24, "Animation"},
+    {kVideoCodecType, AV_CODEC_ID_RPZA, AV_PIX_FMT_RGB555LE, 16, "Video"},
+    {kComponentVideoCodecType, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUYV422, 24, "Component Video"},
+};
+
+const Codec* Find(CodecType type) {
+  for (const Codec& c : kCodecs) {
+    if (c.type == type) return &c;
+  }
+  return nullptr;
+}
+
+// The quantiser each quality asks of the encoders that take one.
+int Quantiser(CodecQ quality) {
+  switch (quality) {
+    case codecLowQuality:
+      return 16;
+    case codecHighQuality:
+      return 2;
+    default:
+      return 6;
+  }
+}
+
+bool Area(PixMapHandle src, const Rect* rect, int* width, int* height) {
+  if (!src || !*src || !rect || !(*src)->baseAddr) return false;
+  const PixMap& p = **src;
+  if (p.pixelSize != 32 && p.pixelSize != 24) return false;
+  if (rect->left < p.bounds.left || rect->top < p.bounds.top || rect->right > p.bounds.right ||
+      rect->bottom > p.bounds.bottom || rect->right <= rect->left || rect->bottom <= rect->top) {
+    return false;
+  }
+  *width = rect->right - rect->left;
+  *height = rect->bottom - rect->top;
+  return true;
+}
+
+long MaxBytes(const Codec& c, int width, int height) {
+  const long pixels = static_cast<long>(width) * height;
+  if (c.id == AV_CODEC_ID_RAWVIDEO) return static_cast<long>((width + 1) / 2 * 4) * height;
+  // Every encoder here writes well under four bytes a pixel with its headers.
+  return pixels * 4 + height * 16L + 4096;
+}
+
+struct Frames {
+  AVFrame* frame = av_frame_alloc();
+  AVPacket* packet = av_packet_alloc();
+  AVCodecContext* codec = nullptr;
+  SwsContext* scaler = nullptr;
+  ~Frames() {
+    sws_freeContext(scaler);
+    avcodec_free_context(&codec);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+  }
+};
+
+}  // namespace
+
+bool CodecOfType(CodecType type, int* codec_id, std::int16_t* depth) {
+  const Codec* c = Find(type);
+  if (!c) return false;
+  if (codec_id) *codec_id = c->id;
+  if (depth) *depth = c->depth;
+  return true;
+}
+
+OSErr GetMaxCompressionSize(PixMapHandle src, const Rect* srcRect, std::int16_t, CodecQ, CodecType cType,
+                            CompressorComponent, long* size) {
+  int width = 0;
+  int height = 0;
+  const Codec* c = Find(cType);
+  if (!size || !Area(src, srcRect, &width, &height)) return paramErr;
+  if (!c) return noCodecErr;
+  *size = MaxBytes(*c, width, height);
+  return noErr;
+}
+
+OSErr CompressImage(PixMapHandle src, const Rect* srcRect, CodecQ quality, CodecType cType,
+                    ImageDescriptionHandle desc, Ptr data) {
+  int width = 0;
+  int height = 0;
+  const Codec* c = Find(cType);
+  if (!data || !desc || GetHandleSize(desc) < static_cast<Size>(sizeof(ImageDescription)) ||
+      !Area(src, srcRect, &width, &height)) {
+    return paramErr;
+  }
+  if (!c) return noCodecErr;
+  if (c->id == AV_CODEC_ID_RAWVIDEO && width % 2 != 0) return paramErr;  // 4:2:2 pairs pixels
+  const PixMap& p = **src;
+  const int in_bytes = p.pixelSize / 8;
+  const std::uint8_t* in = reinterpret_cast<const std::uint8_t*>(p.baseAddr) +
+                           static_cast<std::ptrdiff_t>(srcRect->top - p.bounds.top) * p.rowBytes +
+                           (srcRect->left - p.bounds.left) * in_bytes;
+  Frames f;
+  if (!f.frame || !f.packet) return memFullErr;
+  f.frame->format = c->input;
+  f.frame->width = width;
+  f.frame->height = height;
+  if (av_frame_get_buffer(f.frame, 0) < 0) return memFullErr;
+  f.scaler = sws_getContext(width, height, in_bytes == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, width, height, c->input,
+                            SWS_POINT, nullptr, nullptr, nullptr);
+  if (!f.scaler) return memFullErr;
+  const std::uint8_t* in_planes[1] = {in};
+  const int in_strides[1] = {p.rowBytes};
+  sws_scale(f.scaler, in_planes, in_strides, 0, height, f.frame->data, f.frame->linesize);
+
+  long written = 0;
+  const long room = MaxBytes(*c, width, height);
+  auto* out = reinterpret_cast<std::uint8_t*>(data);
+  if (c->id == AV_CODEC_ID_RAWVIDEO) {
+    // Component video keeps its chroma signed.
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* row = f.frame->data[0] + static_cast<std::ptrdiff_t>(y) * f.frame->linesize[0];
+      for (int x = 0; x < width * 2; ++x) out[written++] = static_cast<std::uint8_t>(x % 2 ? row[x] ^ 0x80 : row[x]);
+    }
+  } else {
+    const AVCodec* encoder = avcodec_find_encoder(c->id);
+    if (!encoder) return noCodecErr;
+    f.codec = avcodec_alloc_context3(encoder);
+    if (!f.codec) return memFullErr;
+    f.codec->width = width;
+    f.codec->height = height;
+    f.codec->pix_fmt = c->input;
+    f.codec->time_base = AVRational{1, kMovieTimeScale};
+    f.codec->gop_size = 1;
+    f.codec->thread_count = 1;
+    f.codec->flags |= AV_CODEC_FLAG_QSCALE;
+    f.codec->global_quality = FF_QP2LAMBDA * Quantiser(quality);
+    if (avcodec_open2(f.codec, encoder, nullptr) < 0) return noCodecErr;
+    f.frame->pts = 0;
+    f.frame->quality = f.codec->global_quality;
+    f.frame->pict_type = AV_PICTURE_TYPE_I;
+    if (avcodec_send_frame(f.codec, f.frame) < 0 || avcodec_send_frame(f.codec, nullptr) < 0) return codecErr;
+    if (avcodec_receive_packet(f.codec, f.packet) < 0) return codecErr;
+    if (f.packet->size > room) return codecErr;
+    std::memcpy(out, f.packet->data, static_cast<std::size_t>(f.packet->size));
+    written = f.packet->size;
+  }
+
+  ImageDescription d{};
+  d.idSize = sizeof(ImageDescription);
+  d.cType = cType;
+  d.temporalQuality = 0;
+  d.spatialQuality = quality == codecLowQuality || quality == codecHighQuality ? quality : codecNormalQuality;
+  d.width = static_cast<std::int16_t>(width);
+  d.height = static_cast<std::int16_t>(height);
+  d.hRes = 72 << 16;
+  d.vRes = 72 << 16;
+  d.dataSize = static_cast<std::int32_t>(written);
+  d.frameCount = 1;
+  const std::size_t name_length = std::strlen(c->name);
+  d.name[0] = static_cast<unsigned char>(name_length);
+  std::memcpy(d.name + 1, c->name, name_length);
+  d.depth = c->depth;
+  d.clutID = -1;
+  std::memcpy(*desc, &d, sizeof d);
+  return noErr;
+}
+
+}  // namespace qt
