@@ -16,7 +16,10 @@ sound/run_sound_test.py, a test may write:
   // expect-movie: NAME CODEC TOLERANCE TOP/BOTTOM...   NAME, as ffprobe and ffmpeg read it, holds
                              one video stream of CODEC at time base 1/600 whose frames k = 1, 2...
                              are 60 x k units long and decode (rgb24) to the colour TOP (RRGGBB) in
-                             their top half and BOTTOM in the rest, each channel within TOLERANCE
+                             their top half and BOTTOM in the rest, each channel within TOLERANCE;
+                             CODEC "none": a movie that ffprobe reads with no streams
+  // expect-same-movie: NAME SOURCE   NAME holds one video stream of QuickTime Animation at time
+                             base 1/600, decoding to SOURCE's frames (rgb24, exactly), each as long
   // expect-no-temporary     after the run the temporary folder holds no file
 Setup lines run in the order written.
 """
@@ -36,7 +39,7 @@ import run_script_test  # noqa: E402
 import run_sound_test  # noqa: E402
 
 SETUP = re.compile(r'//\s*(movie:|wave:|join:|fixture:|capture:|expect-capture:|expect-capture-length:|'
-                   r'expect-movie:|expect-no-temporary)\s?(.*)$')
+                   r'expect-movie:|expect-same-movie:|expect-no-temporary)\s?(.*)$')
 
 
 def read_setup(path):
@@ -76,16 +79,47 @@ def make_movie(folder, name, sound, halves=False, audio=None):
     subprocess.run(cmd, check=True)
 
 
-def check_movie(folder, args):
-    name, codec, tolerance, colours = args[0], args[1], int(args[2]), args[3:]
-    path = os.path.join(folder, name)
-    if not os.path.exists(path):
-        return ['%s was not written' % name]
-    probe = json.loads(subprocess.run(
+def probe_file(path):
+    return json.loads(subprocess.run(
         ['ffprobe', '-v', 'error', '-show_entries', 'stream=codec_type,codec_name,time_base,width,height',
          '-show_entries', 'packet=stream_index,duration', '-of', 'json', path],
         check=True, stdout=subprocess.PIPE).stdout)
+
+
+def decode(path):
+    return subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-fps_mode', 'passthrough', '-f', 'rawvideo',
+                           '-pix_fmt', 'rgb24', '-'], check=True, stdout=subprocess.PIPE).stdout
+
+
+def check_same_movie(folder, args):
+    name, source = args[0], args[1]
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return ['%s was not written' % name]
+    probe, original = probe_file(path), probe_file(os.path.join(folder, source))
     streams = probe.get('streams', [])
+    if len(streams) != 1 or streams[0]['codec_name'] != 'qtrle' or streams[0]['time_base'] != '1/600':
+        return ['%s holds streams %s, expected one qtrle stream at 1/600' % (name, streams)]
+    base = original['streams'][0]['time_base'].split('/')
+    want = [int(p['duration']) * 600 * int(base[0]) // int(base[1]) for p in original['packets']
+            if p['stream_index'] == 0]
+    got = [int(p['duration']) for p in probe['packets']]
+    failures = [] if got == want else ['%s: frame durations %s, expected %s' % (name, got, want)]
+    if decode(path) != decode(os.path.join(folder, source)):
+        failures.append('%s does not decode to the frames of %s' % (name, source))
+    return failures
+
+
+def check_movie(folder, args):
+    name, codec = args[0], args[1]
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return ['%s was not written' % name]
+    probe = probe_file(path)
+    streams = probe.get('streams', [])
+    if codec == 'none':
+        return [] if not streams else ['%s holds streams %s, expected none' % (name, streams)]
+    tolerance, colours = int(args[2]), args[3:]
     if len(streams) != 1 or streams[0]['codec_type'] != 'video':
         return ['%s holds streams %s, expected one video stream' % (name, streams)]
     st = streams[0]
@@ -97,8 +131,7 @@ def check_movie(folder, args):
     if durations != want:
         failures.append('%s: frame durations %s, expected %s' % (name, durations, want))
     width, height = st['width'], st['height']
-    raw = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-fps_mode', 'passthrough', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
-                         check=True, stdout=subprocess.PIPE).stdout
+    raw = decode(path)
     size = width * height * 3
     frames = [raw[i:i + size] for i in range(0, len(raw) - size + 1, size)]
     if len(frames) != len(colours):
@@ -160,6 +193,8 @@ def main():
         for kind, args in steps:
             if kind == 'expect-movie' and status == 0:
                 failures += check_movie(work, args)
+            if kind == 'expect-same-movie' and status == 0:
+                failures += check_same_movie(work, args)
         if any(kind == 'expect-no-temporary' for kind, _ in steps):
             left = [name for _, _, names in os.walk(tmp) for name in names]
             if left:
