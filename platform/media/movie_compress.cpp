@@ -185,4 +185,56 @@ OSErr CompressImage(PixMapHandle src, const Rect* srcRect, CodecQ quality, Codec
   return noErr;
 }
 
+bool DecompressImage(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& description,
+                     std::vector<std::uint8_t>& bgra, int* width, int* height) {
+  ImageDescription d{};
+  if (description.size() < sizeof d) return false;
+  std::memcpy(&d, description.data(), sizeof d);
+  const Codec* c = Find(d.cType);
+  if (!c || d.width <= 0 || d.height <= 0 || d.dataSize < 0 || static_cast<std::size_t>(d.dataSize) > data.size())
+    return false;
+  Frames f;
+  if (!f.frame || !f.packet) return false;
+  AVFrame* picture = f.frame;
+  if (c->id == AV_CODEC_ID_RAWVIDEO) {
+    if (d.width % 2 != 0 || static_cast<std::size_t>(d.width) * 2 * static_cast<std::size_t>(d.height) > data.size())
+      return false;
+    picture->format = AV_PIX_FMT_YUYV422;
+    picture->width = d.width;
+    picture->height = d.height;
+    if (av_frame_get_buffer(picture, 0) < 0) return false;
+    for (int y = 0; y < d.height; ++y) {
+      const std::uint8_t* in = data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(d.width) * 2;
+      std::uint8_t* row = picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0];
+      for (int x = 0; x < d.width * 2; ++x) row[x] = static_cast<std::uint8_t>(x % 2 ? in[x] ^ 0x80 : in[x]);
+    }
+  } else {
+    const AVCodec* decoder = avcodec_find_decoder(c->id);
+    if (!decoder || !(f.codec = avcodec_alloc_context3(decoder))) return false;
+    f.codec->width = d.width;
+    f.codec->height = d.height;
+    f.codec->bits_per_coded_sample = d.depth;
+    f.codec->thread_count = 1;
+    if (avcodec_open2(f.codec, decoder, nullptr) < 0 || av_new_packet(f.packet, d.dataSize) < 0) return false;
+    std::memcpy(f.packet->data, data.data(), static_cast<std::size_t>(d.dataSize));
+    f.packet->flags |= AV_PKT_FLAG_KEY;
+    if (avcodec_send_packet(f.codec, f.packet) < 0 || avcodec_send_packet(f.codec, nullptr) < 0 ||
+        avcodec_receive_frame(f.codec, picture) < 0) {
+      return false;
+    }
+  }
+  const int w = picture->width;
+  const int h = picture->height;
+  f.scaler = sws_getContext(w, h, static_cast<AVPixelFormat>(picture->format), w, h, AV_PIX_FMT_BGRA, SWS_POINT,
+                            nullptr, nullptr, nullptr);
+  if (!f.scaler) return false;
+  bgra.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+  std::uint8_t* out[1] = {bgra.data()};
+  const int strides[1] = {w * 4};
+  sws_scale(f.scaler, picture->data, picture->linesize, 0, h, out, strides);
+  *width = w;
+  *height = h;
+  return true;
+}
+
 }  // namespace qt

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/media/gworld.h"
 #include "platform/media/movie_handles.h"
@@ -62,7 +63,9 @@ OSErr CompressImage(PixMapHandle src, const Rect* srcRect, CodecQ quality, Codec
 
 // The FFmpeg codec of a compression type and the description's depth; false for others.
 bool CodecOfType(CodecType type, int* codec_id, std::int16_t* depth);
-// The library's standard 256-colour table (the one "smc " images index), as 0x00RRGGBB.
-const std::uint32_t* StandardColourTable();
+// Decodes one compressed image with its description into top-down BGRA; false when it cannot be.
+bool DecompressImage(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& description,
+                     std::vector<std::uint8_t>& bgra, int* width, int* height);
+
 
 }  // namespace qt

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "platform/base/clock.h"
+#include "platform/media/movie_compress.h"
 #include "platform/media/movie_model.h"
 #include "platform/system/path_map.h"
 
@@ -316,16 +317,39 @@ std::unique_ptr<MovieRecord> CloneMovie(const MovieRecord& movie) {
   return copy;
 }
 
+const MediaSample* MediaSampleAt(const MediaRecord& media, TimeValue64 time, std::size_t* index) {
+  TimeValue64 at = 0;
+  for (std::size_t i = 0; i < media.samples.size(); ++i) {
+    const TimeValue64 next = at + media.samples[i].duration;
+    if (time >= at * kMovieTimeScale / media.scale && time < next * kMovieTimeScale / media.scale) {
+      if (index) *index = i;
+      return &media.samples[i];
+    }
+    at = next;
+  }
+  return nullptr;
+}
+
 bool MovieFrameAt(Movie movie, TimeValue64 time, std::vector<std::uint8_t>& bgra, int* width, int* height) {
   Track track = GetMovieIndTrackType(movie, 1, VideoMediaType, movieTrackMediaType | movieTrackEnabledOnly);
-  if (!track) return false;
-  TimeValue64 source_time = 0;
-  const Segment* s = track->SegmentAt(time, &source_time);
-  if (!s || !s->source->DecodeAt(source_time)) return false;
-  bgra = s->source->Pixels();
-  *width = s->source->Width();
-  *height = s->source->Height();
-  return true;
+  if (!track || time < 0) return false;
+  TimeValue64 at = 0;
+  for (const Segment& s : track->edits) {
+    if (time < at + s.duration) {
+      const TimeValue64 source_time = s.source_start + (time - at);
+      if (s.source) {
+        if (!s.source->DecodeAt(source_time)) return false;
+        bgra = s.source->Pixels();
+        *width = s.source->Width();
+        *height = s.source->Height();
+        return true;
+      }
+      const MediaSample* sample = s.media ? MediaSampleAt(*s.media, source_time, nullptr) : nullptr;
+      return sample && DecompressImage(sample->data, sample->description, bgra, width, height);
+    }
+    at += s.duration;
+  }
+  return false;
 }
 
 // Queries.

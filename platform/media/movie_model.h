@@ -181,8 +181,12 @@ Movie AdoptMovie(std::unique_ptr<MovieRecord> movie);
 // MoviesTask.
 void ServiceMovieSound(MovieRecord& movie);
 
+// The sample of recorded media shown at `time` (movie scale, from the media's start) and its index.
+const MediaSample* MediaSampleAt(const MediaRecord& media, TimeValue64 time, std::size_t* index);
+
 // The picture of the first enabled video track at `time`: top-down BGRA of the track's size.
 // False when the track has no picture there (a gap, or past its end) or none can be decoded.
+// Recorded frames are decoded as well.
 bool MovieFrameAt(Movie movie, TimeValue64 time, std::vector<std::uint8_t>& bgra, int* width, int* height);
 
 }  // namespace qt
