@@ -271,9 +271,152 @@ Movie FlattenMovieData(Movie movie, long, const FSSpec* file, OSType, std::int16
   return flat;
 }
 
-OSErr ConvertMovieToFile(Movie movie, Track, const FSSpec* outputFile, OSType, OSType, std::int16_t, std::int16_t*, long,
-                         void*) {
-  const OSErr error = IsLiveMovie(movie) && outputFile != nullptr ? featureUnsupported : paramErr;
+namespace {
+
+// Exports: every frame of the movie's first video track at a fixed rate, through one encoder into
+// one muxer.
+struct Export {
+  const char* format;
+  AVCodecID codec;
+  AVPixelFormat pixels;
+  int width;   // 0: the movie's size
+  int height;
+  AVRational frame;  // one frame's length in seconds; {0, 0}: the movie's own frame length
+};
+
+// The length of the movie's first picture in movie time (its source frame, or its first recorded
+// frame); 60 (a tenth of a second) when there is none.
+TimeValue64 FirstFrameLength(const TrackRecord& t) {
+  for (const Segment& s : t.edits) {
+    if (s.source) return std::max<TimeValue64>(s.source->FrameDuration(), 1);
+    if (s.media && !s.media->samples.empty())
+      return std::max<TimeValue64>(s.media->samples.front().duration * kMovieTimeScale / s.media->scale, 1);
+  }
+  return kMovieTimeScale / 10;
+}
+
+OSErr WriteExport(Movie movie, const std::string& host, const Export& e) {
+  const TrackRecord* video = nullptr;
+  for (const auto& t : movie->tracks) {
+    if (t->enabled && t->media_type == VideoMediaType && t->Duration() > 0) {
+      video = t.get();
+      break;
+    }
+  }
+  if (!video) return paramErr;
+  const int width = e.width ? e.width : video->width >> 16;
+  const int height = e.height ? e.height : video->height >> 16;
+  if (width <= 0 || height <= 0) return paramErr;
+  AVRational frame = e.frame;
+  if (frame.den == 0) frame = av_make_q(static_cast<int>(FirstFrameLength(*video)), kMovieTimeScale);
+  av_reduce(&frame.num, &frame.den, frame.num, frame.den, INT32_MAX);
+  const TimeValue64 duration = video->Duration();
+  const std::int64_t count =
+      std::max<std::int64_t>(1, av_rescale_rnd(duration, frame.den, static_cast<std::int64_t>(frame.num) * kMovieTimeScale,
+                                               AV_ROUND_UP));
+
+  AVFormatContext* context = nullptr;
+  AVCodecContext* encoder = nullptr;
+  AVFrame* picture = av_frame_alloc();
+  AVPacket* packet = av_packet_alloc();
+  SwsContext* scaler = nullptr;
+  OSErr error = ioErr;
+  do {
+    const AVCodec* codec = avcodec_find_encoder(e.codec);
+    if (!picture || !packet || !codec) break;
+    if (avformat_alloc_output_context2(&context, nullptr, e.format, nullptr) < 0 || !context) break;
+    AVStream* st = avformat_new_stream(context, nullptr);
+    if (!st || !(encoder = avcodec_alloc_context3(codec))) break;
+    encoder->width = width;
+    encoder->height = height;
+    encoder->pix_fmt = e.pixels;
+    encoder->time_base = frame;
+    encoder->framerate = av_inv_q(frame);
+    encoder->thread_count = 1;
+    if (e.codec == AV_CODEC_ID_DVVIDEO) encoder->sample_aspect_ratio = AVRational{10, 11};
+    if (context->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(encoder, codec, nullptr) < 0 || avcodec_parameters_from_context(st->codecpar, encoder) < 0) {
+      error = codecErr;
+      break;
+    }
+    st->time_base = frame;
+    picture->format = e.pixels;
+    picture->width = width;
+    picture->height = height;
+    if (av_frame_get_buffer(picture, 0) < 0) break;
+    if (avio_open(&context->pb, host.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(context, nullptr) < 0) break;
+    bool ok = true;
+    std::vector<std::uint8_t> bgra;
+    int source_width = 0;
+    int source_height = 0;
+    auto drain = [&]() {
+      while (ok && avcodec_receive_packet(encoder, packet) == 0) {
+        av_packet_rescale_ts(packet, encoder->time_base, st->time_base);
+        packet->stream_index = st->index;
+        ok = av_interleaved_write_frame(context, packet) >= 0;
+      }
+    };
+    for (std::int64_t k = 0; ok && k < count; ++k) {
+      const TimeValue64 at = av_rescale(k * frame.num, kMovieTimeScale, frame.den);
+      std::vector<std::uint8_t> next;
+      int w = 0;
+      int h = 0;
+      // A gap shows the frame before it (black before the first).
+      if (MovieFrameAt(movie, at, next, &w, &h)) {
+        bgra.swap(next);
+        source_width = w;
+        source_height = h;
+      }
+      if (bgra.empty()) {
+        source_width = width;
+        source_height = height;
+        bgra.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+      }
+      scaler = sws_getCachedContext(scaler, source_width, source_height, AV_PIX_FMT_BGRA, width, height, e.pixels,
+                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+      if (!scaler || av_frame_make_writable(picture) < 0) {
+        ok = false;
+        break;
+      }
+      const std::uint8_t* planes[1] = {bgra.data()};
+      const int strides[1] = {source_width * 4};
+      sws_scale(scaler, planes, strides, 0, source_height, picture->data, picture->linesize);
+      picture->pts = k;
+      ok = avcodec_send_frame(encoder, picture) >= 0;
+      drain();
+    }
+    if (ok) ok = avcodec_send_frame(encoder, nullptr) >= 0;
+    drain();
+    if (ok && av_write_trailer(context) >= 0) error = noErr;
+  } while (false);
+  sws_freeContext(scaler);
+  av_packet_free(&packet);
+  av_frame_free(&picture);
+  avcodec_free_context(&encoder);
+  if (context) {
+    if (context->pb) avio_closep(&context->pb);
+    avformat_free_context(context);
+  }
+  return error;
+}
+
+}  // namespace
+
+OSErr ConvertMovieToFile(Movie movie, Track, const FSSpec* outputFile, OSType fileType, OSType, std::int16_t,
+                         std::int16_t*, long, void*) {
+  std::string host;
+  OSErr error = noErr;
+  if (!IsLiveMovie(movie) || !outputFile) {
+    error = paramErr;
+  } else if (!HostForWriting(outputFile, &host)) {
+    error = fnfErr;
+  } else if (fileType == FourCharCode('V', 'f', 'W', ' ')) {
+    error = WriteExport(movie, host, Export{"avi", AV_CODEC_ID_CINEPAK, AV_PIX_FMT_RGB24, 0, 0, AVRational{0, 0}});
+  } else if (fileType == FourCharCode('d', 'v', 'c', '!')) {
+    error = WriteExport(movie, host, Export{"dv", AV_CODEC_ID_DVVIDEO, AV_PIX_FMT_YUV411P, 720, 480, AVRational{1001, 30000}});
+  } else {
+    error = paramErr;
+  }
   SetMoviesError(error);
   return error;
 }

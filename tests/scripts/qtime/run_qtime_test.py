@@ -20,6 +20,10 @@ sound/run_sound_test.py, a test may write:
                              CODEC "none": a movie that ffprobe reads with no streams
   // expect-same-movie: NAME SOURCE   NAME holds one video stream of QuickTime Animation at time
                              base 1/600, decoding to SOURCE's frames (rgb24, exactly), each as long
+  // expect-export: NAME SOURCE CODEC W H MEAN   NAME holds one video stream of CODEC at W x H as long
+                             as SOURCE's within one of its frames; each of its frames differs from
+                             SOURCE's frame at that time (scaled to W x H by ffmpeg) by at most
+                             MEAN on average over all channels
   // expect-no-temporary     after the run the temporary folder holds no file
 Setup lines run in the order written.
 """
@@ -39,7 +43,7 @@ import run_script_test  # noqa: E402
 import run_sound_test  # noqa: E402
 
 SETUP = re.compile(r'//\s*(movie:|wave:|join:|fixture:|capture:|expect-capture:|expect-capture-length:|'
-                   r'expect-movie:|expect-same-movie:|expect-no-temporary)\s?(.*)$')
+                   r'expect-movie:|expect-export:|expect-same-movie:|expect-no-temporary)\s?(.*)$')
 
 
 def read_setup(path):
@@ -107,6 +111,47 @@ def check_same_movie(folder, args):
     failures = [] if got == want else ['%s: frame durations %s, expected %s' % (name, got, want)]
     if decode(path) != decode(os.path.join(folder, source)):
         failures.append('%s does not decode to the frames of %s' % (name, source))
+    return failures
+
+
+def check_export(folder, args):
+    name, source, codec, width, height, mean = args[0], args[1], args[2], int(args[3]), int(args[4]), float(args[5])
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return ['%s was not written' % name]
+    info = json.loads(subprocess.run(
+        ['ffprobe', '-v', 'error', '-show_entries', 'stream=codec_type,codec_name,width,height,avg_frame_rate,r_frame_rate',
+         '-show_entries', 'format=duration', '-of', 'json', path], check=True, stdout=subprocess.PIPE).stdout)
+    streams = info.get('streams', [])
+    if len(streams) != 1 or streams[0]['codec_name'] != codec or (streams[0]['width'], streams[0]['height']) != (width, height):
+        return ['%s holds streams %s, expected one %s stream of %d x %d' % (name, streams, codec, width, height)]
+    num, den = (int(x) for x in streams[0]['r_frame_rate'].split('/'))
+    frame_s = den / num
+    src = json.loads(subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v', '-show_entries',
+                                     'stream=duration,r_frame_rate', '-of', 'json', os.path.join(folder, source)],
+                                    check=True, stdout=subprocess.PIPE).stdout)['streams'][0]
+    src_num, src_den = (int(x) for x in src['r_frame_rate'].split('/'))
+    length = float(src['duration'])
+    failures = []
+    got_length = float(info['format']['duration'])
+    if abs(got_length - length) > frame_s + 1e-6:
+        failures.append('%s lasts %.3f s, expected %.3f s within a frame' % (name, got_length, length))
+    size = width * height * 3
+    raw = decode(path)
+    frames = [raw[i:i + size] for i in range(0, len(raw) - size + 1, size)]
+    scaled = subprocess.run(['ffmpeg', '-v', 'error', '-i', os.path.join(folder, source), '-fps_mode', 'passthrough',
+                             '-vf', 'scale=%d:%d' % (width, height), '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+                            check=True, stdout=subprocess.PIPE).stdout
+    originals = [scaled[i:i + size] for i in range(0, len(scaled) - size + 1, size)]
+    for k, frame in enumerate(frames):
+        index = min(int(k * frame_s * src_num / src_den + 1e-6), len(originals) - 1)
+        # Every fifth byte: all channels, rows and columns alike.
+        sample = range(0, size, 5)
+        original = originals[index]
+        difference = sum(abs(frame[i] - original[i]) for i in sample) / len(sample)
+        if difference > mean:
+            failures.append('%s frame %d differs from %s frame %d by %.1f on average' % (name, k, source, index, difference))
+            break
     return failures
 
 
@@ -193,6 +238,8 @@ def main():
         for kind, args in steps:
             if kind == 'expect-movie' and status == 0:
                 failures += check_movie(work, args)
+            if kind == 'expect-export' and status == 0:
+                failures += check_export(work, args)
             if kind == 'expect-same-movie' and status == 0:
                 failures += check_same_movie(work, args)
         if any(kind == 'expect-no-temporary' for kind, _ in steps):
