@@ -8,7 +8,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -19,6 +21,8 @@ extern "C" {
 namespace qt {
 namespace {
 
+constexpr int kSoundRate = 44100;  // saved movies and AVI files; DV takes 48 kHz
+
 // The host path a file specification names, for writing: its folder must exist.
 bool HostForWriting(const FSSpec* file, std::string* host) {
   if (!file || file->name[0] == 0) return false;
@@ -27,6 +31,147 @@ bool HostForWriting(const FSSpec* file, std::string* host) {
   if (win::paths::ResolveToHost(name, resolved) != 0 || !resolved.parent_exists) return false;
   *host = resolved.path;
   return true;
+}
+
+// Decodes `duration` (movie time) of a sound stream from `start` into 16-bit stereo frames at `rate`,
+// appended to `out`; what the file lacks is silence.
+bool DecodeSoundSegment(const platform::media::SourceStream& source, TimeValue64 start, TimeValue64 duration, int rate,
+                        std::vector<std::int16_t>& out) {
+  const std::int64_t first = av_rescale(start, rate, kMovieTimeScale);
+  const std::int64_t wanted = av_rescale(start + duration, rate, kMovieTimeScale) - first;
+  const std::size_t base = out.size();
+  out.resize(base + static_cast<std::size_t>(std::max<std::int64_t>(wanted, 0)) * 2, 0);
+  OSErr error = noErr;
+  AVFormatContext* context = platform::media::OpenMovieLibraryFile(source.HostPath(), &error);
+  if (!context) return false;
+  AVCodecContext* codec = nullptr;
+  SwrContext* resampler = nullptr;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool ok = false;
+  do {
+    if (source.Index() >= static_cast<int>(context->nb_streams)) break;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+      if (static_cast<int>(i) != source.Index()) context->streams[i]->discard = AVDISCARD_ALL;
+    }
+    AVStream* st = context->streams[source.Index()];
+    // From the packet at or before the start: the first frame's time tells where decoding stands.
+    if (start > 0) av_seek_frame(context, source.Index(), av_rescale_q(start, AVRational{1, kMovieTimeScale}, st->time_base),
+                                 AVSEEK_FLAG_BACKWARD);
+    const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!decoder || !packet || !frame || !(codec = avcodec_alloc_context3(decoder))) break;
+    if (avcodec_parameters_to_context(codec, st->codecpar) < 0 || avcodec_open2(codec, decoder, nullptr) < 0) break;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, rate, &codec->ch_layout, codec->sample_fmt,
+                            codec->sample_rate, 0, nullptr) < 0 ||
+        swr_init(resampler) < 0) {
+      break;
+    }
+    // Output frames counted from the stream's start; the segment's are kept.
+    std::int64_t position = -1;
+    std::vector<std::int16_t> converted;
+    auto keep = [&](int count) {
+      for (int i = 0; i < count; ++i, ++position) {
+        const std::int64_t at = position - first;
+        if (at < 0 || at >= wanted) continue;
+        out[base + static_cast<std::size_t>(at) * 2] = converted[static_cast<std::size_t>(i) * 2];
+        out[base + static_cast<std::size_t>(at) * 2 + 1] = converted[static_cast<std::size_t>(i) * 2 + 1];
+      }
+    };
+    bool more = true;
+    while (more && position < first + wanted) {
+      int r = avcodec_receive_frame(codec, frame);
+      if (r == AVERROR(EAGAIN)) {
+        if (av_read_frame(context, packet) < 0) {
+          avcodec_send_packet(codec, nullptr);
+        } else {
+          if (packet->stream_index == source.Index()) avcodec_send_packet(codec, packet);
+          av_packet_unref(packet);
+        }
+        continue;
+      }
+      if (r < 0) {
+        more = false;
+        const int room = swr_get_out_samples(resampler, 0);
+        if (room <= 0) break;
+        converted.resize(static_cast<std::size_t>(room) * 2);
+        std::uint8_t* data = reinterpret_cast<std::uint8_t*>(converted.data());
+        const int made = swr_convert(resampler, &data, room, nullptr, 0);
+        if (made > 0) keep(made);
+        break;
+      }
+      if (position < 0) {
+        const std::int64_t pts = frame->best_effort_timestamp;
+        position = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, st->time_base, AVRational{1, rate});
+      }
+      const int room = swr_get_out_samples(resampler, frame->nb_samples);
+      converted.resize(static_cast<std::size_t>(std::max(room, 0)) * 2);
+      std::uint8_t* data = reinterpret_cast<std::uint8_t*>(converted.data());
+      const int made = swr_convert(resampler, &data, room, const_cast<const std::uint8_t**>(frame->extended_data),
+                                   frame->nb_samples);
+      if (made > 0) keep(made);
+    }
+    ok = true;
+  } while (false);
+  swr_free(&resampler);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&context);
+  return ok;
+}
+
+// The movie's first enabled sound track as 16-bit stereo frames at `rate`; false without one.
+bool MovieSoundFrames(Movie movie, int rate, std::vector<std::int16_t>& out) {
+  for (const auto& t : movie->tracks) {
+    if (!t->enabled || t->media_type != SoundMediaType || t->Duration() <= 0) continue;
+    for (const Segment& s : t->edits) {
+      if (s.source) {
+        if (!DecodeSoundSegment(*s.source, s.source_start, s.duration, rate, out)) return false;
+      } else {
+        out.resize(out.size() + static_cast<std::size_t>(av_rescale(s.duration, rate, kMovieTimeScale)) * 2, 0);
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+// A 16-bit stereo PCM stream of the muxer.
+AVStream* AddSound(AVFormatContext* context, int rate) {
+  AVStream* st = avformat_new_stream(context, nullptr);
+  if (!st) return nullptr;
+  st->time_base = AVRational{1, rate};
+  st->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+  st->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+  st->codecpar->sample_rate = rate;
+  st->codecpar->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+  st->codecpar->bits_per_coded_sample = 16;
+  st->codecpar->block_align = 4;
+  st->codecpar->bit_rate = static_cast<std::int64_t>(rate) * 32;
+  return st;
+}
+
+// The frames as packets of `chunk` frames.
+bool WriteSound(AVFormatContext* context, AVStream* st, const std::vector<std::int16_t>& frames, std::size_t chunk) {
+  AVPacket* packet = av_packet_alloc();
+  if (!packet) return false;
+  bool ok = true;
+  const std::size_t count = frames.size() / 2;
+  for (std::size_t at = 0; ok && at < count; at += chunk) {
+    const std::size_t n = std::min(chunk, count - at);
+    ok = av_new_packet(packet, static_cast<int>(n * 4)) >= 0;
+    if (!ok) break;
+    std::memcpy(packet->data, frames.data() + at * 2, n * 4);
+    packet->stream_index = st->index;
+    packet->pts = packet->dts = av_rescale_q(static_cast<std::int64_t>(at), AVRational{1, st->codecpar->sample_rate},
+                                             st->time_base);
+    packet->duration = av_rescale_q(static_cast<std::int64_t>(n), AVRational{1, st->codecpar->sample_rate}, st->time_base);
+    packet->flags |= AV_PKT_FLAG_KEY;
+    ok = av_interleaved_write_frame(context, packet) >= 0;
+  }
+  av_packet_free(&packet);
+  return ok;
 }
 
 // A file being written by the mov muxer.
@@ -234,7 +379,9 @@ Movie FlattenMovieData(Movie movie, long, const FSSpec* file, OSType, std::int16
     if (!made && !source_video) source_video = t.get();
   }
   OSErr error = noErr;
-  if (!recorded && !source_video) {
+  std::vector<std::int16_t> sound;
+  const bool with_sound = MovieSoundFrames(movie, kSoundRate, sound);
+  if (!recorded && !source_video && !with_sound) {
     if (!WriteEmptyMovie(host)) error = ioErr;
   } else {
     MovWriter w;
@@ -251,9 +398,11 @@ Movie FlattenMovieData(Movie movie, long, const FSSpec* file, OSType, std::int16
       source_stream = w.AddVideo(AV_CODEC_ID_QTRLE, width >> 16, height >> 16, 24);
       ok = source_stream && w.OpenAnimationEncoder(source_stream, width >> 16, height >> 16);
     }
-    ok = ok && w.Start();
+    AVStream* sound_stream = ok && with_sound ? AddSound(w.context(), kSoundRate) : nullptr;
+    ok = ok && (!with_sound || sound_stream) && w.Start();
     if (ok && recorded_stream) ok = WriteRecordedSamples(w, recorded_stream, *recorded);
     if (ok && source_stream) ok = WriteSourceTrack(w, source_stream, movie, *source_video);
+    if (ok && sound_stream) ok = WriteSound(w.context(), sound_stream, sound, 1024);
     ok = ok && w.Finish();
     if (!ok) error = ioErr;
   }
@@ -282,6 +431,7 @@ struct Export {
   int width;   // 0: the movie's size
   int height;
   AVRational frame;  // one frame's length in seconds; {0, 0}: the movie's own frame length
+  int sound_rate;    // the sound track's, as 16-bit stereo PCM
 };
 
 // The length of the movie's first picture in movie time (its source frame, or its first recorded
@@ -344,6 +494,9 @@ OSErr WriteExport(Movie movie, const std::string& host, const Export& e) {
     picture->width = width;
     picture->height = height;
     if (av_frame_get_buffer(picture, 0) < 0) break;
+    std::vector<std::int16_t> sound;
+    AVStream* sound_stream = nullptr;
+    if (MovieSoundFrames(movie, e.sound_rate, sound) && !(sound_stream = AddSound(context, e.sound_rate))) break;
     if (avio_open(&context->pb, host.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(context, nullptr) < 0) break;
     bool ok = true;
     std::vector<std::uint8_t> bgra;
@@ -387,6 +540,10 @@ OSErr WriteExport(Movie movie, const std::string& host, const Export& e) {
     }
     if (ok) ok = avcodec_send_frame(encoder, nullptr) >= 0;
     drain();
+    // The sound in packets of about a frame.
+    if (ok && sound_stream)
+      ok = WriteSound(context, sound_stream, sound,
+                      static_cast<std::size_t>(std::max<std::int64_t>(1, av_rescale(e.sound_rate, frame.num, frame.den))));
     if (ok && av_write_trailer(context) >= 0) error = noErr;
   } while (false);
   sws_freeContext(scaler);
@@ -411,9 +568,9 @@ OSErr ConvertMovieToFile(Movie movie, Track, const FSSpec* outputFile, OSType fi
   } else if (!HostForWriting(outputFile, &host)) {
     error = fnfErr;
   } else if (fileType == FourCharCode('V', 'f', 'W', ' ')) {
-    error = WriteExport(movie, host, Export{"avi", AV_CODEC_ID_CINEPAK, AV_PIX_FMT_RGB24, 0, 0, AVRational{0, 0}});
+    error = WriteExport(movie, host, Export{"avi", AV_CODEC_ID_CINEPAK, AV_PIX_FMT_RGB24, 0, 0, AVRational{0, 0}, kSoundRate});
   } else if (fileType == FourCharCode('d', 'v', 'c', '!')) {
-    error = WriteExport(movie, host, Export{"dv", AV_CODEC_ID_DVVIDEO, AV_PIX_FMT_YUV411P, 720, 480, AVRational{1001, 30000}});
+    error = WriteExport(movie, host, Export{"dv", AV_CODEC_ID_DVVIDEO, AV_PIX_FMT_YUV411P, 720, 480, AVRational{1001, 30000}, 48000});
   } else {
     error = paramErr;
   }

@@ -24,6 +24,9 @@ sound/run_sound_test.py, a test may write:
                              as SOURCE's within one of its frames; each of its frames differs from
                              SOURCE's frame at that time (scaled to W x H by ffmpeg) by at most
                              MEAN on average over all channels
+  // expect-sound: NAME WAV   NAME's sound stream decodes (16-bit stereo, 44.1 kHz) to WAV's samples exactly
+  // expect-sound-seconds: NAME RATE SECONDS   NAME's sound stream is at RATE Hz and lasts SECONDS
+                             within a 29.97 fps frame
   // expect-no-temporary     after the run the temporary folder holds no file
 Setup lines run in the order written.
 """
@@ -43,7 +46,7 @@ import run_script_test  # noqa: E402
 import run_sound_test  # noqa: E402
 
 SETUP = re.compile(r'//\s*(movie:|wave:|join:|fixture:|capture:|expect-capture:|expect-capture-length:|'
-                   r'expect-movie:|expect-export:|expect-same-movie:|expect-no-temporary)\s?(.*)$')
+                   r'expect-movie:|expect-sound:|expect-sound-seconds:|expect-export:|expect-same-movie:|expect-no-temporary)\s?(.*)$')
 
 
 def read_setup(path):
@@ -155,6 +158,36 @@ def check_export(folder, args):
     return failures
 
 
+def sound_of(path, rate=None):
+    cmd = ['ffmpeg', '-v', 'error', '-i', path, '-map', '0:a:0', '-f', 's16le', '-ac', '2']
+    return subprocess.run(cmd + (['-ar', str(rate)] if rate else []) + ['-'], check=True, stdout=subprocess.PIPE).stdout
+
+
+def check_sound(folder, kind, args):
+    path = os.path.join(folder, args[0])
+    if not os.path.exists(path):
+        return ['%s was not written' % args[0]]
+    if kind == 'expect-sound':
+        with wave.open(os.path.join(folder, args[1]), 'rb') as w:
+            want = w.readframes(w.getnframes())
+        got = sound_of(path)
+        if got != want:
+            first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+            return ['%s sound: %d bytes, first difference at byte %d; expected %d bytes of %s' %
+                    (args[0], len(got), first, len(want), args[1])]
+        return []
+    rate, seconds = int(args[1]), float(args[2])
+    info = json.loads(subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'a', '-show_entries',
+                                      'stream=sample_rate', '-of', 'json', path],
+                                     check=True, stdout=subprocess.PIPE).stdout)['streams']
+    if len(info) != 1 or int(info[0]['sample_rate']) != rate:
+        return ['%s sound streams %s, expected one at %d Hz' % (args[0], info, rate)]
+    got = len(sound_of(path)) / 4 / rate
+    if abs(got - seconds) > 1001 / 30000 + 1e-6:
+        return ['%s sound lasts %.4f s, expected %.4f s' % (args[0], got, seconds)]
+    return []
+
+
 def check_movie(folder, args):
     name, codec = args[0], args[1]
     path = os.path.join(folder, name)
@@ -238,6 +271,8 @@ def main():
         for kind, args in steps:
             if kind == 'expect-movie' and status == 0:
                 failures += check_movie(work, args)
+            if kind in ('expect-sound', 'expect-sound-seconds') and status == 0:
+                failures += check_sound(work, kind, args)
             if kind == 'expect-export' and status == 0:
                 failures += check_export(work, args)
             if kind == 'expect-same-movie' and status == 0:
