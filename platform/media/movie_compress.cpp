@@ -25,6 +25,7 @@ struct Codec {
 
 constexpr Codec kCodecs[] = {
     {kCinepakCodecType, AV_CODEC_ID_CINEPAK, AV_PIX_FMT_RGB24, 24, "Cinepak"},
+    {kGraphicsCodecType, AV_CODEC_ID_SMC, AV_PIX_FMT_PAL8, 8, "Graphics"},
     {kAnimationCodecType, AV_CODEC_ID_QTRLE, AV_PIX_FMT_RGB24, 24, "Animation"},
     {kVideoCodecType, AV_CODEC_ID_RPZA, AV_PIX_FMT_RGB555LE, 16, "Video"},
     {kComponentVideoCodecType, AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_YUYV422, 24, "Component Video"},
@@ -67,6 +68,53 @@ long MaxBytes(const Codec& c, int width, int height) {
   if (c.id == AV_CODEC_ID_RAWVIDEO) return static_cast<long>((width + 1) / 2 * 4) * height;
   // Every encoder here writes well under four bytes a pixel with its headers.
   return pixels * 4 + height * 16L + 4096;
+}
+
+// The standard 256-colour table: white first, the 6 x 6 x 6 cube of 0xFF, 0xCC .. 0x00 without its
+// black, ramps of ten shades of red, green, blue and grey (0xEE .. 0x11 without the cube's), black
+// last; as 0xAARRGGBB.
+const std::uint32_t* StandardColours() {
+  static const std::vector<std::uint32_t> table = [] {
+    std::vector<std::uint32_t> t;
+    for (int i = 0; i < 215; ++i) {
+      const std::uint32_t r = 0xFF - 0x33 * (i / 36), g = 0xFF - 0x33 * (i / 6 % 6), b = 0xFF - 0x33 * (i % 6);
+      t.push_back(0xFF000000u | r << 16 | g << 8 | b);
+    }
+    const std::uint32_t shades[10] = {0xEE, 0xDD, 0xBB, 0xAA, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11};
+    for (int shift : {16, 8, 0}) {
+      for (std::uint32_t v : shades) t.push_back(0xFF000000u | v << shift);
+    }
+    for (std::uint32_t v : shades) t.push_back(0xFF000000u | v << 16 | v << 8 | v);
+    t.push_back(0xFF000000u);
+    return t;
+  }();
+  return table.data();
+}
+
+// Indices of the nearest standard colours of BGRA or BGR pixels.
+void Quantise(const std::uint8_t* in, int in_bytes, int row_bytes, int width, int height, AVFrame* out) {
+  const std::uint32_t* table = StandardColours();
+  std::memcpy(out->data[1], table, 256 * 4);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = in + static_cast<std::ptrdiff_t>(y) * row_bytes;
+    std::uint8_t* indices = out->data[0] + static_cast<std::ptrdiff_t>(y) * out->linesize[0];
+    for (int x = 0; x < width; ++x) {
+      const int b = row[x * in_bytes], g = row[x * in_bytes + 1], r = row[x * in_bytes + 2];
+      int best = 0;
+      int best_distance = 1 << 30;
+      for (int i = 0; i < 256; ++i) {
+        const int dr = r - static_cast<int>(table[i] >> 16 & 0xFF);
+        const int dg = g - static_cast<int>(table[i] >> 8 & 0xFF);
+        const int db = b - static_cast<int>(table[i] & 0xFF);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < best_distance) {
+          best_distance = distance;
+          best = i;
+        }
+      }
+      indices[x] = static_cast<std::uint8_t>(best);
+    }
+  }
 }
 
 struct Frames {
@@ -125,12 +173,16 @@ OSErr CompressImage(PixMapHandle src, const Rect* srcRect, CodecQ quality, Codec
   f.frame->width = width;
   f.frame->height = height;
   if (av_frame_get_buffer(f.frame, 0) < 0) return memFullErr;
-  f.scaler = sws_getContext(width, height, in_bytes == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, width, height, c->input,
-                            SWS_POINT, nullptr, nullptr, nullptr);
-  if (!f.scaler) return memFullErr;
-  const std::uint8_t* in_planes[1] = {in};
-  const int in_strides[1] = {p.rowBytes};
-  sws_scale(f.scaler, in_planes, in_strides, 0, height, f.frame->data, f.frame->linesize);
+  if (c->input == AV_PIX_FMT_PAL8) {
+    Quantise(in, in_bytes, p.rowBytes, width, height, f.frame);
+  } else {
+    f.scaler = sws_getContext(width, height, in_bytes == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, width, height,
+                              c->input, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!f.scaler) return memFullErr;
+    const std::uint8_t* in_planes[1] = {in};
+    const int in_strides[1] = {p.rowBytes};
+    sws_scale(f.scaler, in_planes, in_strides, 0, height, f.frame->data, f.frame->linesize);
+  }
 
   long written = 0;
   const long room = MaxBytes(*c, width, height);
@@ -180,7 +232,7 @@ OSErr CompressImage(PixMapHandle src, const Rect* srcRect, CodecQ quality, Codec
   d.name[0] = static_cast<unsigned char>(name_length);
   std::memcpy(d.name + 1, c->name, name_length);
   d.depth = c->depth;
-  d.clutID = -1;
+  d.clutID = c->input == AV_PIX_FMT_PAL8 ? 8 : -1;  // 8: the standard table
   std::memcpy(*desc, &d, sizeof d);
   return noErr;
 }
@@ -218,6 +270,11 @@ bool DecompressImage(const std::vector<std::uint8_t>& data, const std::vector<st
     if (avcodec_open2(f.codec, decoder, nullptr) < 0 || av_new_packet(f.packet, d.dataSize) < 0) return false;
     std::memcpy(f.packet->data, data.data(), static_cast<std::size_t>(d.dataSize));
     f.packet->flags |= AV_PKT_FLAG_KEY;
+    if (c->input == AV_PIX_FMT_PAL8) {
+      std::uint8_t* palette = av_packet_new_side_data(f.packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+      if (!palette) return false;
+      std::memcpy(palette, StandardColours(), AVPALETTE_SIZE);
+    }
     if (avcodec_send_packet(f.codec, f.packet) < 0 || avcodec_send_packet(f.codec, nullptr) < 0 ||
         avcodec_receive_frame(f.codec, picture) < 0) {
       return false;
