@@ -64,7 +64,7 @@ bool Area(PixMapHandle src, const Rect* rect, int* width, int* height) {
 }
 
 long MaxBytes(const Codec& c, int width, int height) {
-  const long pixels = static_cast<long>(width) * height;
+  const long pixels = static_cast<long>(width + 3) * (height + 3);
   if (c.id == AV_CODEC_ID_RAWVIDEO) return static_cast<long>((width + 1) / 2 * 4) * height;
   // Every encoder here writes well under four bytes a pixel with its headers.
   return pixels * 4 + height * 16L + 4096;
@@ -169,9 +169,13 @@ OSErr CompressImage(PixMapHandle src, const Rect* srcRect, CodecQ quality, Codec
                            (srcRect->left - p.bounds.left) * in_bytes;
   Frames f;
   if (!f.frame || !f.packet) return memFullErr;
+  // Cinepak codes blocks of 4 x 4: a picture of another size grows to the next, its last column and
+  // row repeated.
+  const int coded_width = c->id == AV_CODEC_ID_CINEPAK ? (width + 3) / 4 * 4 : width;
+  const int coded_height = c->id == AV_CODEC_ID_CINEPAK ? (height + 3) / 4 * 4 : height;
   f.frame->format = c->input;
-  f.frame->width = width;
-  f.frame->height = height;
+  f.frame->width = coded_width;
+  f.frame->height = coded_height;
   if (av_frame_get_buffer(f.frame, 0) < 0) return memFullErr;
   if (c->input == AV_PIX_FMT_PAL8) {
     Quantise(in, in_bytes, p.rowBytes, width, height, f.frame);
@@ -182,6 +186,17 @@ OSErr CompressImage(PixMapHandle src, const Rect* srcRect, CodecQ quality, Codec
     const std::uint8_t* in_planes[1] = {in};
     const int in_strides[1] = {p.rowBytes};
     sws_scale(f.scaler, in_planes, in_strides, 0, height, f.frame->data, f.frame->linesize);
+    if (coded_width != width || coded_height != height) {
+      std::uint8_t* base = f.frame->data[0];
+      const int stride = f.frame->linesize[0];
+      for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = width; x < coded_width; ++x) std::memcpy(row + x * 3, row + (width - 1) * 3, 3);
+      }
+      for (int y = height; y < coded_height; ++y)
+        std::memcpy(base + static_cast<std::ptrdiff_t>(y) * stride, base + static_cast<std::ptrdiff_t>(height - 1) * stride,
+                    static_cast<std::size_t>(coded_width) * 3);
+    }
   }
 
   long written = 0;
@@ -198,8 +213,8 @@ OSErr CompressImage(PixMapHandle src, const Rect* srcRect, CodecQ quality, Codec
     if (!encoder) return noCodecErr;
     f.codec = avcodec_alloc_context3(encoder);
     if (!f.codec) return memFullErr;
-    f.codec->width = width;
-    f.codec->height = height;
+    f.codec->width = coded_width;
+    f.codec->height = coded_height;
     f.codec->pix_fmt = c->input;
     f.codec->time_base = AVRational{1, kMovieTimeScale};
     f.codec->gop_size = 1;
@@ -222,8 +237,8 @@ OSErr CompressImage(PixMapHandle src, const Rect* srcRect, CodecQ quality, Codec
   d.cType = cType;
   d.temporalQuality = 0;
   d.spatialQuality = quality == codecLowQuality || quality == codecHighQuality ? quality : codecNormalQuality;
-  d.width = static_cast<std::int16_t>(width);
-  d.height = static_cast<std::int16_t>(height);
+  d.width = static_cast<std::int16_t>(coded_width);
+  d.height = static_cast<std::int16_t>(coded_height);
   d.hRes = 72 << 16;
   d.vRes = 72 << 16;
   d.dataSize = static_cast<std::int32_t>(written);
