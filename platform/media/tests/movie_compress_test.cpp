@@ -1,6 +1,6 @@
-// Still-image compression: each codec compresses a picture (of any size) within the size it announces, fills the
-// image description, and its own decoding gives the picture back (exactly for Animation); bad
-// areas and unknown codecs are refused.
+// Still-image compression: each codec compresses a picture of any size within the size it
+// announces, fills the image description, and its own decoding gives the picture back (exactly for
+// Animation); bad areas and unknown codecs are refused.
 #include "platform/media/movie_compress.h"
 
 #include <gtest/gtest.h>
