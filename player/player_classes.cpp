@@ -29,6 +29,7 @@
 #include "media/voice_class.h"
 #include "net/net_classes.h"
 #include "player/bank_class.h"
+#include "player/clipboard_objects.h"
 #include "player/container/filter_registry.h"
 #include "player/container/image_bank.h"
 #include "player/imagefiles/screen_depth.h"
@@ -41,6 +42,7 @@ void RegisterPlayerClasses() {
   RegisterProgramClass();
   RegisterBankClass();
   RegisterSystemClasses();
+  InstallClipboardObjects();
   RegisterSoundClass();
   RegisterMusicClass();
   RegisterMODPlayerClass();
