@@ -10,6 +10,7 @@
 #include "gui/button_class.h"
 #include "gui/combo_box_class.h"
 #include "gui/edit_class.h"
+#include "gui/rich_edit_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/static_text_class.h"
 #include "gui/list_box_class.h"
@@ -19,6 +20,8 @@
 #include "gui/tray_icon_class.h"
 #include "gui/menu_class.h"
 #include "gui/message_box_class.h"
+#include "gui/printer_class.h"
+#include "gui/selector_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -66,7 +69,10 @@ void RegisterPlayerClasses() {
   RegisterTrayIconClass();
   RegisterQTimeClass();
   RegisterEditClass();
+  RegisterRichEditClass();
   RegisterMessageBoxClass();
+  RegisterSelectorClass();
+  RegisterPrinterClass();
   RegisterMenuClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }
