@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/dialogs/file_dialog.h"
 #include "platform/media/movie_compress.h"
 #include "platform/media/movie_model.h"
 #include "platform/system/path_map.h"
@@ -578,8 +579,24 @@ OSErr ConvertMovieToFile(Movie movie, Track, const FSSpec* outputFile, OSType fi
   return error;
 }
 
+// The open-file dialog over every file; the chosen Windows path, cut to 255 bytes, is the reply's
+// name.
 void StandardGetFilePreview(void*, std::int16_t, const OSType*, StandardFileReply* reply) {
-  if (reply != nullptr) *reply = StandardFileReply{};
+  if (reply == nullptr) return;
+  *reply = StandardFileReply{};
+  char path[512] = {};
+  win::OPENFILENAMEA open{};
+  open.lStructSize = win::kOpenFileNameSize32;
+  open.lpstrFilter = "All files (*.*)\0*.*\0";
+  open.nFilterIndex = 1;
+  open.lpstrFile = path;
+  open.nMaxFile = sizeof path;
+  open.Flags = win::OFN_FILEMUSTEXIST | win::OFN_PATHMUSTEXIST | win::OFN_HIDEREADONLY | win::OFN_NOCHANGEDIR;
+  if (!win::GetOpenFileNameA(&open)) return;
+  const std::size_t length = std::min<std::size_t>(std::strlen(path), 255);
+  reply->sfGood = 1;
+  reply->sfFile.name[0] = static_cast<unsigned char>(length);
+  std::memcpy(reply->sfFile.name + 1, path, length);
 }
 
 OSErr QTGetEffectsList(QTAtomContainer* list, long, long, long) {

@@ -2,8 +2,8 @@
 //
 // Movie files written by the library over FFmpeg's muxers. FlattenMovieData writes a QuickTime file:
 // recorded video keeps its compressed samples at time scale 600, video from files is encoded again as
-// Animation, and a movie without tracks is a movie header alone. The preview dialog answers as
-// cancelled, and QTGetEffectsList answers featureUnsupported.
+// Animation, and a movie without tracks is a movie header alone. The preview dialog is the
+// open-file dialog, and QTGetEffectsList answers featureUnsupported.
 #pragma once
 
 #include "platform/media/atom_container.h"

@@ -252,6 +252,7 @@ def main():
                 subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=660:sample_rate=22050',
                                 '-t', '3', '-c:a', 'pcm_s16le', os.path.join(work, args[0])], check=True)
         cmd = [runner] + expected['args'] + run_script_test.headless_args(expected, folder)
+        cmd += run_script_test.dialogs_args(expected, folder)
         capture_ms = next((int(a[0]) for k, a in steps if k == 'capture'), None)
         capture = os.path.join(folder, 'capture.wav')
         if capture_ms is not None:
