@@ -16,6 +16,7 @@
 #include "gui/progress_bar_class.h"
 #include "gui/scroll_bar_class.h"
 #include "gui/slider_class.h"
+#include "gui/spin_class.h"
 #include "gui/tray_icon_class.h"
 #include "gui/menu_class.h"
 #include "gui/message_box_class.h"
@@ -60,6 +61,7 @@ void RegisterPlayerClasses() {
   RegisterListBoxClass();
   RegisterComboBoxClass();
   RegisterSliderClass();
+  RegisterSpinClass();
   RegisterProgressBarClass();
   RegisterTrayIconClass();
   RegisterQTimeClass();

@@ -11,7 +11,6 @@ NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
 NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
-NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
@@ -66,7 +65,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kRegistryMembers,     // 42
     kProgressBarMembers,  // 43
     kSliderMembers,       // 44
-    kSpinNames,           // 45
+    kSpinMembers,         // 45
     kGroupBoxMembers,     // 46
     kRichEditNames,       // 47
     kStaticTextMembers,   // 48

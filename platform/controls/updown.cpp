@@ -346,7 +346,7 @@ LRESULT Message(HWND hwnd, UpDown& u, UINT message, WPARAM wparam, LPARAM lparam
     case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(u.buddy);
     case UDM_SETACCEL: {
       const auto* table = reinterpret_cast<const UDACCEL*>(lparam);
-      if (wparam == 0 || !table) return FALSE;
+      if (wparam != 0 && !table) return FALSE;
       u.accel.assign(table, table + wparam);
       return TRUE;
     }

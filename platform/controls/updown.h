@@ -5,8 +5,9 @@
 // moves the position (clamped, or round the range with UDS_WRAP) and sends WM_VSCROLL or, with
 // UDS_HORZ, WM_HSCROLL with SB_THUMBPOSITION and the new position; the release sends SB_ENDSCROLL.
 // Held, the step grows with the time held as the acceleration table says (default 1 from the
-// press, 5 after 2 s, 20 after 5 s). UDS_ALIGNRIGHT and UDS_ALIGNLEFT narrow the buddy by the
-// control's width and put the control beside it; UDS_ARROWKEYS steps with Up and Down in the buddy.
+// press, 5 after 2 s, 20 after 5 s; 1 with an empty table). UDS_ALIGNRIGHT and UDS_ALIGNLEFT
+// narrow the buddy by the control's width and put the control beside it; UDS_ARROWKEYS steps
+// with Up and Down in the buddy.
 #pragma once
 
 #include <string>

@@ -188,8 +188,14 @@ TEST_F(UpDownTest, MessagesAndTheBuddyTextReadBack) {
   EXPECT_EQ(table[2].nInc, 20u);
   const UDACCEL one[] = {{0, 7}};
   EXPECT_EQ(SendMessage(spin, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(one)), TRUE);
-  EXPECT_EQ(SendMessage(spin, UDM_SETACCEL, 0, reinterpret_cast<LPARAM>(one)), FALSE);
   EXPECT_EQ(SendMessage(spin, UDM_GETACCEL, 0, 0), 1);
+  ClickAt(spin, 8, 4);
+  EXPECT_EQ(SendMessage(spin, UDM_GETPOS, 0, 0), 38);
+  // Without a table every step is 1.
+  EXPECT_EQ(SendMessage(spin, UDM_SETACCEL, 0, 0), TRUE);
+  EXPECT_EQ(SendMessage(spin, UDM_GETACCEL, 0, 0), 0);
+  ClickAt(spin, 8, 4);
+  EXPECT_EQ(SendMessage(spin, UDM_GETPOS, 0, 0), 39);
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(spin, UDM_GETBUDDY, 0, 0)), edit_);
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(spin, UDM_SETBUDDY, 0, 0)), edit_);
   EXPECT_EQ(SendMessage(spin, UDM_GETBUDDY, 0, 0), 0);
