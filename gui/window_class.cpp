@@ -4,6 +4,9 @@
 #include "gui/scroll_bar_class.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <iterator>
 #include <new>
 #include <utility>
@@ -14,12 +17,18 @@
 #include "engine/interpreter/class_factory.h"
 #include "engine/interpreter/interpreter.h"
 #include "engine/interpreter/script_thread.h"
+#include "engine/foundation/file_input_stream.h"
+#include "engine/foundation/result_code.h"
+#include "engine/services/app_container.h"
 #include "engine/services/interpreter_thread_record.h"
 #include "engine/services/neighbour_services.h"
 #include "graphics/surface/gdi_helpers.h"
+#include "graphics/surface/surface_factory.h"
 #include "graphics/surface/surface_handle.h"
+#include "player/imagefiles/surface_loading.h"
 #include "graphics/surface_class.h"
 #include "gui/fonts/font_class.h"
+#include "system/keyboard_class.h"
 #include "platform/window/window_text.h"
 #include "platform/window/capture.h"
 #include "platform/window/cursor_icon.h"
@@ -102,6 +111,71 @@ CISurface* SurfaceOfWindow(CIBaseClassImpl* object) {
 win::HWND HandleOfWindow(CIBaseClassImpl* object) {
   auto* window = dynamic_cast<CIWindow*>(object);
   return window != nullptr ? window->GetWindowHandle() : nullptr;
+}
+
+// The decoded image of an image-bank element, loaded while the object lives.
+class BankImage {
+ public:
+  explicit BankImage(CElement* element) {
+    if (element == nullptr || element->GetBank() == nullptr || element->GetBank()->GetType() != BANK_TYPE_IMAGE) return;
+    m_bank = element->GetBank();
+    m_index = element->GetIndex();
+    if (!m_bank->LoadElement(m_index, 0)) {
+      m_bank = nullptr;
+      return;
+    }
+    auto image = GetSurfaceClassServices().elementImage;
+    m_pixels = image != nullptr ? image(element) : nullptr;
+    if (m_pixels != nullptr && !m_pixels->IsValid()) m_pixels = nullptr;
+  }
+  ~BankImage() {
+    if (m_bank != nullptr) m_bank->UnloadElement(m_index);
+  }
+  BankImage(const BankImage&) = delete;
+  BankImage& operator=(const BankImage&) = delete;
+  // Null when the element is no image or does not load.
+  cSurfaceHandle* Pixels() const { return m_pixels; }
+
+ private:
+  CBank* m_bank = nullptr;
+  std::int32_t m_index = -1;
+  cSurfaceHandle* m_pixels = nullptr;
+};
+
+// Every object on a window's "iobj" property is a window class object.
+CIBaseClassImpl* KeyTargetOf(win::HWND window) { return dynamic_cast<CIChildWindow*>(GetWindowObject(window)); }
+
+std::int32_t TabFrom(CIBaseClassImpl* object, bool backwards) {
+  if (auto* window = dynamic_cast<CIWindow*>(object)) {
+    return backwards ? window->FocusLastTabStop() : window->FocusFirstTabStop();
+  }
+  auto* control = dynamic_cast<CIChildWindow*>(object);
+  if (control == nullptr || control->ConsumesTab() != 0 || control->GetParentWindow() == nullptr) return 0;
+  if (backwards) {
+    control->GetParentWindow()->FocusPreviousTabStop(control);
+  } else {
+    control->GetParentWindow()->FocusNextTabStop(control);
+  }
+  return 1;
+}
+
+const BlockRecord* KeyHandlerOf(CIBaseClassImpl* object, bool down) {
+  auto* control = dynamic_cast<CIChildWindow*>(object);
+  if (control == nullptr) return nullptr;
+  return down ? control->GetOnKeyDown() : control->GetOnKeyUp();
+}
+
+// The run's application is active while the active window is its current Window's, or another
+// window of the same process.
+std::int32_t ApplicationIsActive(CInterpretor& interpreter) {
+  const win::HWND own = HandleOfWindow(interpreter.GetCurrentWindow());
+  const win::HWND active = win::GetActiveWindow();
+  if (own == nullptr || active == nullptr) return 0;
+  if (own == active) return 1;
+  win::DWORD ownProcess = 0, activeProcess = 0;
+  win::GetWindowThreadProcessId(own, &ownProcess);
+  win::GetWindowThreadProcessId(active, &activeProcess);
+  return ownProcess == activeProcess ? 1 : 0;
 }
 
 void CreateHostedMainWindow(CInterpretor& interpreter, void* host) {
@@ -776,7 +850,15 @@ void CIWindow::SetCursorMember() {
       m_cursorOwned = m_cursor != nullptr ? 1 : 0;
     }
   } else {
-    m_run.RaiseError(ScriptError::IMAGE_NOT_FOUND);  // image bank elements come with the banks' images
+    BankImage element(m_run.FindBankElement(*value, BANK_TYPE_IMAGE, 0));
+    if (element.Pixels() == nullptr) m_run.RaiseError(ScriptError::IMAGE_NOT_FOUND);
+    cSurface* image = element.Pixels()->GetSurface();
+    const std::int32_t colour = m_run.IsArgumentMissing(1) ? 0 : m_run.GetIntArgument(1);
+    SurfacePoint hot{m_run.IsArgumentMissing(2) ? 0 : m_run.GetIntArgument(2),
+                     m_run.IsArgumentMissing(3) ? 0 : m_run.GetIntArgument(3)};
+    m_cursor = reinterpret_cast<win::HCURSOR>(element.Pixels()->MakeIcon(
+        image->Width(), image->Height(), SwapRedBlue(static_cast<std::uint32_t>(colour)), &hot));
+    m_cursorOwned = m_cursor != nullptr ? 1 : 0;
   }
   win::SetCursor(m_cursor != nullptr ? m_cursor : win::LoadCursor(nullptr, win::IDC_ARROW));
 }
@@ -805,32 +887,95 @@ void CIWindow::SetIconMember() {
 void CIWindow::SetShapeMember() {
   if (m_window == nullptr || m_run.IsArgumentMissing(0)) return;
   const CValue* value = m_run.GetArgument(0);
-  auto* surface = value->GetKind() == ValueKind::Object ? dynamic_cast<CISurface*>(value->GetObject()) : nullptr;
-  if (surface == nullptr || surface->GetPixels() == nullptr) return;  // bank images and files come later
-  cSurfaceHandle* pixels = surface->GetPixels();
-  const std::int32_t w = surface->GetWidth(), h = surface->GetHeight();
-  win::HRGN region = win::CreateRectRgn(0, 0, 0, 0);
+  if (auto* surface = value->GetKind() == ValueKind::Object ? dynamic_cast<CISurface*>(value->GetObject()) : nullptr) {
+    if (surface->GetPixels() != nullptr) ApplyShape(surface->GetPixels());
+    return;
+  }
+  m_run.SelectScriptModule();
+  if (CElement* found = m_run.FindBankElement(*value, BANK_TYPE_IMAGE, 0)) {
+    BankImage element(found);
+    if (element.Pixels() != nullptr) ApplyShape(element.Pixels());
+    return;
+  }
+  if (value->GetKind() != ValueKind::String) return;
+  std::unique_ptr<CInputStream> stream;
+  const char* name = value->GetStringOrEmpty();
+  if (CAppContainer* container = m_run.GetContainer()) {
+    stream.reset(container->OpenResource(name, 1, 1));
+  } else {
+    auto file = std::make_unique<CFileInputStream>();
+    if (file->OpenFile(name) == RESULT_OK) stream = std::move(file);
+  }
+  if (!stream) return;
+  cSurfaceHandle* prototype = nullptr;
+  GetPrototypeSurface(&prototype, 32, 1, 0);
+  std::unique_ptr<cSurfaceHandle> image(NewSurfaceHandle());
+  if (prototype == nullptr || image == nullptr || image->Create(1, 1, prototype) == nullptr) return;
+  // The image's own depth and colours: only black and not black count.
+  const SurfaceClassServices& services = GetSurfaceClassServices();
+  CFltList* filters = services.filters != nullptr ? services.filters(&m_run) : nullptr;
+  if (LoadImageIntoSurface(filters, image.get(), stream.get(), 0, nullptr) == 0 || !image->IsValid()) return;
+  ApplyShape(image.get());
+}
+
+void CIWindow::ApplyShape(cSurfaceHandle* image) {
+  win::HRGN region = CreateRegionFromSurface(image);
+  if (region != nullptr) win::SetWindowRgn(m_window, region, win::IsWindowVisible(m_window));
+}
+
+win::HRGN CreateRegionFromSurface(cSurfaceHandle* image) {
+  cSurface* surface = image->GetSurface();
+  const std::int32_t w = surface->Width(), h = surface->Height();
+  // One rectangle per run of pixels that are not black, a run below one of the same width
+  // extending it downwards.
+  std::vector<win::RECT> rects;
+  std::vector<win::RECT> runs;
   for (std::int32_t y = 0; y < h; ++y) {
     std::int32_t x = 0;
     while (x < w) {
       win::COLORREF c = 0;
-      pixels->GetPixel(x, y, &c);
+      image->GetPixel(x, y, &c);
       if (c == 0) {
         ++x;
         continue;
       }
       const std::int32_t start = x;
       while (x < w) {
-        pixels->GetPixel(x, y, &c);
+        image->GetPixel(x, y, &c);
         if (c == 0) break;
         ++x;
       }
-      win::HRGN run = win::CreateRectRgn(start, y, x, y + 1);
-      win::CombineRgn(region, region, run, win::RGN_OR);
-      win::DeleteObject(run);
+      runs.push_back({start, y, x, y + 1});
+      if (!rects.empty() && rects.back().left == start && rects.back().right == x && rects.back().bottom == y) {
+        rects.back().bottom = y + 1;
+      } else {
+        rects.push_back({start, y, x, y + 1});
+      }
     }
   }
-  win::SetWindowRgn(m_window, region, win::IsWindowVisible(m_window));
+  const std::size_t bytes = sizeof(win::RGNDATAHEADER) + rects.size() * sizeof(win::RECT);
+  std::vector<std::uint8_t> block(bytes);
+  win::RGNDATAHEADER header{};
+  header.dwSize = sizeof(win::RGNDATAHEADER);
+  header.iType = win::RDH_RECTANGLES;
+  header.nCount = static_cast<win::DWORD>(rects.size());
+  header.nRgnSize = static_cast<win::DWORD>(rects.size() * sizeof(win::RECT));
+  header.rcBound = {0, 0, w, h};
+  std::memcpy(block.data(), &header, sizeof(header));
+  if (!rects.empty()) std::memcpy(block.data() + sizeof(header), rects.data(), rects.size() * sizeof(win::RECT));
+  win::HRGN region =
+      win::ExtCreateRegion(nullptr, static_cast<win::DWORD>(bytes), reinterpret_cast<const win::RGNDATA*>(block.data()));
+  win::RECT box{};
+  if (region != nullptr && win::GetRgnBox(region, &box) != win::NULLREGION) return region;
+  if (region != nullptr) win::DeleteObject(region);
+  region = win::CreateRectRgn(0, 0, 0, 0);
+  if (region == nullptr) return nullptr;
+  for (const win::RECT& r : runs) {
+    win::HRGN run = win::CreateRectRgn(r.left, r.top, r.right, r.bottom);
+    win::CombineRgn(region, region, run, win::RGN_OR);
+    win::DeleteObject(run);
+  }
+  return region;
 }
 
 void CIWindow::Destroy() {
@@ -887,7 +1032,9 @@ void RegisterWindowClass() {
   entry.staticCount = static_cast<std::int32_t>(std::size(kStatics));
   RegisterScriptClass(kClassWindow, entry);
   SetWindowObjectAccess({&SurfaceOfWindow, &HandleOfWindow});
+  SetKeyTargetAccess({&KeyTargetOf, &TabFrom, &KeyHandlerOf});
   NeighbourHooks& hooks = GetNeighbourHooks();
+  hooks.isApplicationActive = &ApplicationIsActive;
   hooks.registerMainWindowClass = &RegisterScriptWindowClass;
   hooks.createMainWindow = &CreateHostedMainWindow;
 }

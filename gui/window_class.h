@@ -14,6 +14,7 @@
 #include "gui/menu_container.h"
 
 class CISurface;
+class cSurfaceHandle;
 
 // Called with (out handled flag, window, message, wparam, lparam); answers the message's result.
 using WindowMessageHook = win::LRESULT (*)(std::int32_t* handled, win::HWND window, win::UINT message,
@@ -104,6 +105,7 @@ class CIWindow final : public CIChildWindow, public CISurfaceOwner, public CMenu
   void InputMember();
   void SetIconMember();
   void SetShapeMember();
+  void ApplyShape(cSurfaceHandle* image);
   void ActivateAsChild();
   void ChildShown(bool shown);
   void PostSimple(const BlockRecord* handler);
@@ -159,6 +161,8 @@ class CIWindow final : public CIChildWindow, public CISurfaceOwner, public CMenu
 const std::vector<win::HWND>& GetModalWindowStack();
 // The rectangle of the whole virtual desktop.
 void GetVirtualDesktopRect(win::RECT* rect);
+// The region of the pixels of the image that are not black (null when no region can be made).
+win::HRGN CreateRegionFromSurface(cSurfaceHandle* image);
 // Registers "3DKMainClass" once per process (the engine calls it through its hook); 1 when it is (or already was) registered.
 int RegisterScriptWindowClass();
 win::LRESULT ScriptWindowProc(win::HWND window, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);

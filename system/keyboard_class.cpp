@@ -10,6 +10,8 @@
 #include "platform/system/keyboard_layout.h"
 #include "platform/system/os_version.h"
 #include "platform/window/key_state.h"
+#include "platform/window/virtual_keys.h"
+#include "platform/window/window_messages.h"
 
 namespace {
 
@@ -49,7 +51,33 @@ CIBaseClassImpl* MakeKeyboard(CInterpretor& interpreter, const ClassDescriptor* 
 
 bool KeyHeld(std::int32_t key) { return (win::GetAsyncKeyState(key) & 0x8000) != 0; }
 
+bool KeyDownNow(std::int32_t key) { return win::GetKeyState(key) < 0; }
+
+// Bit 29 of a key message's lParam: Alt was held.
+constexpr win::LPARAM kContextCode = win::LPARAM{1} << 29;
+
+// The message answers of a hook.
+constexpr std::int32_t kPass = 0;
+constexpr std::int32_t kSwallow = 2;
+
+// Modifier bits of OnKeyDown and OnKeyUp.
+constexpr std::int32_t kShiftFlag = 1, kControlFlag = 2, kAltFlag = 4;
+
+KeyTargetAccess& Access() {
+  static KeyTargetAccess access;
+  return access;
+}
+
 }  // namespace
+
+void SetKeyTargetAccess(const KeyTargetAccess& access) { Access() = access; }
+
+bool IsNamedKey(std::int32_t virtual_key) {
+  for (const std::int32_t code : kKeyCodes) {
+    if (code == virtual_key) return true;
+  }
+  return false;
+}
 
 std::int32_t KeyConstantCode(std::int32_t member_id) {
   if (member_id < kFirstKeyId || member_id > kLastKeyId) return -1;
@@ -58,6 +86,7 @@ std::int32_t KeyConstantCode(std::int32_t member_id) {
 
 CIKeyboard::CIKeyboard(CInterpretor& interpreter, const ClassDescriptor* descriptor)
     : CIBaseClassImpl(interpreter.Services(), descriptor, true),
+      CIBaseMessages(&interpreter),
       m_run(interpreter),
       m_windows9x((win::GetVersion() & 0x80000000u) != 0 ? 1 : 0) {}
 
@@ -83,6 +112,43 @@ std::int32_t CIKeyboard::IsKeyDown() {
   // The key table ends at 254: any other code is no key.
   if (key < 0 || key > kHighestKey) return 0;
   return KeyHeld(key) ? 1 : 0;
+}
+
+std::int32_t CIKeyboard::FilterMessage(win::MSG* message) {
+  const win::UINT kind = message->message;
+  const bool sysKey = kind == win::WM_SYSKEYDOWN || kind == win::WM_SYSKEYUP;
+  const bool down = kind == win::WM_KEYDOWN || kind == win::WM_SYSKEYDOWN;
+  if (!down && !sysKey && kind != win::WM_KEYUP) return kPass;
+  const KeyTargetAccess& access = Access();
+  if (access.objectOf == nullptr) return kPass;
+  CIBaseClassImpl* object = access.objectOf(message->hwnd);
+  if (object == nullptr) return kPass;
+  const auto virtualKey = static_cast<std::int32_t>(message->wParam & 0xFF);
+  if (down && virtualKey == win::VK_TAB && access.tab != nullptr &&
+      access.tab(object, KeyDownNow(win::VK_SHIFT)) != 0)
+    return kSwallow;
+  const BlockRecord* handler = access.handlerOf != nullptr ? access.handlerOf(object, down) : nullptr;
+  if (handler == nullptr) return kPass;
+
+  std::int32_t key = virtualKey;
+  char text[2] = {};
+  if (!IsNamedKey(virtualKey)) {
+    const unsigned character = win::MapVirtualKeyA(static_cast<unsigned>(virtualKey), win::MAPVK_VK_TO_CHAR);
+    if (character != 0) {
+      key = static_cast<std::int32_t>(character);
+      text[0] = static_cast<char>(character & 0xFF);
+    }
+  }
+  std::int32_t flags = sysKey && (message->lParam & kContextCode) != 0 ? kAltFlag : 0;
+  if (KeyDownNow(win::VK_SHIFT)) flags |= kShiftFlag;
+  if (KeyDownNow(win::VK_CONTROL)) flags |= kControlFlag;
+  if (KeyDownNow(win::VK_MENU)) flags |= kAltFlag;
+
+  CValue sender(object);
+  CValue keyValue(m_run.Services(), key), flagValue(m_run.Services(), flags);
+  CValue character(m_run.Services(), text, false);
+  m_run.QueueEvent(handler, &sender, &keyValue, &flagValue, &character);
+  return kPass;
 }
 
 void CIKeyboard::CallMember(std::int32_t member_id) {

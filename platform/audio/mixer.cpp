@@ -188,7 +188,9 @@ void Mixer::MixBuffer(BufferChannel& c, float* acc, std::size_t frames) {
 }
 
 void Mixer::MixStream(StreamChannel& c, float* acc, std::size_t frames) {
-  auto next_frame = [&c](float* out) -> bool {
+  // Frames taken are counted here and published once a call.
+  std::uint64_t taken = 0;
+  auto next_frame = [&c, &taken](float* out) -> bool {
     if (c.batch_used_ == c.batch_have_) {
       if (c.ended_.load(std::memory_order_relaxed)) return false;
       c.batch_have_ = c.source_->Pull(c.batch_.data(), StreamChannel::kBatch);
@@ -201,18 +203,51 @@ void Mixer::MixStream(StreamChannel& c, float* acc, std::size_t frames) {
     out[0] = c.batch_[2 * c.batch_used_];
     out[1] = c.batch_[2 * c.batch_used_ + 1];
     ++c.batch_used_;
-    c.played_.fetch_add(1, std::memory_order_acq_rel);
+    ++taken;
     return true;
   };
+  auto publish = [&c, &taken] {
+    if (taken != 0) c.played_.fetch_add(taken, std::memory_order_acq_rel);
+  };
+  // Each frame plays from the moment it becomes the current one until the phase passes it, blending
+  // towards the next; the last frame of a stream has no next and plays on its own.
   if (!c.primed_) {
     if (!next_frame(c.current_)) {
       c.playing_ = false;
+      publish();
       return;
     }
-    if (!next_frame(c.next_)) std::memcpy(c.next_, c.current_, sizeof c.next_);
+    if (!next_frame(c.next_)) {
+      std::memcpy(c.next_, c.current_, sizeof c.next_);
+      c.last_ = true;
+    }
     c.primed_ = true;
   }
   const float scale = c.gain_ * 32768.0f;
+  if (c.step_ == kOne && c.phase_ == 0) {
+    // At the output rate every frame is heard as it is: no blending.
+    for (std::size_t i = 0; i < frames; ++i) {
+      acc[2 * i] += c.current_[0] * scale;
+      acc[2 * i + 1] += c.current_[1] * scale;
+      if (c.last_) {
+        c.playing_ = false;
+        break;
+      }
+      c.current_[0] = c.next_[0];
+      c.current_[1] = c.next_[1];
+      if (c.batch_used_ < c.batch_have_) {
+        c.next_[0] = c.batch_[2 * c.batch_used_];
+        c.next_[1] = c.batch_[2 * c.batch_used_ + 1];
+        ++c.batch_used_;
+        ++taken;
+      } else if (!next_frame(c.next_)) {
+        std::memcpy(c.next_, c.current_, sizeof c.next_);
+        c.last_ = true;
+      }
+    }
+    publish();
+    return;
+  }
   for (std::size_t i = 0; i < frames; ++i) {
     const float f = static_cast<float>(c.phase_ >> 8) * kFractionScale;
     acc[2 * i] += (c.current_[0] + (c.next_[0] - c.current_[0]) * f) * scale;
@@ -220,13 +255,19 @@ void Mixer::MixStream(StreamChannel& c, float* acc, std::size_t frames) {
     c.phase_ += c.step_;
     while (c.phase_ >= kOne) {
       c.phase_ -= kOne;
+      if (c.last_) {
+        c.playing_ = false;
+        publish();
+        return;
+      }
       std::memcpy(c.current_, c.next_, sizeof c.next_);
       if (!next_frame(c.next_)) {
-        c.playing_ = false;
-        return;
+        std::memcpy(c.next_, c.current_, sizeof c.next_);
+        c.last_ = true;
       }
     }
   }
+  publish();
 }
 
 void Mixer::RenderLocked(std::int16_t* out, std::size_t frames) {

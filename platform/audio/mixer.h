@@ -92,6 +92,7 @@ class StreamChannel {
   float current_[2] = {0, 0};
   float next_[2] = {0, 0};
   bool primed_ = false;
+  bool last_ = false;  // current_ is the stream's last frame
   std::vector<float> batch_;  // frames pulled and not yet taken
   std::size_t batch_have_ = 0;
   std::size_t batch_used_ = 0;

@@ -21,7 +21,7 @@ std::shared_ptr<Bitmap> NewBitmap(int width, int height, Layout layout, bool bot
   auto bitmap = std::shared_ptr<Bitmap>(new (std::nothrow) Bitmap);
   if (!bitmap) return nullptr;
   const auto bytes = static_cast<std::size_t>(pitch * height);
-  bitmap->storage.reset(new (std::nothrow) std::uint8_t[bytes]());
+  bitmap->storage = AllocatePixels(bytes);
   if (!bitmap->storage) return nullptr;
   bitmap->SetUp(width, height, layout, bottom_up, bitmap->storage.get(), pitch);
   return bitmap;

@@ -12,6 +12,16 @@
 namespace platform::gdi {
 namespace {
 
+// Asks for the cache line holding p. The compiler may drop a loop of plain prefetch builtins as
+// having no effect, hence the instruction itself.
+inline void PrefetchLine(const std::uint8_t* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*p));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 struct Span1D {
   std::int64_t start, length;
   bool mirror;
@@ -162,18 +172,52 @@ void RunBlit(DeviceContext& dc, const BlitArea& to, const PixelImage* source, co
   std::vector<std::uint32_t> values(uses_s ? max_span : 0), rgb(uses_s && !same_format ? max_span : 0);
   std::vector<std::uint8_t> packed(uses_s ? max_span * 4 + 8 : 0);
 
-  // Large copies stream past the cache.
-  const bool streaming = static_cast<std::uint64_t>(j1 - j0) * static_cast<std::uint64_t>(dy.length) * 4 > kStreamingBytes;
   const std::int64_t left = dx.start + j0, right = dx.start + j1;
   const std::int64_t top = dy.start, bottom = dy.start + dy.length;
+  // Large copies stream past the cache; what counts is what the clip lets through, not the bounds
+  // (scattered small spans written past the cache would each be a partial line).
+  const auto& rects = dc.effective.Rects();
+  std::uint64_t clipped_bytes = 0;
+  if (static_cast<std::uint64_t>(j1 - j0) * static_cast<std::uint64_t>(dy.length) * 4 > kStreamingBytes) {
+    for (const win::RECT& c : rects) {
+      const std::int64_t w = std::min<std::int64_t>(c.right, right) - std::max<std::int64_t>(c.left, left);
+      const std::int64_t h = std::min<std::int64_t>(c.bottom, bottom) - std::max<std::int64_t>(c.top, top);
+      if (w > 0 && h > 0) clipped_bytes += static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4;
+    }
+  }
+  const bool streaming = clipped_bytes > kStreamingBytes;
   // Band by band, and within a band row by row across its rectangles, so that memory is walked in
   // order.
-  const auto& rects = dc.effective.Rects();
+  const bool plain_copy = uses_s && copy && !stretch && same_format && byte_pixels;
+  // A clip region of many small rectangles (a refresh of scattered changes) makes every span of a
+  // row a cache miss on both sides; asking for a band's lines before copying it lets the misses
+  // overlap. Bands of many lines or wide spans are left to the hardware prefetcher.
+  auto prefetch_band = [&](std::size_t first_rect, std::size_t end_rect, std::int64_t y0, std::int64_t y1) {
+    constexpr std::int64_t kMostSpans = 512, kWidestSpan = 256;
+    if (static_cast<std::int64_t>(end_rect - first_rect) * (y1 - y0) > kMostSpans) return;
+    for (std::int64_t yy = y0; yy < y1; ++yy) {
+      const std::int64_t row = sy.start + (yy - dy.start);
+      if (row < 0 || row >= src->height) continue;
+      for (std::size_t r = first_rect; r < end_rect; ++r) {
+        const std::int64_t x0 = std::max<std::int64_t>(rects[r].left, left);
+        const std::int64_t x1 = std::min<std::int64_t>(rects[r].right, right);
+        if (x0 >= x1 || (x1 - x0) * pixel_bytes > kWidestSpan) continue;
+        const std::int64_t bytes = (x1 - x0) * pixel_bytes;
+        const std::uint8_t* d = dst.Row(static_cast<int>(yy)) + x0 * pixel_bytes;
+        const std::uint8_t* s = src->Row(static_cast<int>(row)) + (sx.start + (x0 - dx.start)) * pixel_bytes;
+        PrefetchLine(s);
+        PrefetchLine(s + bytes - 1);
+        PrefetchLine(d);
+        PrefetchLine(d + bytes - 1);
+      }
+    }
+  };
   for (std::size_t band = 0; band < rects.size();) {
     std::size_t band_end = band;
     while (band_end < rects.size() && rects[band_end].top == rects[band].top) ++band_end;
     const std::int64_t y0 = std::max<std::int64_t>(rects[band].top, top);
     const std::int64_t y1 = std::min<std::int64_t>(rects[band].bottom, bottom);
+    if (plain_copy && band_end - band > 1) prefetch_band(band, band_end, y0, y1);
     std::int64_t previous_source = -1;
     for (std::int64_t yy = y0; yy < y1; ++yy) {
       const int y = static_cast<int>(yy);

@@ -12,6 +12,7 @@
 #include "platform/base/last_error.h"
 #include "platform/gdi/gdi_table.h"
 #include "platform/gdi/pixel_image.h"
+#include "platform/gdi/pixel_storage.h"
 #include "platform/gdi/region.h"
 
 namespace platform::gdi {
@@ -23,7 +24,7 @@ class Bitmap : public GdiObject {
 
   // Guards the pixels and the colour table.
   std::mutex pixels_lock;
-  std::unique_ptr<std::uint8_t[]> storage;
+  PixelStorage storage;
   PixelImage image;
   ColourTable colours;
   std::int64_t pitch = 0;           // bytes per stored row

@@ -44,7 +44,7 @@ StockObjects* BuildStock() {
   s->default_palette = MakeStock<Palette>();
   s->default_palette->entries.assign(std::begin(kStaticColours), std::end(kStaticColours));
   s->mono_bitmap = MakeStock<Bitmap>();
-  auto memory = std::make_unique<std::uint8_t[]>(4);
+  PixelStorage memory = AllocatePixels(4);
   s->mono_bitmap->SetUp(1, 1, Layout::kIndexed1, false, memory.get(), 4);
   s->mono_bitmap->storage = std::move(memory);
   s->mono_bitmap->colours = MonochromeColours();

@@ -75,6 +75,30 @@ void AppendBand(std::vector<win::RECT>& rects, std::size_t& last_band, std::int3
   for (const Interval& c : columns) rects.push_back({c.left, top, c.right, bottom});
 }
 
+// Sorts band edges and drops repeats. Edges of one bitmap span a small range, where marking them in
+// a table is linear; anything wider is sorted.
+void SortUniqueEdges(std::vector<std::int32_t>& ys) {
+  if (ys.size() < 64) {
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    return;
+  }
+  const auto [low, high] = std::minmax_element(ys.begin(), ys.end());
+  const std::int64_t lowest = *low;
+  const std::int64_t range = std::int64_t{*high} - lowest + 1;
+  if (range > 16 * static_cast<std::int64_t>(ys.size()) + 4096) {
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    return;
+  }
+  std::vector<bool> seen(static_cast<std::size_t>(range));
+  for (const std::int32_t y : ys) seen[static_cast<std::size_t>(y - lowest)] = true;
+  ys.clear();
+  for (std::int64_t i = 0; i < range; ++i) {
+    if (seen[static_cast<std::size_t>(i)]) ys.push_back(static_cast<std::int32_t>(lowest + i));
+  }
+}
+
 }  // namespace
 
 Region::Region(const win::RECT& r) {
@@ -90,8 +114,7 @@ Region Region::FromRects(const win::RECT* rects, std::size_t count) {
   std::vector<std::int32_t> ys;
   ys.reserve(2 * live.size());
   for (const win::RECT& r : live) ys.push_back(r.top), ys.push_back(r.bottom);
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  SortUniqueEdges(ys);
   std::sort(live.begin(), live.end(), [](const win::RECT& a, const win::RECT& b) { return a.top < b.top; });
 
   Region out;
@@ -126,8 +149,7 @@ Region Region::Combine(const Region& a, const Region& b, RegionOp op) {
   ys.reserve(2 * (a.rects_.size() + b.rects_.size()));
   for (const win::RECT& r : a.rects_) ys.push_back(r.top), ys.push_back(r.bottom);
   for (const win::RECT& r : b.rects_) ys.push_back(r.top), ys.push_back(r.bottom);
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  SortUniqueEdges(ys);
   Region out;
   std::size_t last_band = std::numeric_limits<std::size_t>::max();
   std::vector<Interval> ca, cb, combined;

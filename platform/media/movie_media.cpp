@@ -303,7 +303,6 @@ void MovieSound::SeekTo(std::int64_t ms) {
   swr_init(resampler_);
   decoder_done_ = false;
   finished_.store(false, std::memory_order_release);
-  tail_given_ = false;
   read_.store(0, std::memory_order_release);
   write_.store(0, std::memory_order_release);
   // The seek lands on or before the time: the first frame decoded tells how much to drop.
@@ -322,13 +321,7 @@ std::size_t MovieSound::Pull(float* out, std::size_t frames) {
   }
   read_.store(r + have, std::memory_order_release);
   if (have == frames) return frames;
-  if (finished_.load(std::memory_order_acquire) && write_.load(std::memory_order_acquire) == r + have) {
-    if (tail_given_) return have;
-    tail_given_ = true;
-    out[2 * have] = 0.0f;
-    out[2 * have + 1] = 0.0f;
-    return have + 1;
-  }
+  if (finished_.load(std::memory_order_acquire) && write_.load(std::memory_order_acquire) == r + have) return have;
   // Not decoded yet: silence, and the track goes on.
   std::memset(out + 2 * have, 0, (frames - have) * 2 * sizeof(float));
   return frames;

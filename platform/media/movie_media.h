@@ -56,9 +56,6 @@ class MovieSound : public win::audio::StreamSource {
   std::atomic<std::size_t> write_{0};
   std::atomic<std::size_t> read_{0};
   std::atomic<bool> finished_{false};  // nothing more will be written
-  // The mixer plays a stream's frame once it holds the one after it: the track ends with one frame
-  // of silence, so that its own last frame is heard.
-  bool tail_given_ = false;
   std::int64_t skip_frames_ = 0;       // output frames to drop after a seek
   std::int64_t seek_ms_ = -1;          // the time a seek asked for, until its first frame
   std::unique_ptr<win::audio::StreamChannel> channel_;  // registered with the mixer while it exists

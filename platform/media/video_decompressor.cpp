@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "platform/media/avi_stream.h"
+#include "platform/media/packed_rows.h"
 
 namespace platform::media {
 namespace {
@@ -142,6 +143,8 @@ void MovePackedRows(const AVFrame& frame, int width, int height, std::uint8_t* f
     std::uint8_t* __restrict to = first_row + static_cast<std::ptrdiff_t>(stride) * y;
     if constexpr (Step == OutStep && Blue == 0) {
       std::memcpy(to, from, static_cast<std::size_t>(width) * OutStep);
+    } else if constexpr (Step == 3 && OutStep == 4) {
+      PackedRowTo32(from, to, width, Red == 0);
     } else {
       for (int x = 0; x < width; ++x) {
         to[OutStep * x] = from[Step * x + Blue];

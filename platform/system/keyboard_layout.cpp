@@ -1,59 +1,70 @@
 #include "platform/system/keyboard_layout.h"
 
-namespace win {
 namespace {
 
 constexpr std::int16_t kShift = 0x100;
 constexpr std::int16_t kControl = 0x200;
 
-struct PunctuationKey {
+struct LayoutKey {
+  std::uint8_t key;
   char plain;
   char shifted;
-  std::int16_t key;
 };
 
-// The keys that carry two printable characters besides the letters and digits.
-constexpr PunctuationKey kPunctuation[] = {
-    {';', ':', 0xBA}, {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD}, {'.', '>', 0xBE}, {'/', '?', 0xBF},
-    {'`', '~', 0xC0}, {'[', '{', 0xDB}, {'\\', '|', 0xDC}, {']', '}', 0xDD}, {'\'', '"', 0xDE},
+// Every key that types a character besides the letters and the number pad digits, the main keys
+// first so that a character found twice maps back to the main key.
+constexpr LayoutKey kKeys[] = {
+    {'0', '0', ')'},  {'1', '1', '!'},   {'2', '2', '@'},  {'3', '3', '#'},  {'4', '4', '$'},  {'5', '5', '%'},
+    {'6', '6', '^'},  {'7', '7', '&'},   {'8', '8', '*'},  {'9', '9', '('},  {0x20, ' ', ' '}, {0x0D, '\r', '\r'},
+    {0x08, '\b', '\b'}, {0x09, '\t', '\t'}, {0x1B, 0x1B, 0x1B}, {0xBA, ';', ':'}, {0xBB, '=', '+'},
+    {0xBC, ',', '<'}, {0xBD, '-', '_'},  {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
+    {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
 };
 
-// The characters over the digit keys 0 to 9.
-constexpr char kShiftedDigits[] = ")!@#$%^&*(";
+constexpr std::uint8_t kNumPad0 = 0x60, kNumPad9 = 0x69;
 
 }  // namespace
+
+namespace platform {
+
+char CharacterOfKey(std::uint8_t key, bool shift, bool control) {
+  if (key >= 'A' && key <= 'Z') {
+    if (control) return static_cast<char>(key - 'A' + 1);
+    return static_cast<char>(shift ? key : key - 'A' + 'a');
+  }
+  if (control) return 0;
+  if (key >= kNumPad0 && key <= kNumPad9) return static_cast<char>('0' + key - kNumPad0);
+  for (const LayoutKey& k : kKeys) {
+    if (k.key == key) return shift ? k.shifted : k.plain;
+  }
+  return 0;
+}
+
+}  // namespace platform
+
+namespace win {
 
 std::int16_t VkKeyScan(char character) {
   const auto c = static_cast<unsigned char>(character);
   if (c >= 'a' && c <= 'z') return static_cast<std::int16_t>(c - 'a' + 'A');
   if (c >= 'A' && c <= 'Z') return static_cast<std::int16_t>(kShift | c);
-  if (c >= '0' && c <= '9') return static_cast<std::int16_t>(c);
-  for (int d = 0; d < 10; ++d) {
-    if (kShiftedDigits[d] == character) return static_cast<std::int16_t>(kShift | ('0' + d));
+  for (const LayoutKey& k : kKeys) {
+    if (k.plain == character) return k.key;
   }
-  for (const PunctuationKey& p : kPunctuation) {
-    if (p.plain == character) return p.key;
-    if (p.shifted == character) return static_cast<std::int16_t>(kShift | p.key);
+  for (const LayoutKey& k : kKeys) {
+    if (k.shifted == character) return static_cast<std::int16_t>(kShift | k.key);
   }
-  switch (c) {
-    case ' ':
-      return 0x20;
-    case '\t':
-      return 0x09;
-    case '\r':
-      return 0x0D;
-    case '\n':
-      return static_cast<std::int16_t>(kControl | 0x0D);
-    case '\b':
-      return 0x08;
-    case 0x1B:
-      return 0x1B;
-    default:
-      break;
-  }
-  // Ctrl with a letter types the control characters 1 to 26.
+  // Ctrl+Return types the line feed, Ctrl with a letter the control characters 1 to 26.
+  if (c == '\n') return static_cast<std::int16_t>(kControl | 0x0D);
   if (c >= 1 && c <= 26) return static_cast<std::int16_t>(kControl | ('A' + c - 1));
   return -1;
+}
+
+unsigned MapVirtualKeyA(unsigned code, unsigned map_type) {
+  if (map_type != MAPVK_VK_TO_CHAR || code > 0xFF) return 0;
+  const auto key = static_cast<std::uint8_t>(code);
+  if (key >= 'A' && key <= 'Z') return key;
+  return static_cast<unsigned char>(platform::CharacterOfKey(key, false, false));
 }
 
 }  // namespace win

@@ -5,6 +5,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/error_codes.h"
 #include "platform/base/last_error.h"
+#include "platform/system/keyboard_layout.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_procedure_call.h"
@@ -16,35 +17,6 @@ namespace {
 using platform::KernelLock;
 using platform::KernelMutex;
 using namespace platform::wm;
-
-// The character a key types on a US keyboard layout, or 0.
-CHAR CharacterOf(BYTE key, bool shift, bool control) {
-  if (key >= 'A' && key <= 'Z') {
-    if (control) return static_cast<CHAR>(key - 'A' + 1);
-    return static_cast<CHAR>(shift ? key : key - 'A' + 'a');
-  }
-  if (control) return 0;
-  if (key >= '0' && key <= '9') return shift ? ")!@#$%^&*("[key - '0'] : static_cast<CHAR>(key);
-  if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return static_cast<CHAR>('0' + key - VK_NUMPAD0);
-  switch (key) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_BACK: return '\b';
-    case VK_TAB: return '\t';
-    case VK_ESCAPE: return 0x1B;
-    default: break;
-  }
-  static constexpr struct {
-    BYTE key;
-    CHAR plain, shifted;
-  } kPunctuation[] = {{0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'},
-                      {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
-                      {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'}};
-  for (const auto& p : kPunctuation) {
-    if (p.key == key) return shift ? p.shifted : p.plain;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -91,7 +63,7 @@ BOOL TranslateMessage(const MSG* msg) {
   auto queue = CurrentQueueLocked();
   const bool shift = queue->key_state[VK_SHIFT] & 0x80;
   const bool control = queue->key_state[VK_CONTROL] & 0x80;
-  CHAR c = CharacterOf(static_cast<BYTE>(msg->wParam), shift, control);
+  CHAR c = platform::CharacterOfKey(static_cast<BYTE>(msg->wParam), shift, control);
   if (c) {
     queue->posted.push_front({msg->hwnd, m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
                               static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam,

@@ -30,6 +30,29 @@ TEST(VkKeyScan, UsLayout) {
   for (const auto& c : cases) EXPECT_EQ(win::VkKeyScan(c.c), c.code) << static_cast<int>(c.c);
 }
 
+TEST(MapVirtualKeyA, UnshiftedCharacterOfUsLayout) {
+  struct {
+    unsigned key;
+    unsigned character;
+  } cases[] = {
+      {'A', 'A'},   {'Z', 'Z'},   {'0', '0'},   {'9', '9'},   {0x20, ' '},  {0x0D, '\r'}, {0x08, '\b'},
+      {0x09, '\t'}, {0x1B, 0x1B}, {0x60, '0'},  {0x69, '9'},  {0xBA, ';'},  {0xBB, '='},  {0xBC, ','},
+      {0xBD, '-'},  {0xBE, '.'},  {0xBF, '/'},  {0xC0, '`'},  {0xDB, '['},  {0xDC, '\\'}, {0xDD, ']'},
+      {0xDE, '\''}, {0x10, 0},    {0x11, 0},    {0x12, 0},    {0x25, 0},    {0x70, 0},    {0x2E, 0},
+      {0x00, 0},    {0xFF, 0},    {0x141, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(win::MapVirtualKeyA(c.key, win::MAPVK_VK_TO_CHAR), c.character) << c.key;
+  // The layout keeps no scan-code translations.
+  EXPECT_EQ(win::MapVirtualKeyA('A', 0), 0u);
+  EXPECT_EQ(win::MapVirtualKeyA('A', 1), 0u);
+}
+
+TEST(KeyboardClass, NamedKeys) {
+  for (const std::int32_t key : {0x10, 0x11, 0x12, 0x09, 0x0D, 0x1B, 0x08, 0x73, 0x5D, 0x60, 0x6F, 0x91})
+    EXPECT_TRUE(IsNamedKey(key)) << key;
+  for (const std::int32_t key : {0x41, 0x30, 0x20, 0xBA, 0xA2, 0xA4, 0x13}) EXPECT_FALSE(IsNamedKey(key)) << key;
+}
+
 TEST(KeyboardClass, ConstantTable) {
   EXPECT_EQ(KeyConstantCode(3), 0x11);   // CONTROL
   EXPECT_EQ(KeyConstantCode(19), 0x25);  // LEFT

@@ -237,3 +237,48 @@ TEST_F(MixerFixture, OutputPullsWhatTheCursorsRendered) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream of given frames, handed out in pulls of any size.
+class FramesSource final : public audio::StreamSource {
+ public:
+  explicit FramesSource(std::vector<float> frames) : frames_(std::move(frames)) {}
+  std::size_t Pull(float* out, std::size_t frames) override {
+    const std::size_t have = std::min(frames, frames_.size() / 2 - at_);
+    std::memcpy(out, frames_.data() + 2 * at_, have * 2 * sizeof(float));
+    at_ += have;
+    return have;
+  }
+
+ private:
+  std::vector<float> frames_;
+  std::size_t at_ = 0;
+};
+
+// Every frame of a stream at the output rate is heard once, the last one included, then silence.
+TEST_F(MixerFixture, AStreamAtTheOutputRatePlaysEveryFrameThenEnds) {
+  for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{255}, std::size_t{256},
+                                   std::size_t{257}, std::size_t{700}}) {
+    std::vector<float> frames(2 * length);
+    for (std::size_t i = 0; i < length; ++i) {
+      frames[2 * i] = static_cast<float>(i + 1) / 2048.0f;
+      frames[2 * i + 1] = -static_cast<float>(i + 1) / 4096.0f;
+    }
+    FramesSource source(frames);
+    audio::StreamChannel channel(&source, 44100);
+    audio::GetMixer().Add(&channel);
+    audio::GetMixer().Start(&channel);
+    const auto out = Render(length + 300);
+    for (std::size_t i = 0; i < length; ++i) {
+      ASSERT_EQ(out[2 * i], static_cast<std::int16_t>(16 * (i + 1))) << "length " << length << " frame " << i;
+      ASSERT_EQ(out[2 * i + 1], static_cast<std::int16_t>(-8 * static_cast<int>(i + 1))) << "length " << length;
+    }
+    for (std::size_t i = 2 * length; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "length " << length << " at " << i;
+    EXPECT_TRUE(channel.Ended());
+    EXPECT_EQ(channel.FramesPlayed(), length);
+    audio::GetMixer().Remove(&channel);
+  }
+}
+
+}  // namespace

@@ -165,4 +165,44 @@ TEST(Regions, RandomCombinationsMatchSetsOfPixels) {
   }
 }
 
+// Many rectangles (the changed areas of a refresh) in a narrow range of coordinates and spread over
+// the whole coordinate space: both build the same cells.
+TEST(Regions, ManyRectanglesAtAnyScale) {
+  struct Data {
+    RGNDATAHEADER header;
+    RECT rects[300];
+  };
+  for (const int scale : {1, 1000000}) {
+    std::mt19937 random(11);
+    Data data{};
+    data.header.dwSize = sizeof(RGNDATAHEADER);
+    data.header.iType = RDH_RECTANGLES;
+    data.header.nCount = 300;
+    bool cell[40][40] = {};
+    for (RECT& r : data.rects) {
+      const int x = static_cast<int>(random() % 38), y = static_cast<int>(random() % 38);
+      const int w = 1 + static_cast<int>(random() % 2), h = 1 + static_cast<int>(random() % 2);
+      r = {(x - 20) * scale, (y - 20) * scale, (x + w - 20) * scale, (y + h - 20) * scale};
+      for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i) cell[j][i] = true;
+    }
+    HRGN r = ExtCreateRegion(nullptr, sizeof data, reinterpret_cast<const RGNDATA*>(&data));
+    ASSERT_NE(r, nullptr);
+    for (int j = 0; j < 40; ++j) {
+      for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(PtInRegion(r, (i - 20) * scale + scale / 2, (j - 20) * scale + scale / 2) != FALSE, cell[j][i])
+            << "scale " << scale << " cell " << i << "," << j;
+      }
+    }
+    // The bands are in order and do not overlap.
+    const std::vector<RECT> rects = RectsOf(r);
+    for (std::size_t k = 1; k < rects.size(); ++k) {
+      EXPECT_TRUE(rects[k].top > rects[k - 1].top ||
+                  (rects[k].top == rects[k - 1].top && rects[k].left > rects[k - 1].right))
+          << Describe(rects);
+    }
+    DeleteObject(r);
+  }
+}
+
 }  // namespace
