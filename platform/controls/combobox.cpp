@@ -482,7 +482,7 @@ LRESULT ComboListProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
   HWND combo = OwnerOf(list);
   Combo* c = combo ? StateOf(combo) : nullptr;
   if (!c || !c->dropped) {
-    if (c && message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+    if (c && c->kind != Kind::kSimple && message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
     return ListBoxProc(list, message, wparam, lparam);
   }
   POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
