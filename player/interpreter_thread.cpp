@@ -9,11 +9,16 @@
 #include "engine/services/app_container.h"
 #include "engine/services/neighbour_services.h"
 #include "engine/compiler/token_infos.h"
+#include "graphics/surface/surface_factory.h"
+#include "graphics/surface/surface_handle.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/raster_ops.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/mutex.h"
 #include "platform/base/semaphore.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
+#include "platform/window/device_context.h"
 #include "platform/window/message_box.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window_messages.h"
@@ -159,9 +164,38 @@ unsigned InterpreterThreadProc(void* argument) {
   return 0;
 }
 
+namespace {
+
+// The whole screen copied into a surface of its depth when the application header asks for it;
+// the run's Windows start with it. Without it, or when it cannot be made, the record holds none.
+void TakeDesktopSnapshot(InterpreterThreadRecord* record) {
+  std::unique_ptr<CAppContainer> container(CreateAppContainer(nullptr));
+  if (container == nullptr || container->PeekCaptureFlag(record->containerPath.IsEmpty() ? nullptr : record->containerPath.CStr()) == 0) return;
+  win::HDC desktop = win::GetDC(nullptr);
+  if (desktop == nullptr) return;
+  const int width = win::GetDeviceCaps(desktop, win::HORZRES);
+  const int height = win::GetDeviceCaps(desktop, win::VERTRES);
+  cSurfaceHandle* prototype = nullptr;
+  GetPrototypeSurface(&prototype, win::GetDeviceCaps(desktop, win::BITSPIXEL), 1, 0);
+  std::unique_ptr<cSurfaceHandle> snapshot(NewSurfaceHandle());
+  if (prototype != nullptr && snapshot != nullptr && width > 0 && height > 0 &&
+      snapshot->Create(width, height, prototype) != nullptr) {
+    win::HDC dc = snapshot->GetDC();
+    if (dc != nullptr) {
+      win::BitBlt(dc, 0, 0, width, height, desktop, 0, 0, win::SRCCOPY);
+      snapshot->ReleaseDC(dc);
+      record->desktopSnapshot = snapshot.release();
+    }
+  }
+  win::ReleaseDC(nullptr, desktop);
+}
+
+}  // namespace
+
 int StartInterpreterThread(InterpreterThreadRecord* record, std::int32_t setupMode, win::HWND hostWindow) {
   AttachThreadToGraphics();
   record->setupMode = setupMode;
+  if (record->hostFlag != 0 && setupMode == 0) TakeDesktopSnapshot(record);
   record->hostWindow = hostWindow;
   record->startMutex = win::CreateMutex(nullptr, win::TRUE, nullptr);
   record->startSemaphore = win::CreateSemaphore(nullptr, 0, kStartSemaphoreMaximum, nullptr);
@@ -189,6 +223,9 @@ void StopInterpreterThread(InterpreterThreadRecord* record) {
   if (record->startSemaphore != nullptr) win::CloseHandle(record->startSemaphore);
   record->startMutex = nullptr;
   record->startSemaphore = nullptr;
-  // The desktop snapshot is not taken by this player yet; a record never holds one.
+  if (record->hostFlag != 0) {
+    delete record->desktopSnapshot;
+    record->desktopSnapshot = nullptr;
+  }
   DetachThreadFromGraphics();
 }

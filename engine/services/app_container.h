@@ -124,6 +124,12 @@ class CAppContainer {
   virtual void MakeFullPath(char* out, std::int32_t size, const char* name) const;
   // The application's shared palette, null when it has none.
   virtual cPalette* GetPalette() const { return nullptr; }
+  // The desktop-capture value of the application header, read without loading the application:
+  // from the named container file, else from the player's own file. 0 when there is none.
+  virtual std::uint32_t PeekCaptureFlag(const char* containerPath) {
+    (void)containerPath;
+    return 0;
+  }
 };
 
 // Makes the container of an interpreter: the installed reader, else the in-memory stand-in.

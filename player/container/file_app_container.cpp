@@ -271,6 +271,11 @@ std::uint32_t CFileAppContainer::PeekCaptureFlag() {
   return PeekCaptureFlag(own, offset);
 }
 
+std::uint32_t CFileAppContainer::PeekCaptureFlag(const char* containerPath) {
+  if (containerPath != nullptr && containerPath[0] != '\0') return PeekCaptureFlag(containerPath, 0);
+  return PeekCaptureFlag();
+}
+
 std::uint32_t CFileAppContainer::PeekCaptureFlag(const char* path, std::uint32_t startOffset) {
   ContainerFile file;
   if (OpenContainerFile(path, &file) != RESULT_OK) return 0;

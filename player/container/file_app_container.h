@@ -33,6 +33,8 @@ class CFileAppContainer final : public CAppContainer {
   std::uint32_t PeekCaptureFlag();
   // Same, for a file read from the offset (0 when there is no header).
   std::uint32_t PeekCaptureFlag(const char* path, std::uint32_t startOffset);
+  // The named container file from offset 0, else the player's own file.
+  std::uint32_t PeekCaptureFlag(const char* containerPath) override;
 
   std::int32_t GetModuleCount() const override { return static_cast<std::int32_t>(m_modules.size()); }
   CAppModule* GetModule(std::int32_t index) const override;

@@ -5,6 +5,10 @@
 #include <thread>
 
 #include "platform/base/thread.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/window/desktop_frame.h"
+#include "platform/window/painting.h"
+#include "platform/window/tests/support/desktop_golden.h"
 #include "platform/window/input_injection.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/send_message.h"
@@ -53,6 +57,32 @@ class InputFeeder {
 };
 
 using SaverRuns = SaverHostTest;
+
+// A screen of a dark blue with three coloured panes, for the desktop snapshot.
+win::HWND MakeBackdrop() {
+  struct Pane {
+    const char* name;
+    win::COLORREF colour;
+    int x, y, width, height;
+  };
+  static const Pane panes[] = {{"Backdrop", win::RGB(0x12, 0x34, 0x56), 0, 0, 800, 600},
+                               {"PaneRed", win::RGB(0xC0, 0x20, 0x20), 40, 40, 200, 120},
+                               {"PaneGreen", win::RGB(0x20, 0xA0, 0x40), 560, 80, 180, 300},
+                               {"PaneWhite", win::RGB(0xF0, 0xF0, 0xF0), 100, 450, 600, 60}};
+  win::HWND screen = nullptr;
+  for (const Pane& pane : panes) {
+    win::WNDCLASS c{};
+    c.lpfnWndProc = &win::DefWindowProc;
+    c.lpszClassName = pane.name;
+    c.hbrBackground = win::CreateSolidBrush(pane.colour);
+    win::RegisterClass(&c);
+    win::HWND w = win::CreateWindowEx(0, pane.name, "", (screen ? win::WS_CHILD : win::WS_POPUP) | win::WS_VISIBLE,
+                                      pane.x, pane.y, pane.width, pane.height, screen, nullptr, nullptr, nullptr);
+    win::UpdateWindow(w);
+    if (screen == nullptr) screen = w;
+  }
+  return screen;
+}
 
 // The saver sees the mouse at 10, 10 before any move.
 void FirstPlace(win::HWND w) { win::SendMessage(w, win::WM_MOUSEMOVE, 0, win::MAKELPARAM(10, 10)); }
@@ -136,6 +166,63 @@ TEST_F(SaverRuns, TheProgramReadsTheHostMode) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Error #111 at line 2.");
   }
+}
+
+// With the header's desktop capture the hosted main Window starts with the screen as it was when
+// the saver started, instead of its background colour; never in a configuration run.
+TEST_F(SaverRuns, TheDesktopSnapshotStartsTheMainWindowWhenTheHeaderAsksForIt) {
+  win::HWND screen = MakeBackdrop();
+  // The error's line tells which colour the Window's Surface started with: the saver's hosted main
+  // Window, or a Window of the configuration run in green.
+  struct Case {
+    const char* mode;
+    std::uint32_t capture;
+    const char* test;
+  };
+  const Case cases[] = {{"/s", 1, "p == 1193046"}, {"/s", 0, "p != 1193046"}, {"/c", 1, "p == 65280"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " capture " + std::to_string(c.capture));
+    platform::ClearMessageBoxes();
+    ResetSaverHost();
+    const bool setup = c.mode[1] == 'c';
+    std::string text = setup ? "w = New Window(200, 100, 0, 0, Window.GAME, 0x00FF00);\n" : "w = CurWindow;\n";
+    text += "s = w.GetSurface();\np = s.GetPixel(5, 5);\nIf (" + std::string(c.test) + ") { x = 1 / 0; }\ny = 1 / 0;\n";
+    Application app;
+    app.captureFlag = c.capture;
+    app.Script(setup ? "ScreenSaver Setup" : "Main", text);
+    EXPECT_EQ(Run(c.mode), platform::saver::kSaverEnded);
+    std::vector<MessageBoxRecord> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error #111 at line 4.");
+    EXPECT_EQ(app.loads, 1);
+  }
+  win::DestroyWindow(screen);
+}
+
+// The hosted main Window of a saver run over the screen it was started on: the snapshot with what
+// the script drew on it.
+TEST_F(SaverRuns, TheHostedMainWindowShowsTheDesktopSnapshot) {
+  win::HWND screen = MakeBackdrop();
+  Application app;
+  app.captureFlag = 1;
+  app.Script("Main",
+             "w = CurWindow;\ns = w.GetSurface();\ns.SetPenColor(0x000000);\ns.SetFillColor(0xFFFF00);\n"
+             "s.Rectangle(300, 200, 500, 400);\ns.Refresh();\nWhile (1) { Wait(10); }\n");
+  {
+    InputFeeder feeder([](win::HWND saver) {
+      const bool drawn = Eventually([] {
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        return platform::ReadDesktopPixels(&pixels, &width, &height) && width == 800 &&
+               pixels[static_cast<std::size_t>(300) * 800 + 400] == 0xFFFF00;
+      });
+      EXPECT_TRUE(drawn);
+      EXPECT_TRUE(platform::testing::DesktopMatchesGolden("saver_desktop_snapshot"));
+      platform::InjectKey(saver, win::VK_SPACE, true);
+    });
+    EXPECT_EQ(Run("/s"), platform::saver::kSaverEnded);
+  }
+  win::DestroyWindow(screen);
 }
 
 TEST_F(SaverRuns, ConfigurationRunsTheInitialTextThenTheSetupAndPostsOk) {

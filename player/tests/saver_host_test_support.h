@@ -43,7 +43,11 @@ class LoadedContainer final : public CAppContainer {
   explicit LoadedContainer(std::unique_ptr<CMemoryAppContainer> inner) : m_inner(std::move(inner)) {
     ListBuiltinClassNames(m_classNames);
   }
-  std::int32_t Load(const char*, const char*, const InterpreterThreadRecord*) override { return loadResult; }
+  std::int32_t Load(const char*, const char*, const InterpreterThreadRecord*) override {
+    if (loads != nullptr) ++*loads;
+    return loadResult;
+  }
+  std::uint32_t PeekCaptureFlag(const char*) override { return captureFlag; }
   std::int32_t GetModuleCount() const override { return m_inner->GetModuleCount(); }
   CAppModule* GetModule(std::int32_t index) const override { return m_inner->GetModule(index); }
   CAppModule* GetCurrentModule() const override { return m_inner->GetCurrentModule(); }
@@ -58,6 +62,8 @@ class LoadedContainer final : public CAppContainer {
   const CRefStringArray& GetClassNames() const override { return m_classNames; }
 
   std::int32_t loadResult = 0;
+  std::uint32_t captureFlag = 0;
+  std::atomic<int>* loads = nullptr;
 
  private:
   std::unique_ptr<CMemoryAppContainer> m_inner;
@@ -87,6 +93,7 @@ class Application {
   std::string initialText;
   std::vector<std::pair<std::string, std::string>> elements;
   std::int32_t loadResult = 0;
+  std::uint32_t captureFlag = 0;  // the application header's desktop-capture value
   std::atomic<int> loads{0};
 
  private:
@@ -99,7 +106,8 @@ class Application {
     for (const auto& [name, text] : app->elements) bank->AddElement(name, text);
     auto* container = new LoadedContainer(std::move(inner));
     container->loadResult = app->loadResult;
-    ++app->loads;
+    container->captureFlag = app->captureFlag;
+    container->loads = &app->loads;
     return container;
   }
   static inline Application* s_current = nullptr;
