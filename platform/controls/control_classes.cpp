@@ -4,6 +4,7 @@
 #include "platform/controls/combobox.h"
 #include "platform/controls/listbox.h"
 #include "platform/controls/progress.h"
+#include "platform/controls/richedit_messages.h"
 #include "platform/controls/scrollbar.h"
 #include "platform/controls/edit_messages.h"
 #include "platform/controls/static_control.h"
@@ -44,6 +45,7 @@ bool RegisterControlClasses() {
   all = RegisterEditClass() && all;
   all = RegisterComboBoxClass() && all;
   all = RegisterUpDownClass() && all;
+  RegisterRichEditModules();
   return all;
 }
 
