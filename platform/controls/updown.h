@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+// NMHDR, the header every WM_NOTIFY carries, is declared with the rich edit's notifications.
+#include "platform/controls/richedit_messages.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_types.h"
 
@@ -45,13 +47,6 @@ inline constexpr UINT UDN_DELTAPOS = static_cast<UINT>(-722);
 struct UDACCEL {
   UINT nSec;
   UINT nInc;
-};
-
-// The header every WM_NOTIFY carries.
-struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
 };
 
 struct NMUPDOWN {
