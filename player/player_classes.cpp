@@ -18,6 +18,7 @@
 #include "gui/progress_bar_class.h"
 #include "gui/scroll_bar_class.h"
 #include "gui/slider_class.h"
+#include "gui/spin_class.h"
 #include "gui/tray_icon_class.h"
 #include "gui/menu_class.h"
 #include "gui/message_box_class.h"
@@ -66,6 +67,7 @@ void RegisterPlayerClasses() {
   RegisterListBoxClass();
   RegisterComboBoxClass();
   RegisterSliderClass();
+  RegisterSpinClass();
   RegisterProgressBarClass();
   RegisterTrayIconClass();
   RegisterQTimeClass();

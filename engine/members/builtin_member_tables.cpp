@@ -8,7 +8,6 @@ namespace {
 #define NAME_ONLY(table, id, name) const MemberRecord table[] = {{id, name, kOwnerNone, 0}, {0, nullptr, 0, 0}}
 
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
-NAME_ONLY(kSpinNames, kClassSpin, "Spin");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 
 #undef NAME_ONLY
@@ -60,7 +59,7 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kRegistryMembers,     // 42
     kProgressBarMembers,  // 43
     kSliderMembers,       // 44
-    kSpinNames,           // 45
+    kSpinMembers,         // 45
     kGroupBoxMembers,     // 46
     kRichEditMembers,     // 47
     kStaticTextMembers,   // 48

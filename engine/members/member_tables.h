@@ -64,6 +64,7 @@ extern const MemberRecord kVideoMembers[];
 extern const MemberRecord kScrollBarMembers[];
 extern const MemberRecord kListBoxMembers[];
 extern const MemberRecord kComboBoxMembers[];
+extern const MemberRecord kSpinMembers[];
 extern const MemberRecord kSliderMembers[];
 extern const MemberRecord kProgressBarMembers[];
 extern const MemberRecord kAnimationMembers[];
