@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kMinHalfPoints = 1;
 constexpr int kMaxHalfPoints = 1638;
+constexpr std::size_t kRunsReserved = std::size_t{1} << 18;
 
 enum class Destination { kText, kSkip, kFontTable, kColourTable, kFieldResult };
 
@@ -33,6 +34,11 @@ class Reader {
   bool Run() {
     if (!LooksLikeRtf(data_)) return false;
     stack_.reserve(kRtfMaxDepth);
+    // A formatted document holds about two runs for each group: room for them at once saves
+    // moving every run's format as the list grows (bounded, as text the groups hold may be none).
+    const auto groups = static_cast<std::size_t>(std::count(data_.begin(), data_.end(), '{'));
+    out_->runs.reserve(std::min({2 * groups + 1, data_.size() / 8 + 1, kRunsReserved}));
+    out_->text.reserve(data_.size() / 2);
     while (pos_ < data_.size()) {
       const char c = data_[pos_++];
       switch (c) {
