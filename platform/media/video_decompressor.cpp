@@ -126,8 +126,10 @@ bool Decode(Decompressor& d, const std::uint8_t* data, std::size_t size, bool* g
       std::memcpy(side, d.palette.data(), std::min<std::size_t>(d.palette.size() * 4, AVPALETTE_SIZE));
     }
   }
-  if (avcodec_send_packet(d.codec, d.packet) < 0) return false;
+  // The last picture is let go first: a decoder that draws each frame over the one before copies
+  // that picture when somebody still holds it.
   av_frame_unref(d.frame);
+  if (avcodec_send_packet(d.codec, d.packet) < 0) return false;
   const int r = avcodec_receive_frame(d.codec, d.frame);
   if (r == 0) *got = true;
   return r == 0 || r == AVERROR(EAGAIN);
