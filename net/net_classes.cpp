@@ -1,6 +1,7 @@
 #include "net/net_classes.h"
 
 #include "engine/services/neighbour_services.h"
+#include "net/serial_class.h"
 #include "net/system_downloads.h"
 #include "net/vyx_library.h"
 #include "net/vyx_server_classes.h"
@@ -13,4 +14,5 @@ void RegisterNetClasses() {
   RegisterVyxSocketClass();
   RegisterVyxStatsClass();
   InstallSystemDownloads();
+  RegisterSerialClass();
 }

@@ -10,6 +10,7 @@
 #include "gui/button_class.h"
 #include "gui/combo_box_class.h"
 #include "gui/edit_class.h"
+#include "gui/rich_edit_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/static_text_class.h"
 #include "gui/list_box_class.h"
@@ -29,6 +30,7 @@
 #include "media/voice_class.h"
 #include "net/net_classes.h"
 #include "player/bank_class.h"
+#include "player/clipboard_objects.h"
 #include "player/container/filter_registry.h"
 #include "player/container/image_bank.h"
 #include "player/imagefiles/screen_depth.h"
@@ -41,6 +43,7 @@ void RegisterPlayerClasses() {
   RegisterProgramClass();
   RegisterBankClass();
   RegisterSystemClasses();
+  InstallClipboardObjects();
   RegisterSoundClass();
   RegisterMusicClass();
   RegisterMODPlayerClass();
@@ -64,6 +67,7 @@ void RegisterPlayerClasses() {
   RegisterTrayIconClass();
   RegisterQTimeClass();
   RegisterEditClass();
+  RegisterRichEditClass();
   RegisterMessageBoxClass();
   RegisterMenuClass();
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;

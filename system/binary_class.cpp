@@ -80,6 +80,13 @@ void CIBinary::FreeData() {
   m_size = 0;
 }
 
+std::uint8_t* CIBinary::AllocateData(std::int32_t size) {
+  FreeData();
+  if (size <= 0 || !AllocMemory(static_cast<std::size_t>(size), &m_block)) return nullptr;
+  m_size = size;
+  return m_block;
+}
+
 bool CIBinary::Assign(std::string_view bytes) {
   FreeData();
   if (bytes.empty()) return true;

@@ -31,8 +31,16 @@ class CIBinary final : public CIBaseClassImpl {
   // A new Binary object of the run, or null when none can be made.
   static CIBinary* Make(CInterpretor& interpreter);
 
- private:
+  // Empties the block, as the FreeData member does.
   void FreeData();
+  // Replaces the block with a new one of size bytes, as the AllocateData member does; the block,
+  // or null when the size is 0 or memory runs out (the Binary is then empty).
+  std::uint8_t* AllocateData(std::int32_t size);
+  // The byte ordering of the typed values (1, 2 or 3).
+  int GetByteOrdering() const { return m_order; }
+  void SetByteOrdering(int order) { m_order = order; }
+
+ private:
   std::int32_t LoadData();
   std::int32_t SaveData();
   std::int32_t CopyData();

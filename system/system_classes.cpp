@@ -8,6 +8,7 @@
 #include "platform/system/file_api.h"
 #include "platform/system/file_operations.h"
 #include "system/binary_class.h"
+#include "system/clipboard_class.h"
 #include "system/disk_class.h"
 #include "system/file_class.h"
 #include "system/ini_class.h"
@@ -51,6 +52,7 @@ void RegisterSystemClasses() {
   RegisterSharedLibraryClass();
   RegisterPlaceholderClasses();
   RegisterKeyboardClass();
+  RegisterClipboardClass();
   GetNeighbourHooks().deleteTemporaryFile = &DeleteRunTemporaryFile;
   SetSystemMessageSource(&SystemMessage);
 }

@@ -83,6 +83,7 @@
   X(113, NO_HORIZONTAL_BAR, "the Window has no horizontal scroll bar") \
   X(114, NO_VERTICAL_BAR, "the Window has no vertical scroll bar") \
   X(115, BAD_TEXT_ARGUMENT, "a text argument is missing, or a mode is unknown") \
+  X(127, NOT_A_SURFACE, "the argument is not a Surface") \
   X(128, NOT_CALLABLE, "the called name is not a function") \
   X(129, QUIET_END, "the run ends without a message") \
   X(130, ARRAY_OPERAND, "an array as an operand") \

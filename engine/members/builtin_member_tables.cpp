@@ -12,10 +12,7 @@ NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
 NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
 NAME_ONLY(kSpinNames, kClassSpin, "Spin");
-NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
-NAME_ONLY(kClipboardNames, kClassClipboard, "Clipboard");
-NAME_ONLY(kSerialNames, kClassSerial, "Serial");
 
 #undef NAME_ONLY
 
@@ -68,14 +65,14 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kSliderMembers,       // 44
     kSpinNames,           // 45
     kGroupBoxMembers,     // 46
-    kRichEditNames,       // 47
+    kRichEditMembers,     // 47
     kStaticTextMembers,   // 48
     kFFDeviceNames,       // 49
-    kClipboardNames,      // 50
+    kClipboardMembers,    // 50
     kMODPlayerMembers,    // 51
     kProcessMembers,      // 52
     kVoiceMembers,        // 53
-    kSerialNames,         // 54
+    kSerialMembers,       // 54
     kTrayIconMembers,     // 55
     kProgramMembers,      // 56
     kDisplayMembers,      // 57

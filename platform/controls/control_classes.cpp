@@ -4,6 +4,7 @@
 #include "platform/controls/combobox.h"
 #include "platform/controls/listbox.h"
 #include "platform/controls/progress.h"
+#include "platform/controls/richedit_messages.h"
 #include "platform/controls/scrollbar.h"
 #include "platform/controls/edit_messages.h"
 #include "platform/controls/static_control.h"
@@ -42,6 +43,7 @@ bool RegisterControlClasses() {
   all = RegisterProgressClass() && all;
   all = RegisterEditClass() && all;
   all = RegisterComboBoxClass() && all;
+  RegisterRichEditModules();
   return all;
 }
 

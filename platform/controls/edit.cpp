@@ -98,24 +98,28 @@ struct Before {
   win::RECT caret;
 };
 
-Before Snapshot(const EditState& s) {
-  return {s.model.selection_start(), s.model.selection_end(), s.model.LineCount(), s.first_line, s.x_offset, CaretRect(s)};
+// Every change but a move that asks for it puts the caret at the start of a row that goes on.
+Before Snapshot(EditState& s) {
+  const Before before{s.model.selection_start(), s.model.selection_end(), s.RowCount(), s.first_line, s.x_offset, CaretRect(s)};
+  s.caret_at_row_end = false;
+  return before;
 }
+
+constexpr std::pair<std::size_t, std::size_t> kNoRows{kNone, kNone};
 
 // Scrolls so that the caret is inside the formatting rectangle.
 void ScrollToCaret(EditState& s) {
   const win::RECT r = FormatRect(s);
+  const std::size_t line = s.CaretRow();
   if (s.Multiline()) {
-    const std::size_t line = s.model.LineFromChar(s.model.caret());
     const std::size_t visible = VisibleLines(s);
     if (line < s.first_line) s.first_line = line;
     else if (line >= s.first_line + visible) s.first_line = line - visible + 1;
   }
-  const std::size_t line = s.model.LineFromChar(s.model.caret());
   const std::vector<int> xs = LinePositions(s, line);
   const int room = std::max(1, static_cast<int>(r.right - r.left));
-  const int x = xs[s.model.caret() - s.model.LineStart(line)];
-  if (xs.back() <= room) {
+  const int x = xs[std::min(s.model.caret() - s.RowStart(line), xs.size() - 1)];
+  if (xs.back() <= room || s.rows.wrapping()) {
     s.x_offset = 0;
   } else if (x - s.x_offset < 0) {
     s.x_offset = std::max(0, x - room / 4);
@@ -129,16 +133,21 @@ void RestartBlink(EditState& s) {
   if (s.focused) win::SetTimer(s.hwnd, kCaretTimer, kCaretBlinkMs, nullptr);
 }
 
-void Finish(EditState& s, const Before& before, std::size_t changed_at = kNone) {
+// changed: the rows of the hard lines a change of the text touched.
+void Finish(EditState& s, const Before& before, std::pair<std::size_t, std::size_t> changed = kNoRows) {
   ScrollToCaret(s);
   if (s.first_line != before.first_line || s.x_offset != before.x_offset) {
     win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
   } else {
-    std::size_t first = std::min(before.selection_start, s.model.selection_start());
-    std::size_t last = std::max(before.selection_end, s.model.selection_end());
-    if (changed_at != kNone) first = std::min(first, changed_at);
-    const std::size_t first_line = s.model.LineFromChar(std::min(first, s.model.size()));
-    const std::size_t last_line = s.model.LineCount() != before.line_count ? kNone : s.model.LineFromChar(std::min(last, s.model.size()));
+    const std::size_t first = std::min(before.selection_start, s.model.selection_start());
+    const std::size_t last = std::max(before.selection_end, s.model.selection_end());
+    std::size_t first_line = s.RowFromChar(std::min(first, s.model.size()));
+    std::size_t last_line = s.RowFromChar(std::min(last, s.model.size()));
+    if (changed != kNoRows) {
+      first_line = std::min(first_line, changed.first);
+      last_line = std::max(last_line, changed.second);
+    }
+    if (s.RowCount() != before.line_count) last_line = kNone;
     InvalidateLines(s, first_line, last_line);
     win::InvalidateRect(s.hwnd, &before.caret, win::FALSE);
     const win::RECT caret = CaretRect(s);
@@ -178,6 +187,10 @@ bool FitsTheControl(const EditState& s, std::string_view insert) {
     return width <= r.right - r.left;
   }
   if (style & win::ES_AUTOVSCROLL) return true;
+  if (s.rows.wrapping()) {
+    const std::size_t rows = RowsAfter(s, insert);
+    return rows <= s.RowCount() || rows <= VisibleLines(s);
+  }
   std::size_t breaks = 0;
   for (std::size_t i = 0; i + 1 < insert.size(); ++i) breaks += insert[i] == '\r' && insert[i + 1] == '\n';
   const std::size_t removed = s.model.LineFromChar(end) - s.model.LineFromChar(start);
@@ -210,9 +223,10 @@ bool ReplaceSelection(EditState& s, std::string_view text, bool can_undo, EditTe
   }
   const Before before = Snapshot(s);
   const std::size_t at = s.model.selection_start();
+  const std::size_t old_end = s.model.selection_end();
   s.model.ReplaceSelection(insert, can_undo, kind);
   s.modified = true;
-  Finish(s, before, at);
+  Finish(s, before, UpdateRows(s, at, old_end, at + insert.size()));
   if (cut) Notify(s, win::EN_MAXTEXT);
   Notify(s, win::EN_CHANGE);
   return true;
@@ -223,6 +237,8 @@ void SetText(EditState& s, std::string_view text) {
   s.modified = false;
   s.first_line = 0;
   s.x_offset = 0;
+  s.caret_at_row_end = false;
+  LayOutRows(s);
   win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
   RestartBlink(s);
 }
@@ -270,24 +286,30 @@ bool Undo(EditState& s) {
   if (!s.model.CanUndo()) return false;
   const Before before = Snapshot(s);
   const std::size_t at = std::min(before.selection_start, s.model.size());
+  const std::size_t old_size = s.model.size();
   s.model.Undo();
   s.modified = true;
-  Finish(s, before, at);
-  InvalidateLines(s, s.model.LineFromChar(std::min(at, s.model.selection_start())), kNone);
+  // The undo put back text[start, new_end) where text[start, old_end) was.
+  const std::size_t start = s.model.selection_start(), new_end = s.model.selection_end();
+  const std::size_t old_end = new_end + old_size - s.model.size();
+  Finish(s, before, UpdateRows(s, start, old_end, new_end));
+  InvalidateLines(s, s.RowFromChar(std::min(at, s.model.selection_start())), kNone);
   Notify(s, win::EN_CHANGE);
   return true;
 }
 
-void MoveTo(EditState& s, std::size_t position, bool extend) {
+// at_row_end: the caret shows at the end of its row when the position also starts the next.
+void MoveTo(EditState& s, std::size_t position, bool extend, bool at_row_end = false) {
   const Before before = Snapshot(s);
   s.model.BreakUndoRun();
   s.model.MoveCaret(position, extend);
+  s.caret_at_row_end = at_row_end;
   Finish(s, before);
 }
 
 // Scrolls a multi-line control by lines; answers the lines it moved.
 long ScrollLines(EditState& s, long lines) {
-  const std::size_t count = s.model.LineCount();
+  const std::size_t count = s.RowCount();
   const std::size_t visible = VisibleLines(s);
   const long last = static_cast<long>(count > visible ? count - visible : 0);
   const long target = std::clamp(static_cast<long>(s.first_line) + lines, 0L, last);
@@ -300,6 +322,7 @@ long ScrollLines(EditState& s, long lines) {
 }
 
 void ScrollColumns(EditState& s, long pixels) {
+  if (s.rows.wrapping()) return;  // a wrapped text always fits the width
   const int target = std::max(0, static_cast<int>(s.x_offset + pixels));
   if (target != s.x_offset) {
     s.x_offset = target;
@@ -315,22 +338,32 @@ long LinesOfRequest(const EditState& s, int request) {
     case win::SB_PAGEUP: return -page;
     case win::SB_PAGEDOWN: return page;
     case win::SB_TOP: return -static_cast<long>(s.first_line);
-    case win::SB_BOTTOM: return static_cast<long>(s.model.LineCount());
+    case win::SB_BOTTOM: return static_cast<long>(s.RowCount());
     default: return 0;
   }
 }
 
 // The caret's x on its line, and the position nearest that x on another line.
-std::size_t SameColumn(const EditState& s, std::size_t to_line) {
+// Answers whether that is the end of a row that goes on in the next (*at_row_end).
+std::size_t SameColumn(const EditState& s, std::size_t to_line, bool* at_row_end) {
   const std::size_t caret = s.model.caret();
-  const std::size_t line = s.model.LineFromChar(caret);
-  const int x = LinePositions(s, line)[caret - s.model.LineStart(line)];
+  const std::size_t line = s.CaretRow();
+  const std::vector<int> from = LinePositions(s, line);
+  const int x = from[std::min(caret - s.RowStart(line), from.size() - 1)];
   const std::vector<int> xs = LinePositions(s, to_line);
   std::size_t best = 0;
   for (std::size_t i = 0; i < xs.size(); ++i) {
     if (std::abs(xs[i] - x) < std::abs(xs[best] - x)) best = i;
   }
-  return s.model.LineStart(to_line) + best;
+  *at_row_end = best + 1 == xs.size() && to_line + 1 < s.RowCount() && s.rows.Continues(s.model, to_line + 1);
+  return s.RowStart(to_line) + best;
+}
+
+// Moves the caret to the nearest position of another row, keeping its x.
+void MoveToRow(EditState& s, std::size_t row, bool extend) {
+  bool at_row_end = false;
+  const std::size_t position = SameColumn(s, row, &at_row_end);
+  MoveTo(s, position, extend, at_row_end);
 }
 
 void DeleteAround(EditState& s, bool forward) {
@@ -357,7 +390,7 @@ void KeyDown(EditState& s, win::WPARAM key) {
   const bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
   const bool control = win::GetKeyState(win::VK_CONTROL) < 0;
   const std::size_t caret = s.model.caret();
-  const std::size_t line = s.model.LineFromChar(caret);
+  const std::size_t line = s.CaretRow();
   const bool multi = s.Multiline();
   switch (key) {
     case win::VK_LEFT:
@@ -378,8 +411,8 @@ void KeyDown(EditState& s, win::WPARAM key) {
     case win::VK_DOWN:
       if (!multi) {
         KeyDown(s, key == win::VK_UP ? win::VK_LEFT : win::VK_RIGHT);
-      } else if (key == win::VK_UP ? line > 0 : line + 1 < s.model.LineCount()) {
-        MoveTo(s, SameColumn(s, key == win::VK_UP ? line - 1 : line + 1), shift);
+      } else if (key == win::VK_UP ? line > 0 : line + 1 < s.RowCount()) {
+        MoveToRow(s, key == win::VK_UP ? line - 1 : line + 1, shift);
       }
       break;
     case win::VK_PRIOR:
@@ -387,15 +420,20 @@ void KeyDown(EditState& s, win::WPARAM key) {
       if (multi) {
         const std::size_t page = VisibleLines(s);
         const std::size_t target = key == win::VK_PRIOR ? (line > page ? line - page : 0)
-                                                         : std::min(s.model.LineCount() - 1, line + page);
-        MoveTo(s, SameColumn(s, target), shift);
+                                                         : std::min(s.RowCount() - 1, line + page);
+        MoveToRow(s, target, shift);
       }
       break;
     case win::VK_HOME:
-      MoveTo(s, control ? 0 : s.model.LineStart(line), shift);
+      MoveTo(s, control ? 0 : s.RowStart(line), shift);
       break;
     case win::VK_END:
-      MoveTo(s, control ? s.model.size() : s.model.LineStart(line) + s.model.LineLength(line), shift);
+      if (control) {
+        MoveTo(s, s.model.size(), shift);
+      } else {
+        const bool goes_on = line + 1 < s.RowCount() && s.rows.Continues(s.model, line + 1);
+        MoveTo(s, s.RowStart(line) + s.RowLength(line), shift, goes_on);
+      }
       break;
     case win::VK_DELETE:
       if (shift) {
@@ -453,16 +491,17 @@ void SetSelection(EditState& s, long start, long end) {
 win::LRESULT LineLength(const EditState& s, long index) {
   if (index == -1) {
     // The characters of the selected lines that are not selected.
-    const std::size_t first = s.model.LineFromChar(s.model.selection_start());
-    const std::size_t last = s.model.LineFromChar(s.model.selection_end());
-    const std::size_t before = s.model.selection_start() - s.model.LineStart(first);
-    const std::size_t after = s.model.LineStart(last) + s.model.LineLength(last) - std::min(s.model.selection_end(), s.model.LineStart(last) + s.model.LineLength(last));
+    const std::size_t first = s.RowFromChar(s.model.selection_start());
+    const std::size_t last = s.RowFromChar(s.model.selection_end());
+    const std::size_t before = s.model.selection_start() - s.RowStart(first);
+    const std::size_t last_end = s.RowStart(last) + s.RowLength(last);
+    const std::size_t after = last_end - std::min(s.model.selection_end(), last_end);
     return static_cast<win::LRESULT>(before + after);
   }
   if (!s.Multiline()) return static_cast<win::LRESULT>(s.model.size());
   if (index < 0) return 0;
-  const std::size_t line = s.model.LineFromChar(std::min<std::size_t>(static_cast<std::size_t>(index), s.model.size()));
-  return static_cast<win::LRESULT>(s.model.LineLength(line));
+  const std::size_t line = s.RowFromChar(std::min<std::size_t>(static_cast<std::size_t>(index), s.model.size()));
+  return static_cast<win::LRESULT>(s.RowLength(line));
 }
 
 win::LRESULT GetLine(const EditState& s, win::WPARAM line_arg, win::LPARAM buffer_arg) {
@@ -471,8 +510,8 @@ win::LRESULT GetLine(const EditState& s, win::WPARAM line_arg, win::LPARAM buffe
   win::WORD capacity = 0;
   std::memcpy(&capacity, buffer, sizeof capacity);
   const std::size_t line = s.Multiline() ? static_cast<std::size_t>(line_arg) : 0;
-  if (line >= s.model.LineCount()) return 0;
-  const std::string_view text = s.model.Line(line);
+  if (line >= s.RowCount()) return 0;
+  const std::string_view text = s.Row(line);
   const std::size_t count = std::min<std::size_t>(capacity, text.size());
   std::memcpy(buffer, text.data(), count);
   return static_cast<win::LRESULT>(count);
@@ -485,15 +524,49 @@ win::LRESULT SetTabStops(EditState& s, win::WPARAM count, win::LPARAM stops_arg)
   s.tab_stops.assign(stops, stops + count);
   // Stops that do not grow add nothing.
   for (int& stop : s.tab_stops) stop = std::max(stop, 0);
+  LayOutRows(s);
   win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
   return win::TRUE;
 }
 
+// The frame bars of WS_VSCROLL and WS_HSCROLL show the rows and the pixels scrolled; they stay
+// shown, greyed while everything fits. They are given only what changed.
+void SyncScrollBars(EditState& s) {
+  const win::DWORD style = s.Style();
+  auto sync = [&](int bar, EditState::BarShown& shown, int max, win::UINT page, int pos) {
+    if (shown.max == max && shown.page == page && shown.pos == pos) return;
+    shown = {max, page, pos};
+    win::SCROLLINFO info{sizeof info, win::SIF_RANGE | win::SIF_PAGE | win::SIF_POS | win::SIF_DISABLENOSCROLL, 0, max, page, pos, 0};
+    win::SetScrollInfo(s.hwnd, bar, &info, win::TRUE);
+  };
+  if ((style & win::WS_VSCROLL) && s.Multiline()) {
+    sync(win::SB_VERT, s.vertical_bar, static_cast<int>(s.RowCount()) - 1, static_cast<win::UINT>(VisibleLines(s)),
+         static_cast<int>(s.first_line));
+  }
+  if (style & win::WS_HSCROLL) {
+    const win::RECT r = FormatRect(s);
+    const int room = static_cast<int>(r.right - r.left);
+    sync(win::SB_HORZ, s.horizontal_bar, std::max(s.widest_row, s.x_offset + room) - 1, static_cast<win::UINT>(std::max(room, 0)),
+         s.x_offset);
+  }
+}
+
+// The thumb position a message carries, in 16 bits: the bar's own 32-bit track position when it
+// ends in those bits (a drag of the frame bar), else the message's.
+int ThumbPosition(const EditState& s, int bar, win::WPARAM wparam) {
+  const int carried = win::HIWORD(wparam);
+  win::SCROLLINFO info{sizeof info, win::SIF_TRACKPOS, 0, 0, 0, 0, 0};
+  if (win::GetScrollInfo(s.hwnd, bar, &info) && (info.nTrackPos & 0xFFFF) == carried) return info.nTrackPos;
+  return carried;
+}
+
 win::LRESULT Messages(EditState& s, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
   const bool multi = s.Multiline();
+  KeepRowsCurrent(s);
   switch (message) {
     case win::WM_CREATE:
       MeasureFont(s);
+      LayOutRows(s);
       return 0;
     case win::WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lparam);
@@ -514,6 +587,7 @@ win::LRESULT Messages(EditState& s, win::UINT message, win::WPARAM wparam, win::
     case win::WM_SETFONT:
       s.font = reinterpret_cast<win::HFONT>(wparam);
       MeasureFont(s);
+      LayOutRows(s);
       if (lparam) win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
       return 0;
     case win::WM_GETFONT:
@@ -523,7 +597,7 @@ win::LRESULT Messages(EditState& s, win::UINT message, win::WPARAM wparam, win::
       return 0;
     case win::WM_ERASEBKGND:
       return 1;
-    case win::WM_SIZE:
+    case win::WM_SIZE:  // the rows follow the new width above
       ScrollToCaret(s);
       win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
       return 0;
@@ -561,12 +635,16 @@ win::LRESULT Messages(EditState& s, win::UINT message, win::WPARAM wparam, win::
       if (win::GetFocus() != s.hwnd) win::SetFocus(s.hwnd);
       win::SetCapture(s.hwnd);
       s.dragging = true;
-      MoveTo(s, PositionAt(s, win::GET_X_LPARAM(lparam), win::GET_Y_LPARAM(lparam)), (wparam & win::MK_SHIFT) != 0);
+      bool at_row_end = false;
+      const std::size_t position = PositionAt(s, win::GET_X_LPARAM(lparam), win::GET_Y_LPARAM(lparam), &at_row_end);
+      MoveTo(s, position, (wparam & win::MK_SHIFT) != 0, at_row_end);
       return 0;
     }
     case win::WM_MOUSEMOVE:
       if (s.dragging && win::GetCapture() == s.hwnd) {
-        MoveTo(s, PositionAt(s, win::GET_X_LPARAM(lparam), win::GET_Y_LPARAM(lparam)), true);
+        bool at_row_end = false;
+        const std::size_t position = PositionAt(s, win::GET_X_LPARAM(lparam), win::GET_Y_LPARAM(lparam), &at_row_end);
+        MoveTo(s, position, true, at_row_end);
       }
       return 0;
     case win::WM_LBUTTONUP:
@@ -597,7 +675,7 @@ win::LRESULT Messages(EditState& s, win::UINT message, win::WPARAM wparam, win::
       const int request = win::LOWORD(wparam);
       long lines = LinesOfRequest(s, request);
       if (request == win::SB_THUMBPOSITION || request == win::SB_THUMBTRACK) {
-        lines = static_cast<long>(win::HIWORD(wparam)) - static_cast<long>(s.first_line);
+        lines = static_cast<long>(ThumbPosition(s, win::SB_VERT, wparam)) - static_cast<long>(s.first_line);
       }
       Notify(s, win::EN_VSCROLL);
       ScrollLines(s, lines);
@@ -613,8 +691,9 @@ win::LRESULT Messages(EditState& s, win::UINT message, win::WPARAM wparam, win::
         case win::SB_PAGELEFT: pixels = -(r.right - r.left); break;
         case win::SB_PAGERIGHT: pixels = r.right - r.left; break;
         case win::SB_LEFT: pixels = -s.x_offset; break;
+        case win::SB_RIGHT: pixels = s.widest_row - (r.right - r.left) - s.x_offset; break;
         case win::SB_THUMBPOSITION:
-        case win::SB_THUMBTRACK: pixels = static_cast<long>(win::HIWORD(wparam)) - s.x_offset; break;
+        case win::SB_THUMBTRACK: pixels = static_cast<long>(ThumbPosition(s, win::SB_HORZ, wparam)) - s.x_offset; break;
         default: break;
       }
       Notify(s, win::EN_HSCROLL);
@@ -676,17 +755,17 @@ win::LRESULT Messages(EditState& s, win::UINT message, win::WPARAM wparam, win::
     case win::EM_LINEINDEX: {
       if (!multi) return 0;
       const auto line_arg = static_cast<std::int32_t>(wparam);
-      const std::size_t line = line_arg == -1 ? s.model.LineFromChar(s.model.caret()) : static_cast<std::size_t>(line_arg);
-      if (line_arg < -1 || line >= s.model.LineCount()) return -1;
-      return static_cast<win::LRESULT>(s.model.LineStart(line));
+      const std::size_t line = line_arg == -1 ? s.CaretRow() : static_cast<std::size_t>(line_arg);
+      if (line_arg < -1 || line >= s.RowCount()) return -1;
+      return static_cast<win::LRESULT>(s.RowStart(line));
     }
     case win::EM_GETLINECOUNT:
-      return multi ? static_cast<win::LRESULT>(s.model.LineCount()) : 1;
+      return multi ? static_cast<win::LRESULT>(s.RowCount()) : 1;
     case win::EM_LINEFROMCHAR: {
       if (!multi) return 0;
       const auto index = static_cast<std::int32_t>(wparam);
       const std::size_t at = index < 0 ? s.model.selection_start() : std::min<std::size_t>(static_cast<std::size_t>(index), s.model.size());
-      return static_cast<win::LRESULT>(s.model.LineFromChar(at));
+      return static_cast<win::LRESULT>(s.RowFromChar(at));
     }
     case win::EM_LINESCROLL:
       if (!multi) return win::FALSE;
@@ -737,7 +816,10 @@ win::LRESULT EditProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win
     TakeState(hwnd);
     return win::DefWindowProc(hwnd, message, wparam, lparam);
   }
-  return Messages(*s, message, wparam, lparam);
+  const win::LRESULT result = Messages(*s, message, wparam, lparam);
+  // A message may have ended the window and its record.
+  if (StateOf(hwnd) == s) SyncScrollBars(*s);
+  return result;
 }
 
 }  // namespace

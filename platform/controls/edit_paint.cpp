@@ -51,11 +51,74 @@ void Clip(win::RECT* r, const win::RECT& to) {
   if (r->bottom < r->top) r->bottom = r->top;
 }
 
+// A byte's advance as the control shows it.
+class ShownMeasure : public RowMeasure {
+ public:
+  explicit ShownMeasure(const EditState& s) : s_(s), password_((s.Style() & win::ES_PASSWORD) != 0), tabs_(s.Multiline()) {}
+  int Advance(unsigned char byte, int x) const override {
+    if (password_) return s_.widths['*'];
+    return tabs_ && byte == '\t' ? TabWidth(s_, x) : s_.widths[byte];
+  }
+
+ private:
+  const EditState& s_;
+  bool password_, tabs_;
+};
+
+int WrapWidth(const EditState& s) {
+  const win::RECT r = FormatRect(s);
+  return static_cast<int>(r.right - r.left);
+}
+
 }  // namespace
 
 win::DWORD EditState::Style() const { return static_cast<win::DWORD>(win::GetWindowLong(hwnd, win::GWL_STYLE)); }
 bool EditState::Multiline() const { return (Style() & win::ES_MULTILINE) != 0; }
 bool EditState::ReadOnly() const { return (Style() & win::ES_READONLY) != 0; }
+bool EditState::Wraps() const {
+  const win::DWORD style = Style();
+  return (style & win::ES_MULTILINE) && !(style & win::ES_AUTOHSCROLL);
+}
+
+std::size_t EditState::CaretRow() const {
+  const std::size_t caret = model.caret();
+  const std::size_t row = RowFromChar(caret);
+  if (caret_at_row_end && row > 0 && caret == RowStart(row) && rows.Continues(model, row)) return row - 1;
+  return row;
+}
+
+void LayOutRows(EditState& s) {
+  s.rows.Rebuild(s.model, s.Wraps(), WrapWidth(s), ShownMeasure(s));
+  const std::size_t count = s.RowCount();
+  if (s.first_line >= count) s.first_line = count - 1;
+  if (s.rows.wrapping()) s.x_offset = 0;
+  s.widest_row = 0;
+  if (s.Style() & win::WS_HSCROLL) {
+    for (std::size_t row = 0; row < count; ++row) s.widest_row = std::max(s.widest_row, LinePositions(s, row).back());
+  }
+}
+
+void KeepRowsCurrent(EditState& s) {
+  const bool wrap = s.Wraps();
+  if (wrap != s.rows.wrapping() || (wrap && WrapWidth(s) != s.rows.width())) {
+    LayOutRows(s);
+    win::InvalidateRect(s.hwnd, nullptr, win::FALSE);
+  }
+}
+
+std::pair<std::size_t, std::size_t> UpdateRows(EditState& s, std::size_t start, std::size_t old_end, std::size_t new_end) {
+  const auto touched = s.rows.Update(s.model, start, old_end, new_end, ShownMeasure(s));
+  if (s.Style() & win::WS_HSCROLL) {
+    for (std::size_t row = touched.first; row <= touched.second; ++row) {
+      s.widest_row = std::max(s.widest_row, LinePositions(s, row).back());
+    }
+  }
+  return touched;
+}
+
+std::size_t RowsAfter(const EditState& s, std::string_view insert) {
+  return s.rows.CountAfter(s.model, s.model.selection_start(), s.model.selection_end(), insert, ShownMeasure(s));
+}
 
 void MeasureFont(EditState& s) {
   win::HDC dc = win::GetDC(s.hwnd);
@@ -75,20 +138,17 @@ void MeasureFont(EditState& s) {
   win::ReleaseDC(s.hwnd, dc);
 }
 
-std::string ShownLine(const EditState& s, std::size_t line) {
-  std::string_view text = s.model.Line(line);
+std::string ShownLine(const EditState& s, std::size_t row) {
+  std::string_view text = s.Row(row);
   if (s.Style() & win::ES_PASSWORD) return std::string(text.size(), '*');
   return std::string(text);
 }
 
-std::vector<int> LinePositions(const EditState& s, std::size_t line) {
-  const std::string shown = ShownLine(s, line);
-  const bool tabs = s.Multiline();
-  std::vector<int> x(shown.size() + 1, 0);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(shown[i]);
-    x[i + 1] = x[i] + (tabs && byte == '\t' ? TabWidth(s, x[i]) : s.widths[byte]);
-  }
+std::vector<int> LinePositions(const EditState& s, std::size_t row) {
+  const std::string_view text = s.Row(row);
+  const ShownMeasure measure(s);
+  std::vector<int> x(text.size() + 1, 0);
+  for (std::size_t i = 0; i < text.size(); ++i) x[i + 1] = x[i] + measure.Advance(static_cast<unsigned char>(text[i]), x[i]);
   return x;
 }
 
@@ -114,13 +174,13 @@ int LineLeft(const EditState& s, std::size_t /*line*/, int line_width) {
   return left;
 }
 
-std::size_t PositionAt(const EditState& s, int x, int y) {
+std::size_t PositionAt(const EditState& s, int x, int y, bool* at_row_end) {
   const win::RECT r = FormatRect(s);
   std::size_t line = 0;
   if (s.Multiline()) {
     const int row = y < r.top ? -1 : (y - r.top) / s.line_height;
     if (row < 0) line = s.first_line > 0 ? s.first_line - 1 : 0;
-    else line = std::min(s.model.LineCount() - 1, s.first_line + static_cast<std::size_t>(row));
+    else line = std::min(s.RowCount() - 1, s.first_line + static_cast<std::size_t>(row));
   }
   const std::vector<int> xs = LinePositions(s, line);
   const int left = LineLeft(s, line, xs.back());
@@ -128,14 +188,16 @@ std::size_t PositionAt(const EditState& s, int x, int y) {
   for (std::size_t i = 0; i < xs.size(); ++i) {
     if (x - left >= (i + 1 < xs.size() ? (xs[i] + xs[i + 1] + 1) / 2 : xs[i])) best = i + 1 < xs.size() ? i + 1 : i;
   }
-  return s.model.LineStart(line) + std::min(best, xs.size() - 1);
+  best = std::min(best, xs.size() - 1);
+  if (at_row_end) *at_row_end = best == xs.size() - 1 && line + 1 < s.RowCount() && s.rows.Continues(s.model, line + 1);
+  return s.RowStart(line) + best;
 }
 
 win::RECT CaretRect(const EditState& s) {
   const std::size_t caret = s.model.caret();
-  const std::size_t line = s.model.LineFromChar(caret);
+  const std::size_t line = s.CaretRow();
   const std::vector<int> xs = LinePositions(s, line);
-  const int x = LineLeft(s, line, xs.back()) + xs[caret - s.model.LineStart(line)];
+  const int x = LineLeft(s, line, xs.back()) + xs[std::min(caret - s.RowStart(line), xs.size() - 1)];
   const win::RECT r = FormatRect(s);
   const int row = static_cast<int>(line) - static_cast<int>(s.first_line);
   const int top = r.top + row * s.line_height;
@@ -186,7 +248,7 @@ void Paint(EditState& s) {
   const bool show_selection = s.model.has_selection() && (s.focused || (style & win::ES_NOHIDESEL));
   const std::size_t sel_start = s.model.selection_start();
   const std::size_t sel_end = s.model.selection_end();
-  const std::size_t lines = s.Multiline() ? s.model.LineCount() : 1;
+  const std::size_t lines = s.Multiline() ? s.RowCount() : 1;
   win::RECT clip = r;
   for (std::size_t line = s.first_line; line < lines; ++line) {
     const int top = r.top + static_cast<int>(line - s.first_line) * s.line_height;
@@ -195,7 +257,7 @@ void Paint(EditState& s) {
     const std::string shown = ShownLine(s, line);
     const std::vector<int> xs = LinePositions(s, line);
     const int left = LineLeft(s, line, xs.back());
-    const std::size_t start = s.model.LineStart(line);
+    const std::size_t start = s.RowStart(line);
     // Runs of bytes without tabs, each drawn in its colours.
     std::size_t i = 0;
     while (i < shown.size()) {

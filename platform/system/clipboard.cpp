@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/atom_table.h"
 #include "platform/base/error_text.h"
 #include "platform/base/last_error.h"
 #include "platform/base/thread.h"
@@ -50,6 +51,7 @@ struct Store {
   std::map<win::UINT, win::HGLOBAL> blocks;
   SystemClipboard* system = nullptr;
   std::uint64_t system_seen = 0;
+  std::map<win::UINT, HandleReleaser> releasers;  // formats of other handles
 };
 
 Store& TheStore() {
@@ -57,8 +59,14 @@ Store& TheStore() {
   return *store;
 }
 
+void ReleaseLocked(Store& s, win::UINT format, win::HANDLE handle) {
+  auto it = s.releasers.find(format);
+  if (it != s.releasers.end()) it->second(handle);
+  else win::GlobalFree(handle);
+}
+
 void FreeAllLocked(Store& s) {
-  for (auto& [format, block] : s.blocks) win::GlobalFree(block);
+  for (auto& [format, block] : s.blocks) ReleaseLocked(s, format, block);
   s.blocks.clear();
 }
 
@@ -148,6 +156,13 @@ void SetSystemClipboard(SystemClipboard* system) {
   s.system_seen = 0;
 }
 
+void SetHandleReleaser(win::UINT format, HandleReleaser releaser) {
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (releaser) s.releasers[format] = releaser;
+  else s.releasers.erase(format);
+}
+
 void ResetClipboard() {
   Store& s = TheStore();
   std::lock_guard<std::mutex> guard(s.lock);
@@ -203,12 +218,13 @@ HANDLE SetClipboardData(UINT format, HANDLE block) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
   }
-  if (format == 0 || !block || GlobalSize(block) == 0) {
+  const bool other_handle = s.releasers.count(format) != 0;
+  if (format == 0 || !block || (!other_handle && GlobalSize(block) == 0)) {
     if (GetLastError() != ERROR_INVALID_HANDLE) SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   auto it = s.blocks.find(format);
-  if (it != s.blocks.end() && it->second != block) GlobalFree(it->second);
+  if (it != s.blocks.end() && it->second != block) platform::clipboard::ReleaseLocked(s, format, it->second);
   s.blocks[format] = block;
   if (format == CF_TEXT && s.system) {
     s.system->OfferText(platform::clipboard::Windows1252ToUtf8Lines(platform::clipboard::CopyText(block)));
@@ -234,6 +250,14 @@ BOOL IsClipboardFormatAvailable(UINT format) {
   std::lock_guard<std::mutex> guard(s.lock);
   platform::clipboard::FollowSystemLocked(s);
   return s.blocks.count(format) ? TRUE : FALSE;
+}
+
+UINT RegisterClipboardFormatA(const CHAR* name) {
+  if (name == nullptr || *name == '\0') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return GlobalAddAtom(name);
 }
 
 HWND GetClipboardOwner() {

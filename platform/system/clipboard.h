@@ -21,6 +21,9 @@ struct HWND__;
 using HWND = HWND__*;
 
 inline constexpr UINT CF_TEXT = 1;
+inline constexpr UINT CF_BITMAP = 2;  // a bitmap handle rather than a global block
+inline constexpr UINT CF_DIB = 8;     // a packed DIB (clipboard_formats.h)
+inline constexpr UINT CF_WAVE = 12;   // a RIFF/WAVE image
 inline constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
 
 BOOL OpenClipboard(HWND owner);
@@ -33,6 +36,9 @@ HANDLE SetClipboardData(UINT format, HANDLE block);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 HWND GetClipboardOwner();
+// The format of a name, the same for every letter case: ids from 0xC000 (the atom table's); 0 for
+// a missing or empty name, or one longer than 255 characters.
+UINT RegisterClipboardFormatA(const CHAR* name);
 
 }  // namespace win
 
@@ -51,12 +57,17 @@ class SystemClipboard {
 };
 
 // Installs (or with null removes) the system clipboard; the store forgets what it saw of the last.
-void SetSystemClipboard(SystemClipboard* system);
+void SetSystemClipboard(SystemClipboard* desktop);
 
 // The text conversions at that boundary: bytes the code page leaves undefined become '?', and
 // characters outside it too.
 std::string Windows1252ToUtf8Lines(const std::string& text);
 std::string Utf8ToWindows1252Lines(const std::string& utf8);
+
+// A format whose data is another kind of handle than a global block (CF_BITMAP): the store takes
+// such handles once a releaser is installed for the format, and calls it when it lets one go.
+using HandleReleaser = void (*)(win::HANDLE handle);
+void SetHandleReleaser(win::UINT format, HandleReleaser releaser);
 
 // Forgets every block and the owner, and closes the clipboard (tests).
 void ResetClipboard();

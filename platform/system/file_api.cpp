@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -15,6 +16,7 @@
 #include "platform/base/kernel_object.h"
 #include "platform/base/last_error.h"
 #include "platform/system/path_map.h"
+#include "platform/system/serial_port.h"
 
 namespace win {
 namespace {
@@ -33,8 +35,10 @@ struct OpenFile : platform::KernelObject {
   DWORD share = 0;
   dev_t device = 0;
   ino_t inode = 0;
+  std::unique_ptr<platform::SerialLine> serial;  // set when the file is a port
 
   ~OpenFile() override {
+    if (serial) serial->Release();
     if (fd >= 0) close(fd);
   }
 
@@ -51,6 +55,7 @@ std::shared_ptr<OpenFile> FindFile(HANDLE handle) { return platform::LookupHandl
 // each side must share what the other one accesses.
 bool SharingAllows(const OpenFile& opening) {
   for (const OpenFile* open : g_files) {
+    if (open == &opening) continue;
     if (open->device != opening.device || open->inode != opening.inode) continue;
     if ((opening.access & GENERIC_READ) && !(open->share & FILE_SHARE_READ)) return false;
     if ((opening.access & GENERIC_WRITE) && !(open->share & FILE_SHARE_WRITE)) return false;
@@ -71,6 +76,29 @@ DWORD CopyOut(const std::string& text, DWORD buffer_length, char* buffer) {
   return static_cast<DWORD>(text.size());
 }
 
+// Whether the device at host_path, before it is opened, may be opened with this access and
+// sharing: a port claimed by this process keeps every other program out, so the check must
+// come before the open to answer ERROR_SHARING_VIOLATION.
+bool DeviceSharingAllows(const char* host_path, OpenFile& opening) {
+  struct stat info {};
+  if (stat(host_path, &info) != 0) return true;  // the open reports what is wrong
+  opening.device = info.st_dev;
+  opening.inode = info.st_ino;
+  std::lock_guard lock(g_files_lock);
+  return SharingAllows(opening);
+}
+
+// A file that is a terminal device becomes a port: claimed and made raw.
+DWORD MakePort(OpenFile& file) {
+  file.serial = std::make_unique<platform::SerialLine>(file.fd);
+  if (DWORD error = file.serial->Prepare(); error != 0) {
+    file.serial->Release();
+    file.serial.reset();
+    return error;
+  }
+  return 0;
+}
+
 }  // namespace
 
 HANDLE CreateFile(const char* file_name, DWORD desired_access, DWORD share_mode,
@@ -82,10 +110,17 @@ HANDLE CreateFile(const char* file_name, DWORD desired_access, DWORD share_mode,
        creation_disposition != CREATE_NEW)) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
+  const std::optional<std::string> port = platform::SerialDeviceOf(file_name);
+  if (port && creation_disposition != OPEN_EXISTING) return Fail(ERROR_INVALID_PARAMETER);
   paths::HostPath where;
-  if (DWORD error = paths::ResolveToHost(file_name, where); error != 0) return Fail(error);
+  if (port) {
+    where.path = *port;
+    where.parent_exists = true;
+  } else if (DWORD error = paths::ResolveToHost(file_name, where); error != 0) {
+    return Fail(error);
+  }
 
-  int flags = O_CLOEXEC;
+  int flags = O_CLOEXEC | O_NOCTTY;
   if ((desired_access & GENERIC_READ) && (desired_access & GENERIC_WRITE)) {
     flags |= O_RDWR;
   } else if (desired_access & GENERIC_WRITE) {
@@ -127,11 +162,24 @@ HANDLE CreateFile(const char* file_name, DWORD desired_access, DWORD share_mode,
     if (file->fd < 0) return Fail(ERROR_ACCESS_DENIED);
     if (existed && !(desired_access & GENERIC_WRITE)) return Fail(ERROR_ACCESS_DENIED);
   } else {
-    file->fd = open(where.path.c_str(), flags);
+    // A device opens without waiting for a carrier; a port keeps its descriptor non-blocking,
+    // as its reads and writes wait through poll() with their time-outs.
+    struct stat target {};
+    const bool device = stat(where.path.c_str(), &target) == 0 && S_ISCHR(target.st_mode);
+    if (device && !DeviceSharingAllows(where.path.c_str(), *file)) return Fail(ERROR_SHARING_VIOLATION);
+    file->fd = open(where.path.c_str(), device ? flags | O_NONBLOCK : flags);
     if (file->fd < 0) {
       const int error = errno;
+      if (port) return Fail(error == EBUSY || error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
       if (error == ENOENT) return Fail(where.parent_exists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
       return Fail(ErrorFromErrno(error));
+    }
+    if (device && isatty(file->fd)) {
+      if (DWORD error = MakePort(*file); error != 0) return Fail(error);
+    } else if (port) {
+      return Fail(ERROR_FILE_NOT_FOUND);  // a port name must lead to a terminal device
+    } else if (device) {
+      fcntl(file->fd, F_SETFL, fcntl(file->fd, F_GETFL) & ~O_NONBLOCK);
     }
   }
 
@@ -169,6 +217,7 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes_to_read, DWORD* bytes_rea
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (file->serial) return file->serial->Read(buffer, bytes_to_read, bytes_read);
   DWORD total = 0;
   auto* bytes = static_cast<unsigned char*>(buffer);
   while (total < bytes_to_read) {
@@ -202,6 +251,7 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes_to_write, DWORD* b
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (file->serial) return file->serial->Write(buffer, bytes_to_write, bytes_written);
   DWORD total = 0;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   while (total < bytes_to_write) {
@@ -326,3 +376,13 @@ DWORD GetCurrentDirectory(DWORD buffer_length, char* buffer) {
 }
 
 }  // namespace win
+
+namespace platform {
+
+std::shared_ptr<SerialLine> SerialLineOf(win::HANDLE handle) {
+  std::shared_ptr<win::OpenFile> file = win::FindFile(handle);
+  if (!file || !file->serial) return nullptr;
+  return std::shared_ptr<SerialLine>(file, file->serial.get());
+}
+
+}  // namespace platform

@@ -200,14 +200,17 @@ TEST_F(SaverRuns, TheDesktopSnapshotStartsTheMainWindowWhenTheHeaderAsksForIt) {
 }
 
 // The hosted main Window of a saver run over the screen it was started on: the snapshot with what
-// the script drew on it.
+// the script draws on it (every round: the Window takes the saver window's size once that is shown).
 TEST_F(SaverRuns, TheHostedMainWindowShowsTheDesktopSnapshot) {
   win::HWND screen = MakeBackdrop();
   Application app;
   app.captureFlag = 1;
   app.Script("Main",
-             "w = CurWindow;\ns = w.GetSurface();\ns.SetPenColor(0x000000);\ns.SetFillColor(0xFFFF00);\n"
-             "s.Rectangle(300, 200, 500, 400);\ns.Refresh();\nWhile (1) { Wait(10); }\n");
+             "w = CurWindow;\n"
+             "While (1) {\n"
+             "  s = w.GetSurface(); s.SetPenColor(0x000000); s.SetFillColor(0xFFFF00);\n"
+             "  s.Rectangle(300, 200, 500, 400); Wait(10);\n"
+             "}\n");
   {
     InputFeeder feeder([](win::HWND saver) {
       const bool drawn = Eventually([] {
@@ -222,6 +225,7 @@ TEST_F(SaverRuns, TheHostedMainWindowShowsTheDesktopSnapshot) {
     });
     EXPECT_EQ(Run("/s"), platform::saver::kSaverEnded);
   }
+  for (const MessageBoxRecord& box : Boxes()) ADD_FAILURE() << box.caption << ": " << box.text;
   win::DestroyWindow(screen);
 }
 

@@ -2,6 +2,7 @@
 // its messages, with a recording parent: editing tables (text, selection and caret after each
 // step), notifications, limits, case and password styles, read-only, undo, line queries,
 // scrolling, tab stops, the clipboard and the caret's blink.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +19,11 @@
 #include "platform/window/input_injection.h"
 #include "platform/window/painting.h"
 #include "platform/window/tests/support/window_test.h"
+#include "platform/window/scroll_bars.h"
+#include "platform/window/system_metrics.h"
 #include "platform/window/virtual_keys.h"
+#include "platform/window/window_position.h"
+#include "platform/window/window_rects.h"
 #include "platform/window/window_styles.h"
 #include "platform/window/window_text.h"
 
@@ -475,6 +480,96 @@ TEST_F(EditControl, LineQueries) {
   EXPECT_EQ(SendMessage(edit_, EM_LINEFROMCHAR, 3, 0), 0);
 }
 
+// A multi-line control without ES_AUTOHSCROLL wraps at its width: the line queries, the caret
+// keys and the scrolling go by rows, and the rows follow typing, the width and the font.
+TEST_F(EditControl, WrappedRows) {
+  const std::string first = "aaaa bbbb cccc dddd";
+  const int room = XOf(first, 9) - 1;  // "aaaa bbbb" fits, its blank hangs
+  const std::string all = first + "\r\neeee";
+  MakeEdit(ES_MULTILINE, all.c_str(), 2 + room, 100);
+  struct Query {
+    UINT message;
+    long wparam;
+    LRESULT answer;
+  } queries[] = {
+      {EM_GETLINECOUNT, 0, 3},   {EM_LINEINDEX, 0, 0},     {EM_LINEINDEX, 1, 10},    {EM_LINEINDEX, 2, 21},
+      {EM_LINEINDEX, 3, -1},     {EM_LINELENGTH, 5, 10},   {EM_LINELENGTH, 10, 9},   {EM_LINELENGTH, 22, 4},
+      {EM_LINEFROMCHAR, 9, 0},   {EM_LINEFROMCHAR, 10, 1}, {EM_LINEFROMCHAR, 19, 1}, {EM_LINEFROMCHAR, 21, 2},
+  };
+  for (const Query& q : queries) {
+    SCOPED_TRACE(testing::MessageName(q.message) + " " + std::to_string(q.wparam));
+    EXPECT_EQ(SendMessage(edit_, q.message, static_cast<WPARAM>(q.wparam), 0), q.answer);
+  }
+  char buffer[16] = {};
+  const WORD capacity = 15;
+  std::memcpy(buffer, &capacity, sizeof capacity);
+  ASSERT_EQ(SendMessage(edit_, EM_GETLINE, 1, reinterpret_cast<LPARAM>(buffer)), 9);
+  EXPECT_EQ(std::string(buffer, 9), "cccc dddd");
+
+  // End stays on its row (the caret's line is still the first), Up and Down keep the column.
+  RunSteps({
+      {"{C-Home}{End}", all.c_str(), 10, 10, 10},
+      {"{Down}", all.c_str(), 19, 19, 19},
+      {"{Home}", all.c_str(), 10, 10, 10},
+      {"{Right}{Up}", all.c_str(), 1, 1, 1},
+      {"{Down}{Down}", all.c_str(), 22, 22, 22},
+  });
+  SendMessage(edit_, EM_SETSEL, 0, 0);
+  Keys("{End}");
+  EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, static_cast<WPARAM>(-1), 0), 0);
+  Keys("{Right}");
+  EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, static_cast<WPARAM>(-1), 0), 10);
+
+  // Typing into the first row pushes its last word down.
+  SendMessage(edit_, EM_SETSEL, 4, 4);
+  Keys("zz");
+  EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, 1, 0), 7);  // "aaaazz " then "bbbb cccc "
+  EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, 2, 0), 17);
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 4);
+  Keys("{Back}{Back}");
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 3);
+
+  // A wider control holds the first line whole; a narrower one breaks at every word.
+  SetWindowPos(edit_, nullptr, 0, 0, 2 + XOf(first, first.size()), 100, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 2);
+  int widest = 0;
+  for (const char* word : {"aaaa", "bbbb", "cccc", "dddd"}) widest = std::max(widest, XOf(word, 4));
+  SetWindowPos(edit_, nullptr, 0, 0, 2 + widest, 100, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 5);
+  EXPECT_EQ(SendMessage(edit_, EM_LINEINDEX, 3, 0), 15);
+
+  // Rows are a font's: a font twice as large breaks the words themselves.
+  SetWindowPos(edit_, nullptr, 0, 0, 2 + room, 100, SWP_NOMOVE | SWP_NOZORDER);
+  LOGFONTA large{};
+  large.lfHeight = 2 * LineHeight();
+  HFONT wide = CreateFontIndirectA(&large);
+  SendMessage(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(wide), TRUE);
+  EXPECT_GT(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 3);
+  SendMessage(edit_, WM_SETFONT, 0, TRUE);
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 3);
+  DeleteObject(wide);
+
+  // Rows scroll one by one; with ES_AUTOHSCROLL the control does not wrap.
+  MakeEdit(ES_MULTILINE, "aaaa bbbb cccc dddd eeee ffff gggg", 2 + room, 2 + 2 * LineHeight());
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 4);
+  EXPECT_EQ(SendMessage(edit_, EM_SCROLL, SB_PAGEDOWN, 0), MAKELPARAM(2, TRUE));
+  EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+  EXPECT_EQ(SendMessage(edit_, EM_LINESCROLL, 5, -1), TRUE);  // no sideways scrolling while wrapped
+  EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
+  MakeEdit(ES_MULTILINE | ES_AUTOHSCROLL, first.c_str(), 2 + room, 100);
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 1);
+
+  // Without ES_AUTOVSCROLL the wrapped rows stop at the height: the word that would start a third
+  // row is refused with EN_MAXTEXT.
+  MakeEdit(ES_MULTILINE, "", 2 + room, 2 + 2 * LineHeight());
+  Keys("aaaa bbbb cccc dddd e");
+  EXPECT_EQ(Text(), "aaaa bbbb cccc dddd ");
+  EXPECT_EQ(SendMessage(edit_, EM_GETLINECOUNT, 0, 0), 2);
+  const std::vector<WORD> codes = Notifications();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.back(), EN_MAXTEXT);
+}
+
 TEST_F(EditControl, Scrolling) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + (i < 29 ? "\r\n" : "");
@@ -512,6 +607,60 @@ TEST_F(EditControl, Scrolling) {
   EXPECT_GT(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
   Keys("{Home}");
   EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+// WS_VSCROLL and WS_HSCROLL give the control frame bars that show its rows and pixels scrolled,
+// follow every scroll and move the text when used.
+TEST_F(EditControl, ScrollBars) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + (i < 29 ? "\r\n" : "");
+  MakeEdit(ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, text.c_str(), 200, 2 + 5 * LineHeight());
+  auto bar = [&](int which) {
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(GetScrollInfo(edit_, which, &info));
+    return std::vector<int>{info.nMin, info.nMax, static_cast<int>(info.nPage), info.nPos};
+  };
+  EXPECT_EQ(bar(SB_VERT), (std::vector<int>{0, 29, 5, 0}));
+  SendMessage(edit_, EM_LINESCROLL, 0, 4);
+  EXPECT_EQ(bar(SB_VERT), (std::vector<int>{0, 29, 5, 4}));
+  Keys("{C-End}{Return}");
+  EXPECT_EQ(bar(SB_VERT), (std::vector<int>{0, 30, 5, 26}));
+  Notifications();
+
+  // The bar's down arrow, pressed and let go, scrolls a row; a thumb drag goes where it is let go.
+  RECT window{};
+  GetWindowRect(edit_, &window);
+  const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+  SendMessage(edit_, WM_VSCROLL, SB_TOP, 0);
+  InjectNcMouseButton(edit_, MouseButton::kLeft, true, HTVSCROLL, window.right - arrow / 2, window.bottom - arrow / 2);
+  InjectNcMouseButton(edit_, MouseButton::kLeft, false, HTVSCROLL, window.right - arrow / 2, window.bottom - arrow / 2);
+  Pump();
+  EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
+  EXPECT_EQ(bar(SB_VERT)[3], 1);
+  SendMessage(edit_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 12), 0);
+  EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 12);
+  const std::vector<WORD> codes = Notifications();
+  EXPECT_GE(codes.size(), 3u);
+  for (WORD code : codes) EXPECT_EQ(code, EN_VSCROLL);
+
+  // Sideways: the range is the widest row, the page the control's width.
+  const std::string wide(60, 'w');
+  MakeEdit(ES_MULTILINE | ES_AUTOHSCROLL | WS_HSCROLL, ("short\r\n" + wide).c_str(), 200, 100);
+  const int room = 200 - 2;
+  const int widest = XOf(wide, wide.size()) - 1;
+  EXPECT_EQ(bar(SB_HORZ), (std::vector<int>{0, widest - 1, room, 0}));
+  SendMessage(edit_, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(bar(SB_HORZ)[3], widest - room);
+  SendMessage(edit_, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
+  EXPECT_EQ(bar(SB_HORZ)[3], 40);
+  SendMessage(edit_, WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_EQ(bar(SB_HORZ)[3], 0);
+
+  // A wrapped control fits its width: its horizontal bar has nothing to scroll.
+  MakeEdit(ES_MULTILINE | WS_HSCROLL | WS_VSCROLL, wide.c_str(), 200, 100);
+  const std::vector<int> horizontal = bar(SB_HORZ);
+  EXPECT_LE(horizontal[1] - horizontal[0] + 1, horizontal[2]);
+  EXPECT_EQ(bar(SB_VERT)[1], SendMessage(edit_, EM_GETLINECOUNT, 0, 0) - 1);
 }
 
 TEST_F(EditControl, TabStops) {
