@@ -70,7 +70,8 @@ win::com::HRESULT CRichCtrnClassFactory::CreateInstance(win::com::IUnknown* oute
   *out = nullptr;
   // An aggregating object may only ask for the inner unknown.
   if (outer && !win::com::IsEqualGUID(riid, win::com::IID_IUnknown)) return win::com::E_NOINTERFACE;
-  CRichCtrn* object = new (std::nothrow) CRichCtrn(outer);
+  // The callback answers for the aggregating object; the inner one needs no pointer to it.
+  CRichCtrn* object = new (std::nothrow) CRichCtrn();
   if (!object) return win::com::E_OUTOFMEMORY;
   object->callback_ = new (std::nothrow) CImpIRichEditOleCallback(object, outer ? outer : object);
   if (!object->callback_) {

@@ -46,7 +46,7 @@ class CImpIRichEditOleCallback final : public win::com::IRichEditOleCallback {
 
 class CRichCtrn final : public win::com::IUnknown {
  public:
-  explicit CRichCtrn(win::com::IUnknown* outer) : outer_(outer) { ++live_; }
+  CRichCtrn() { ++live_; }
 
   win::com::HRESULT QueryInterface(const win::com::GUID& riid, void** out) override;
   win::com::ULONG AddRef() override;
@@ -61,7 +61,6 @@ class CRichCtrn final : public win::com::IUnknown {
   ~CRichCtrn();
 
   int count_ = 0;
-  win::com::IUnknown* outer_;
   CImpIRichEditOleCallback* callback_ = nullptr;
   static int live_;
 };

@@ -2,6 +2,7 @@
 // members and its end. The window procedure is in window_procedure.cpp.
 #include "gui/window_class.h"
 #include "gui/scroll_bar_class.h"
+#include "gui/bank_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -113,34 +114,6 @@ win::HWND HandleOfWindow(CIBaseClassImpl* object) {
   return window != nullptr ? window->GetWindowHandle() : nullptr;
 }
 
-// The decoded image of an image-bank element, loaded while the object lives.
-class BankImage {
- public:
-  explicit BankImage(CElement* element) {
-    if (element == nullptr || element->GetBank() == nullptr || element->GetBank()->GetType() != BANK_TYPE_IMAGE) return;
-    m_bank = element->GetBank();
-    m_index = element->GetIndex();
-    if (!m_bank->LoadElement(m_index, 0)) {
-      m_bank = nullptr;
-      return;
-    }
-    auto image = GetSurfaceClassServices().elementImage;
-    m_pixels = image != nullptr ? image(element) : nullptr;
-    if (m_pixels != nullptr && !m_pixels->IsValid()) m_pixels = nullptr;
-  }
-  ~BankImage() {
-    if (m_bank != nullptr) m_bank->UnloadElement(m_index);
-  }
-  BankImage(const BankImage&) = delete;
-  BankImage& operator=(const BankImage&) = delete;
-  // Null when the element is no image or does not load.
-  cSurfaceHandle* Pixels() const { return m_pixels; }
-
- private:
-  CBank* m_bank = nullptr;
-  std::int32_t m_index = -1;
-  cSurfaceHandle* m_pixels = nullptr;
-};
 
 // Every object on a window's "iobj" property is a window class object.
 CIBaseClassImpl* KeyTargetOf(win::HWND window) { return dynamic_cast<CIChildWindow*>(GetWindowObject(window)); }
@@ -680,7 +653,7 @@ void CIWindow::InputMember() {
   state->prompt = prompt != nullptr && prompt != DEFAULT_STRING_TEXT ? prompt : "";
   state->running = 1;
   m_input = state;
-  // The prompt and the echo are written through the Surface's text writer once it has one.
+  WriteInputText(state->prompt.c_str());
   if (m_window != nullptr) win::SetFocus(m_window);
   // The Window may go while the Input waits: the shared state then ends it with what was typed.
   while (state->running) m_run.PumpFor(20);
@@ -688,18 +661,36 @@ void CIWindow::InputMember() {
   m_run.ResultCell()->SetString(answer.c_str());
 }
 
+void CIWindow::WriteInputText(const char* text) {
+  if (m_surface == nullptr) return;
+  std::int32_t width = 0, height = 0;
+  m_surface->WriteText(text, &width, &height);
+  m_inputWidth += width;
+  m_inputHeight += height;
+}
+
 void CIWindow::OnInputChar(std::uint32_t character) {
   if (m_input == nullptr || !m_input->running) return;
   character &= 0xFF;
+  // Other control characters change nothing, not even what the Surface shows.
+  if (character != 8 && character != 10 && character != 13 && (character < 0x20 || character == 0x7F)) return;
+  // The prompt and the text typed so far are written again over what they showed before.
+  if (m_surface != nullptr) {
+    m_surface->SetTextPosition(m_inputX, m_inputY);
+    m_surface->EraseArea(m_inputX, m_inputY, m_inputWidth, m_inputHeight, 1);
+  }
+  m_inputWidth = m_inputHeight = 0;
+  WriteInputText(m_input->prompt.c_str());
   if (character == 8) {
     if (!m_input->typed.empty()) m_input->typed.pop_back();
   } else if (character == 10 || character == 13) {
+    if (m_surface != nullptr) m_surface->WriteLine(m_input->typed.c_str());
     m_input->running = 0;
-  } else if (character < 0x20 || character == 0x7F) {
     return;
   } else {
     m_input->typed.push_back(static_cast<char>(character));
   }
+  WriteInputText(m_input->typed.c_str());
 }
 
 void CIWindow::CallOwnMember(std::int32_t id) {

@@ -65,6 +65,7 @@
   X(66, WRONG_INDEX_COUNT, "the number of indices does not fit the array") \
   X(67, INPUT_RUNNING, "an Input is already running on this Window") \
   X(79, NO_STRING_ELEMENT, "the string element cannot be had") \
+  X(81, NO_ANIMATION_CODEC, "the animation cannot be read: no reader opens it, or no surface exists for its depth") \
   X(84, WAIT_IN_HANDLER, "Wait inside an event handler") \
   X(85, NO_GAME_INPUT, "game input is not available") \
   X(87, NO_DATA, "the Binary holds no data") \

@@ -9,6 +9,7 @@
 #include "platform/controls/edit_messages.h"
 #include "platform/controls/static_control.h"
 #include "platform/controls/trackbar.h"
+#include "platform/controls/updown.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/base/error_codes.h"
@@ -43,6 +44,7 @@ bool RegisterControlClasses() {
   all = RegisterProgressClass() && all;
   all = RegisterEditClass() && all;
   all = RegisterComboBoxClass() && all;
+  all = RegisterUpDownClass() && all;
   RegisterRichEditModules();
   return all;
 }
