@@ -12,6 +12,7 @@
 #include "engine/interpreter/interpreter.h"
 #include "graphics/surface/surface_handle.h"
 #include "graphics/surface_class.h"
+#include "gui/bank_image.h"
 #include "gui/window_class.h"
 #include "platform/gdi/icons.h"
 #include "platform/system/os_version.h"
@@ -99,10 +100,16 @@ void CITrayIcon::Construct() {
       if (tipGiven) continue;
       m_run.RaiseError(ScriptError::BAD_ARGUMENT);
     }
-    // An image element of the bank by name or number: icons come from Surfaces only here.
+    // An image element of the bank by name or number; one that is not there, or no image, gives no
+    // icon.
     if (m_icon != nullptr || (value->GetKind() != ValueKind::String && value->GetKind() != ValueKind::Integer &&
                               value->GetKind() != ValueKind::Real))
       m_run.RaiseError(ScriptError::BAD_ARGUMENT);
+    if (CElement* found = m_run.FindBankElement(*value, BANK_TYPE_IMAGE, 0)) {
+      BankImage image(found);
+      if (image.Failed()) m_run.RaiseError(ScriptError::IMAGE_NOT_FOUND);
+      if (image.Pixels() != nullptr) m_icon = image.Pixels()->MakeIcon(16, 16, 0, nullptr);
+    }
   }
   if (m_owner == nullptr) m_owner = dynamic_cast<CIWindow*>(m_run.GetCurrentWindow());
   if (m_owner == nullptr) m_run.RaiseError(ScriptError::BAD_ARGUMENT);

@@ -2,6 +2,7 @@
 // members and its end. The window procedure is in window_procedure.cpp.
 #include "gui/window_class.h"
 #include "gui/scroll_bar_class.h"
+#include "gui/bank_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -113,34 +114,6 @@ win::HWND HandleOfWindow(CIBaseClassImpl* object) {
   return window != nullptr ? window->GetWindowHandle() : nullptr;
 }
 
-// The decoded image of an image-bank element, loaded while the object lives.
-class BankImage {
- public:
-  explicit BankImage(CElement* element) {
-    if (element == nullptr || element->GetBank() == nullptr || element->GetBank()->GetType() != BANK_TYPE_IMAGE) return;
-    m_bank = element->GetBank();
-    m_index = element->GetIndex();
-    if (!m_bank->LoadElement(m_index, 0)) {
-      m_bank = nullptr;
-      return;
-    }
-    auto image = GetSurfaceClassServices().elementImage;
-    m_pixels = image != nullptr ? image(element) : nullptr;
-    if (m_pixels != nullptr && !m_pixels->IsValid()) m_pixels = nullptr;
-  }
-  ~BankImage() {
-    if (m_bank != nullptr) m_bank->UnloadElement(m_index);
-  }
-  BankImage(const BankImage&) = delete;
-  BankImage& operator=(const BankImage&) = delete;
-  // Null when the element is no image or does not load.
-  cSurfaceHandle* Pixels() const { return m_pixels; }
-
- private:
-  CBank* m_bank = nullptr;
-  std::int32_t m_index = -1;
-  cSurfaceHandle* m_pixels = nullptr;
-};
 
 // Every object on a window's "iobj" property is a window class object.
 CIBaseClassImpl* KeyTargetOf(win::HWND window) { return dynamic_cast<CIChildWindow*>(GetWindowObject(window)); }

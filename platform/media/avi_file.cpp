@@ -295,21 +295,23 @@ AVIHRESULT AVIStreamRead(PAVISTREAM stream, LONG start, LONG samples, void* buff
   if (samples_read) *samples_read = 0;
   if (!stream || samples < 1 || buffer_size < 0) return AVIERR_BADPARAM;
   platform::media::AviStream& s = *stream->stream;
-  std::vector<std::uint8_t> data;
   bool key = false;
+  std::size_t size = 0;
   {
     std::lock_guard<std::mutex> guard(s.Lock());
+    std::vector<std::uint8_t>& data = s.ReadBuffer();
     if (!s.ReadFrame(start, data, &key)) return AVIERR_FILEREAD;
+    size = data.size();
+    if (!buffer) {
+      if (bytes) *bytes = static_cast<LONG>(size);
+      return AVIERR_OK;
+    }
+    if (size > static_cast<std::size_t>(buffer_size)) return AVIERR_BUFFERTOOSMALL;
+    if (size != 0) std::memcpy(buffer, data.data(), size);
   }
-  if (!buffer) {
-    if (bytes) *bytes = static_cast<LONG>(data.size());
-    return AVIERR_OK;
-  }
-  if (data.size() > static_cast<std::size_t>(buffer_size)) return AVIERR_BUFFERTOOSMALL;
-  if (!data.empty()) std::memcpy(buffer, data.data(), data.size());
-  if (bytes) *bytes = static_cast<LONG>(data.size());
+  if (bytes) *bytes = static_cast<LONG>(size);
   if (samples_read) *samples_read = 1;
-  platform::media::RecordFrameOrigin(buffer, {stream->stream, start, data.size(), key});
+  platform::media::RecordFrameOrigin(buffer, {stream->stream, start, size, key});
   return AVIERR_OK;
 }
 

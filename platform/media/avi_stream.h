@@ -38,12 +38,16 @@ class AviStream {
   win::LONG KeyFrameAtOrBefore(win::LONG n) const;
 
   std::mutex& Lock() { return lock_; }
+  // A frame's bytes for AVIStreamRead, kept from call to call (a raw frame is a megabyte). Lock held.
+  std::vector<std::uint8_t>& ReadBuffer() { return read_buffer_; }
 
  private:
   AviStream() = default;
   bool ReadNextPacket(AVPacket* packet);
 
   std::mutex lock_;
+
+  std::vector<std::uint8_t> read_buffer_;
   AVFormatContext* context_ = nullptr;
   int stream_index_ = -1;
   win::LONG length_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/media/video_decompressor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -31,12 +32,17 @@ struct Decompressor {
   const AviStream* last_stream = nullptr;
   win::LONG last_frame = -2;
   std::vector<std::uint8_t> scratch;
+  // Packet memory handed out again once the decoder lets go of it: a fresh block for every frame
+  // would fault in its pages each time (a raw frame is a megabyte).
+  AVBufferPool* packets = nullptr;
+  std::size_t packet_bytes = 0;
 
   ~Decompressor() {
     sws_freeContext(scaler);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
+    av_buffer_pool_uninit(&packets);
   }
 };
 
@@ -117,8 +123,20 @@ bool Acceptable(const Decompressor& d, const win::BITMAPINFOHEADER* out) {
 bool Decode(Decompressor& d, const std::uint8_t* data, std::size_t size, bool* got) {
   *got = false;
   av_packet_unref(d.packet);
-  if (av_new_packet(d.packet, static_cast<int>(size)) < 0) return false;
+  if (size > static_cast<std::size_t>(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)) return false;
+  if (d.packets == nullptr || size > d.packet_bytes) {
+    // A larger frame: a pool of the new size (blocks still held by the decoder go when it lets go).
+    av_buffer_pool_uninit(&d.packets);
+    d.packet_bytes = std::max(size, d.packet_bytes);
+    d.packets = av_buffer_pool_init(d.packet_bytes + AV_INPUT_BUFFER_PADDING_SIZE, nullptr);
+    if (d.packets == nullptr) return false;
+  }
+  d.packet->buf = av_buffer_pool_get(d.packets);
+  if (d.packet->buf == nullptr) return false;
+  d.packet->data = d.packet->buf->data;
+  d.packet->size = static_cast<int>(size);
   if (size) std::memcpy(d.packet->data, data, size);
+  std::memset(d.packet->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
   if (d.palettized && !d.palette.empty()) {
     std::uint8_t* side = av_packet_new_side_data(d.packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
     if (side) {
@@ -126,8 +144,10 @@ bool Decode(Decompressor& d, const std::uint8_t* data, std::size_t size, bool* g
       std::memcpy(side, d.palette.data(), std::min<std::size_t>(d.palette.size() * 4, AVPALETTE_SIZE));
     }
   }
-  if (avcodec_send_packet(d.codec, d.packet) < 0) return false;
+  // The last picture is let go first: a decoder that draws each frame over the one before copies
+  // that picture when somebody still holds it.
   av_frame_unref(d.frame);
+  if (avcodec_send_packet(d.codec, d.packet) < 0) return false;
   const int r = avcodec_receive_frame(d.codec, d.frame);
   if (r == 0) *got = true;
   return r == 0 || r == AVERROR(EAGAIN);
