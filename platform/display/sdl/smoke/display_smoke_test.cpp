@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,9 +25,11 @@
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
 #include "platform/display/sdl/sdl_display.h"
+#include "platform/gdi/display_modes.h"
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/window/cursor_position.h"
+#include "platform/window/system_metrics.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/desktop_frame.h"
 #include "platform/window/device_context.h"
@@ -264,6 +267,36 @@ TEST_F(DisplaySmoke, XdotoolInputReachesTheWindow) {
   int chars_a = 0;
   for (const win::MSG& m : recorder_->Taken()) chars_a += m.message == win::WM_CHAR && m.wParam == 'a';
   EXPECT_EQ(chars_a, 1) << "the key's character once";
+}
+
+// The X server of the smoke tests is one 1024 x 768 screen.
+TEST_F(DisplaySmoke, MetricsAndModesComeFromThePrimaryDisplay) {
+  std::string reason;
+  display_ = SdlDisplay::Open(&reason);
+  ASSERT_TRUE(display_) << reason;
+  EXPECT_EQ(win::GetSystemMetrics(win::SM_CXSCREEN), 1024);
+  EXPECT_EQ(win::GetSystemMetrics(win::SM_CYSCREEN), 768);
+  EXPECT_EQ(win::GetSystemMetrics(win::SM_CXVIRTUALSCREEN), 1024);
+  std::vector<std::string> modes;
+  win::DEVMODE mode{};
+  for (win::DWORD n = 1; win::EnumDisplaySettingsA(nullptr, n, &mode); ++n) {
+    modes.push_back(std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight) + "x" +
+                    std::to_string(mode.dmBitsPerPel));
+  }
+  for (const char* wanted : {"1024x768x8", "1024x768x16", "1024x768x24", "1024x768x32"}) {
+    EXPECT_NE(std::find(modes.begin(), modes.end(), wanted), modes.end()) << wanted;
+  }
+  // The screen's own modes, not the headless list.
+  EXPECT_EQ(std::find(modes.begin(), modes.end(), "1280x1024x32"), modes.end());
+  win::DEVMODE wanted{};
+  wanted.dmSize = sizeof wanted;
+  wanted.dmFields = win::DM_BITSPERPEL;
+  wanted.dmBitsPerPel = 16;
+  EXPECT_EQ(win::ChangeDisplaySettingsA(&wanted, 0), win::DISP_CHANGE_SUCCESSFUL);
+  ASSERT_TRUE(win::EnumDisplaySettingsA(nullptr, win::ENUM_CURRENT_SETTINGS, &mode));
+  EXPECT_EQ(mode.dmBitsPerPel, 16u);
+  EXPECT_EQ(win::ChangeDisplaySettingsA(nullptr, 0), win::DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(win::GetSystemMetrics(win::SM_CXSCREEN), 1024);
 }
 
 TEST_F(DisplaySmoke, TheScreenShowsTheComposedDesktopInsideTheWindow) {
