@@ -55,6 +55,7 @@ struct ShownWindow {
   bool redraw_all = true;
   win::RECT rect{};
   std::string title;
+  win::HICON icon = nullptr;  // the icon given to SDL
   std::uintptr_t store_token = 0;
   Uint64 last_present = 0;
   std::vector<win::RECT> requested;  // places asked of SDL whose events may still come
@@ -255,6 +256,7 @@ struct SdlDisplay::Impl {
       w.title = d.text;
       SDL_SetWindowTitle(w.sdl, Windows1252ToUtf8(d.text).c_str());
     }
+    UpdateIcon(w);
     const bool moved = d.window_rect.left != w.rect.left || d.window_rect.top != w.rect.top;
     const bool sized = Width(d.window_rect) != Width(w.rect) || Height(d.window_rect) != Height(w.rect);
     if (moved || sized) {
@@ -280,6 +282,19 @@ struct SdlDisplay::Impl {
         SDL_ShowCursor(SDL_DISABLE);
       }
     }
+  }
+
+  // The window's icon, when it has changed; SDL keeps the last one it was given.
+  void UpdateIcon(ShownWindow& w) {
+    win::HICON icon = nullptr;
+    CursorShape shape;
+    if (!DescribeWindowIcon(w.hwnd, &icon, &shape) || icon == w.icon || shape.width <= 0 || shape.height <= 0) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(shape.argb.data(), shape.width, shape.height, 32,
+                                                              shape.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(w.sdl, surface);
+    SDL_FreeSurface(surface);
+    w.icon = icon;
   }
 
   // The SDL window of the layer's topmost visible top-level window goes on top.
