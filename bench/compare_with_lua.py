@@ -59,6 +59,17 @@ switch and parameter binding, gained 10-15% on the loops but lost 7% on fib and 
 call misses); one used only outside functions gained nothing (its extra tests cost what the
 search saves). Names are a small part of a call: the search of a parameter is already short.
 
+Then integer expressions read once into steps and folded from them (statements, element
+indices, call arguments, returned values), and For conditions that read the variable their step
+just moved (the one-statement script is 10.6M now):
+
+  script      before     now        now / lua (start taken off), before -> now
+  fib         63.1M      62.1M      3.16 -> 3.10
+  loop        587M       473M       2.33 -> 1.86
+  arrays      171M       146M       2.93 -> 2.45
+  methods     148M       138M       2.19 -> 2.00
+  variables   267M       227M       2.06 -> 1.71
+
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
 names and integer literals and its integer operators, number fast paths in values, reused function
 variables and block-stack entries, text copies into buffers that have room, a housekeeping pass

@@ -117,6 +117,11 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   std::int32_t IsLocked() const { return m_locked; }
   std::int32_t GetXPos() const { return m_x; }
   std::int32_t GetYPos() const { return m_y; }
+  // The text position (Write, WriteLn and MoveTo's pen).
+  void SetTextPosition(std::int32_t x, std::int32_t y) {
+    m_x = x;
+    m_y = y;
+  }
   win::COLORREF GetBackgroundColour() const { return m_backgroundColour; }
   std::int32_t GetChangedRectCount() const { return m_changedCount; }
   const win::RECT* GetChangedRects() const { return m_changed.get(); }
@@ -159,8 +164,19 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
   void NextToken(MarkupToken* token, std::string_view text, std::size_t* pos, const win::LOGFONTA& font);
   void RenderRuns(std::string_view text, std::int32_t x, std::int32_t y, std::int32_t* width,
                   std::int32_t* height, std::int32_t* ascent, bool measureOnly);
+  // The tokens of a line from pos on, from the given state; with checkpoints, the state after
+  // each token that a longer line would read the same.
+  void RunTokens(struct TextRunState* state, std::string_view text, std::size_t pos, bool measureOnly,
+                 const win::RECT& clip, std::int32_t baseline, std::vector<struct TextRunCheckpoint>* checkpoints);
   win::HFONT GetCachedFont(const win::LOGFONTA& font, win::HFONT fallback);
   std::vector<std::string> SplitLines(std::string_view text);
+  // The measuring device context while one is held, else a new one (given back by ReleaseTextDC).
+  win::HDC TextDC();
+  void ReleaseTextDC(win::HDC dc);
+  void HoldMeasureDC();
+  void DropMeasureDC();
+  void MeasureRun(win::HFONT font, const std::string& text, std::int32_t* width, std::int32_t* height,
+                  std::int32_t* ascent);
   void PutLine(std::string_view line, std::int32_t* width, std::int32_t* height);
   void ScrollForText(std::int64_t bottom);
   void DrawTextMember();
@@ -212,6 +228,23 @@ class CISurface : public CIBaseClassImpl, public CIFontContainer, public CIRefre
     win::LOGFONTA logFont;
   };
   std::vector<TextFontRecord> m_textFonts;
+  // While lines are measured, one device context serves every measure that asks the font
+  // (released at the end of the measuring). A run's extent is the sum of its characters' advances, so the advances and
+  // metrics of the fonts last used are kept, by logical font, across calls.
+  win::HDC m_measureDC = nullptr;  // got at the first measure that needs one
+  bool m_holdMeasureDC = false;
+  struct FontAdvances {
+    win::LOGFONTA logFont;
+    std::int32_t height = 0, ascent = 0;
+    bool metricsKnown = false;
+    std::int32_t advance[256] = {};
+    bool known[256] = {};
+  };
+  std::vector<std::unique_ptr<FontAdvances>> m_fontAdvances;  // the most recently used last
+  FontAdvances* AdvancesOf(win::HFONT font);
+  FontAdvances* FindAdvances(win::HFONT font);
+  win::HFONT m_lastAdvancesFont = nullptr;  // the font of the last answer of AdvancesOf in this call
+  FontAdvances* m_lastAdvances = nullptr;
   std::int32_t m_plainAdvances[256] = {};
   bool m_plainAdvancesKnown = false;
   win::HFONT m_plainAdvancesFont = nullptr;  // the font and logical font they were measured in

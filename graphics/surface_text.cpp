@@ -48,6 +48,9 @@ class FontSelection {
   win::HGDIOBJ m_old = nullptr;
 };
 
+// The fonts whose advances are kept between calls.
+constexpr std::size_t kMaxFontAdvances = 16;
+
 void SetFace(win::LOGFONTA* font, const char* face) {
   std::strncpy(font->lfFaceName, face, win::LF_FACESIZE - 1);
   font->lfFaceName[win::LF_FACESIZE - 1] = '\0';
@@ -63,6 +66,11 @@ win::HFONT CISurface::CurrentFontHandle() const {
 
 void CISurface::BeginTextCall() {
   EndTextCall();
+  // Advances stay put during a call (the splitter holds on to them); the fewest recently used
+  // go between calls.
+  if (m_fontAdvances.size() > kMaxFontAdvances)
+    m_fontAdvances.erase(m_fontAdvances.begin(),
+                         m_fontAdvances.end() - static_cast<std::ptrdiff_t>(kMaxFontAdvances));
   TextFontRecord first{0, CurrentFontHandle(), {}};
   if (first.font == nullptr || win::GetObjectA(first.font, sizeof first.logFont, &first.logFont) == 0) {
     if (CIFont* font = GetFont()) first.logFont = font->GetLogFont();
@@ -78,9 +86,136 @@ void CISurface::BeginTextCall() {
 }
 
 void CISurface::EndTextCall() {
+  DropMeasureDC();
+  m_lastAdvancesFont = nullptr;
+  m_lastAdvances = nullptr;
   for (TextFontRecord& record : m_textFonts)
     if (record.owned) win::DeleteObject(record.font);
   m_textFonts.clear();
+}
+
+win::HDC CISurface::TextDC() {
+  if (m_measureDC != nullptr) return m_measureDC;
+  win::HDC dc = m_pixels->GetDC();
+  if (m_holdMeasureDC) m_measureDC = dc;
+  return dc;
+}
+
+void CISurface::ReleaseTextDC(win::HDC dc) {
+  if (dc != nullptr && dc != m_measureDC) m_pixels->ReleaseDC(dc);
+}
+
+void CISurface::HoldMeasureDC() { m_holdMeasureDC = m_pixels != nullptr; }
+
+void CISurface::DropMeasureDC() {
+  m_holdMeasureDC = false;
+  if (m_measureDC == nullptr) return;
+  win::HDC dc = m_measureDC;
+  m_measureDC = nullptr;
+  m_pixels->ReleaseDC(dc);
+}
+
+namespace {
+
+bool SameLogFont(const win::LOGFONTA& a, const win::LOGFONTA& b) {
+  return std::memcmp(&a, &b, 28) == 0 && CompareNoCase(a.lfFaceName, b.lfFaceName) == 0;
+}
+
+}  // namespace
+
+CISurface::FontAdvances* CISurface::AdvancesOf(win::HFONT font) {
+  if (font == m_lastAdvancesFont && m_lastAdvances != nullptr) return m_lastAdvances;
+  FontAdvances* found = FindAdvances(font);
+  m_lastAdvancesFont = font;
+  m_lastAdvances = found;
+  return found;
+}
+
+CISurface::FontAdvances* CISurface::FindAdvances(win::HFONT font) {
+  const win::LOGFONTA* logFont = nullptr;
+  for (const TextFontRecord& record : m_textFonts) {
+    if (record.font == font) {
+      logFont = &record.logFont;
+      break;
+    }
+  }
+  if (logFont == nullptr) return nullptr;
+  for (std::size_t i = m_fontAdvances.size(); i-- > 0;) {
+    if (!SameLogFont(m_fontAdvances[i]->logFont, *logFont)) continue;
+    if (i + 1 != m_fontAdvances.size()) {
+      std::unique_ptr<FontAdvances> found = std::move(m_fontAdvances[i]);
+      m_fontAdvances.erase(m_fontAdvances.begin() + static_cast<std::ptrdiff_t>(i));
+      m_fontAdvances.push_back(std::move(found));
+    }
+    return m_fontAdvances.back().get();
+  }
+  try {
+    auto fresh = std::make_unique<FontAdvances>();
+    fresh->logFont = *logFont;
+    m_fontAdvances.push_back(std::move(fresh));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return m_fontAdvances.back().get();
+}
+
+void CISurface::MeasureRun(win::HFONT font, const std::string& text, std::int32_t* width, std::int32_t* height,
+                           std::int32_t* ascent) {
+  FontAdvances* advances = AdvancesOf(font);
+  bool complete = advances != nullptr && advances->metricsKnown;
+  if (complete) {
+    for (char c : text) {
+      if (!advances->known[static_cast<unsigned char>(c)]) {
+        complete = false;
+        break;
+      }
+    }
+  }
+  if (!complete) {
+    win::SIZE extent{};
+    win::TEXTMETRICA metrics{};
+    win::HDC dc = TextDC();
+    if (dc == nullptr) {
+      *width = *height = *ascent = 0;
+      return;
+    }
+    {
+      FontSelection selection(dc, font);
+      if (advances == nullptr) {
+        win::GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &extent);
+        win::GetTextMetricsA(dc, &metrics);
+      } else {
+        if (!advances->metricsKnown) {
+          win::GetTextExtentPoint32A(dc, "", 0, &extent);
+          win::GetTextMetricsA(dc, &metrics);
+          advances->height = extent.cy;
+          advances->ascent = metrics.tmAscent;
+          advances->metricsKnown = true;
+        }
+        for (char c : text) {
+          const auto byte = static_cast<unsigned char>(c);
+          if (advances->known[byte]) continue;
+          win::SIZE one{};
+          win::GetTextExtentPoint32A(dc, &c, 1, &one);
+          advances->advance[byte] = one.cx;
+          advances->known[byte] = true;
+        }
+      }
+    }
+    ReleaseTextDC(dc);
+    if (advances == nullptr) {
+      *width = extent.cx;
+      *height = extent.cy;
+      *ascent = metrics.tmAscent;
+      return;
+    }
+  }
+  // The platform's extent of a text is the sum of its characters' advances.
+  std::int64_t sum = 0;
+  for (char c : text) sum += advances->advance[static_cast<unsigned char>(c)];
+  *width = Clamp32(sum);
+  *height = advances->height;
+  *ascent = advances->ascent;
 }
 
 win::HFONT CISurface::GetCachedFont(const win::LOGFONTA& font, win::HFONT fallback) {
@@ -103,23 +238,55 @@ void CISurface::NextToken(MarkupToken* token, std::string_view text, std::size_t
   NextMarkupToken(text, pos, font.lfHeight, token);
 }
 
+// The state of a line's runs after some of its tokens: what the next token starts from.
+struct TextRunState {
+  win::LOGFONTA working{};
+  win::HFONT current = nullptr;
+  std::int32_t offset = 0;
+  std::vector<RunEntry> stack;
+  std::int64_t penX = 0;
+  std::int32_t width = 0, height = 0, ascent = 0;  // measured so far
+};
+
+// The state after a token whose reading looked at nothing beyond the text it was read from, so
+// that the same token is read from any longer text with the same beginning.
+struct TextRunCheckpoint {
+  std::size_t end;
+  TextRunState state;
+};
+
 void CISurface::RenderRuns(std::string_view text, std::int32_t x, std::int32_t y, std::int32_t* width,
                            std::int32_t* height, std::int32_t* ascent, bool measureOnly) {
   if (m_textFonts.empty()) BeginTextCall();
-  win::LOGFONTA working = m_textFonts.front().logFont;
-  win::HFONT current = m_textFonts.front().font;
-  std::int32_t offset = 0;
-  std::vector<RunEntry> stack;
+  TextRunState state;
+  state.working = m_textFonts.front().logFont;
+  state.current = m_textFonts.front().font;
+  state.penX = x;
   win::RECT clip{};
   std::int32_t baseline = 0;
-  std::int64_t penX = x;
-  if (measureOnly) {
-    *width = *height = *ascent = 0;
-  } else {
+  if (!measureOnly) {
     clip = {x, y, Clamp32(std::min<std::int64_t>(m_width, std::int64_t{x} + *width)),
             Clamp32(std::min<std::int64_t>(m_height, std::int64_t{y} + *height))};
     baseline = y + *ascent;
   }
+  RunTokens(&state, text, 0, measureOnly, clip, baseline, nullptr);
+  if (measureOnly) {
+    *width = state.width;
+    *height = state.height;
+    *ascent = state.ascent;
+  }
+}
+
+void CISurface::RunTokens(TextRunState* state, std::string_view text, std::size_t pos, bool measureOnly,
+                          const win::RECT& clip, std::int32_t baseline, std::vector<TextRunCheckpoint>* checkpoints) {
+  win::LOGFONTA& working = state->working;
+  win::HFONT& current = state->current;
+  std::int32_t& offset = state->offset;
+  std::vector<RunEntry>& stack = state->stack;
+  std::int64_t& penX = state->penX;
+  std::int32_t* width = &state->width;
+  std::int32_t* height = &state->height;
+  std::int32_t* ascent = &state->ascent;
   auto push = [&](std::uint32_t code) {
     RunEntry entry{m_penColour, {}, working.lfHeight, code, offset};
     std::memcpy(entry.face, working.lfFaceName, sizeof entry.face);
@@ -131,36 +298,31 @@ void CISurface::RenderRuns(std::string_view text, std::int32_t x, std::int32_t y
   };
   auto fontChanged = [&] { current = GetCachedFont(working, current); };
   MarkupToken token;
-  std::size_t pos = 0;
   while (pos < text.size()) {
+    const std::size_t start = pos;
     NextToken(&token, text, &pos, working);
     const std::uint32_t code = token.type & kTokenCodeMask;
+    // A text token that stopped at a "<" of the text, and a tag closed by its ">", read nothing
+    // past their end; a text token that reached the end, or a malformed tag, may read otherwise
+    // from a longer text.
+    const bool stable = text[start] == '<' ? code != kTokenText : pos < text.size();
     switch (code) {
       case kTokenText: {
         const std::string decoded = DecodeMarkupEntities(token.text);
-        win::SIZE extent{};
-        win::TEXTMETRICA metrics{};
-        win::HDC dc = m_pixels->GetDC();
-        if (dc != nullptr) {
-          {
-            FontSelection selection(dc, current);
-            win::GetTextExtentPoint32A(dc, decoded.data(), static_cast<int>(decoded.size()), &extent);
-            win::GetTextMetricsA(dc, &metrics);
-          }
-          m_pixels->ReleaseDC(dc);
-        }
+        std::int32_t runWidth = 0, runHeight = 0, runAscent = 0;
+        MeasureRun(current, decoded, &runWidth, &runHeight, &runAscent);
         const std::int32_t lift = offset < 0 ? -offset : offset;
         if (measureOnly) {
-          *width = Clamp32(std::int64_t{*width} + extent.cx);
-          *height = std::max(*height, Clamp32(std::int64_t{lift} + extent.cy));
-          *ascent = std::max(*ascent, Clamp32(std::int64_t{lift} + metrics.tmAscent));
+          *width = Clamp32(std::int64_t{*width} + runWidth);
+          *height = std::max(*height, Clamp32(std::int64_t{lift} + runHeight));
+          *ascent = std::max(*ascent, Clamp32(std::int64_t{lift} + runAscent));
         } else {
           if (!m_locked) InvalidateCoords(clip.left, clip.top, clip.right, clip.bottom);
           if (!decoded.empty())
             m_pixels->TextOut(decoded.data(), static_cast<int>(decoded.size()), Clamp32(penX),
                               Clamp32(std::int64_t{baseline} + offset), 24, &clip, m_penColour, current, 1,
                               m_drawMode, static_cast<std::uint32_t>(m_drawLevel), m_antialias);
-          penX += extent.cx;
+          penX += runWidth;
         }
         break;
       }
@@ -207,13 +369,13 @@ void CISurface::RenderRuns(std::string_view text, std::int32_t x, std::int32_t y
         push(code);
         win::OUTLINETEXTMETRICA outline{};
         win::UINT got = 0;
-        win::HDC dc = m_pixels->GetDC();
+        win::HDC dc = TextDC();
         if (dc != nullptr) {
           {
             FontSelection selection(dc, current);
             got = win::GetOutlineTextMetricsA(dc, sizeof outline, &outline);
           }
-          m_pixels->ReleaseDC(dc);
+          ReleaseTextDC(dc);
         }
         if (got != 0) {
           if (code == kTokenSup) {
@@ -256,19 +418,70 @@ void CISurface::RenderRuns(std::string_view text, std::int32_t x, std::int32_t y
       default:
         break;
     }
+    if (checkpoints != nullptr && stable) {
+      try {
+        checkpoints->push_back({pos, *state});
+      } catch (const std::bad_alloc&) {
+        checkpoints->clear();
+        checkpoints = nullptr;
+      }
+    }
   }
 }
 
 std::vector<std::string> CISurface::SplitLines(std::string_view text) {
+  // The splitter measures a line after each character it adds; the tokens read before stay
+  // the same, so a measure goes on from the state after the last token that cannot change.
+  std::string measured;
+  std::vector<TextRunCheckpoint> checkpoints;
+  struct {
+    FontAdvances* advances = nullptr;  // the font of the plain run that ends the line
+    std::int32_t before = 0;           // the width before that run
+    std::int64_t sum = 0;              // the run's advances
+  } tail;
   auto measure = [&](std::string_view line) -> std::int64_t {
-    std::int32_t w = 0, h = 0, a = 0;
-    RenderRuns(line, 0, 0, &w, &h, &a, true);
-    return w;
+    if (m_textFonts.empty()) BeginTextCall();
+    const bool longer = line.size() >= measured.size() && line.substr(0, measured.size()) == measured;
+    if (!longer) checkpoints.clear();
+    TextRunState state;
+    std::size_t from = 0;
+    if (!checkpoints.empty()) {
+      state = checkpoints.back().state;
+      from = checkpoints.back().end;
+    } else {
+      state.working = m_textFonts.front().logFont;
+      state.current = m_textFonts.front().font;
+    }
+    // A line one plain character longer than the last, which ended in plain text: the last run
+    // grows by that character's advance.
+    if (longer && tail.advances != nullptr && line.size() == measured.size() + 1) {
+      const auto c = static_cast<unsigned char>(line.back());
+      if (c != '<' && c != '&' && tail.advances->known[c]) {
+        tail.sum += tail.advances->advance[c];
+        measured.push_back(static_cast<char>(c));
+        return Clamp32(std::int64_t{tail.before} + Clamp32(tail.sum));
+      }
+    }
+    tail.advances = nullptr;
+    measured.assign(line);
+    const std::int32_t before = state.width;
+    RunTokens(&state, line, from, true, win::RECT{}, 0, &checkpoints);
+    const std::string_view rest = line.substr(from);
+    if (!rest.empty() && rest.front() != '<' && rest.find_first_of("<&") == std::string_view::npos) {
+      if (FontAdvances* advances = AdvancesOf(state.current); advances != nullptr && advances->metricsKnown) {
+        tail.advances = advances;
+        tail.before = before;
+        tail.sum = 0;
+        for (char c : rest) tail.sum += advances->advance[static_cast<unsigned char>(c)];
+        if (Clamp32(std::int64_t{before} + Clamp32(tail.sum)) != state.width) tail.advances = nullptr;
+      }
+    }
+    return state.width;
   };
   auto advance = [&](unsigned char c) -> std::int32_t {
     if (!m_plainAdvancesKnown) {
       std::fill(std::begin(m_plainAdvances), std::end(m_plainAdvances), 0);
-      win::HDC dc = m_pixels->GetDC();
+      win::HDC dc = TextDC();
       if (dc != nullptr) {
         {
           FontSelection selection(dc, m_textFonts.empty() ? CurrentFontHandle() : m_textFonts.front().font);
@@ -279,13 +492,21 @@ std::vector<std::string> CISurface::SplitLines(std::string_view text) {
             m_plainAdvances[i] = extent.cx;
           }
         }
-        m_pixels->ReleaseDC(dc);
+        ReleaseTextDC(dc);
       }
       m_plainAdvancesKnown = true;
     }
     return m_plainAdvances[c];
   };
-  return SplitMarkupLines(text, m_wrapping != 0, m_x, m_width, measure, advance);
+  HoldMeasureDC();
+  try {
+    std::vector<std::string> lines = SplitMarkupLines(text, m_wrapping != 0, m_x, m_width, measure, advance);
+    DropMeasureDC();
+    return lines;
+  } catch (...) {
+    DropMeasureDC();
+    throw;
+  }
 }
 
 void CISurface::ScrollForText(std::int64_t bottom) {
@@ -299,7 +520,14 @@ void CISurface::ScrollForText(std::int64_t bottom) {
 
 void CISurface::PutLine(std::string_view line, std::int32_t* width, std::int32_t* height) {
   std::int32_t w = 0, h = 0, ascent = 0;
-  RenderRuns(line, m_x, m_y, &w, &h, &ascent, true);
+  HoldMeasureDC();
+  try {
+    RenderRuns(line, m_x, m_y, &w, &h, &ascent, true);
+  } catch (...) {
+    DropMeasureDC();
+    throw;
+  }
+  DropMeasureDC();
   if (m_y > 0) ScrollForText(std::int64_t{m_y} + h);
   RenderRuns(line, m_x, m_y, &w, &h, &ascent, false);
   *width = w;

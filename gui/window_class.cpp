@@ -680,7 +680,7 @@ void CIWindow::InputMember() {
   state->prompt = prompt != nullptr && prompt != DEFAULT_STRING_TEXT ? prompt : "";
   state->running = 1;
   m_input = state;
-  // The prompt and the echo are written through the Surface's text writer once it has one.
+  WriteInputText(state->prompt.c_str());
   if (m_window != nullptr) win::SetFocus(m_window);
   // The Window may go while the Input waits: the shared state then ends it with what was typed.
   while (state->running) m_run.PumpFor(20);
@@ -688,18 +688,36 @@ void CIWindow::InputMember() {
   m_run.ResultCell()->SetString(answer.c_str());
 }
 
+void CIWindow::WriteInputText(const char* text) {
+  if (m_surface == nullptr) return;
+  std::int32_t width = 0, height = 0;
+  m_surface->WriteText(text, &width, &height);
+  m_inputWidth += width;
+  m_inputHeight += height;
+}
+
 void CIWindow::OnInputChar(std::uint32_t character) {
   if (m_input == nullptr || !m_input->running) return;
   character &= 0xFF;
+  // Other control characters change nothing, not even what the Surface shows.
+  if (character != 8 && character != 10 && character != 13 && (character < 0x20 || character == 0x7F)) return;
+  // The prompt and the text typed so far are written again over what they showed before.
+  if (m_surface != nullptr) {
+    m_surface->SetTextPosition(m_inputX, m_inputY);
+    m_surface->EraseArea(m_inputX, m_inputY, m_inputWidth, m_inputHeight, 1);
+  }
+  m_inputWidth = m_inputHeight = 0;
+  WriteInputText(m_input->prompt.c_str());
   if (character == 8) {
     if (!m_input->typed.empty()) m_input->typed.pop_back();
   } else if (character == 10 || character == 13) {
+    if (m_surface != nullptr) m_surface->WriteLine(m_input->typed.c_str());
     m_input->running = 0;
-  } else if (character < 0x20 || character == 0x7F) {
     return;
   } else {
     m_input->typed.push_back(static_cast<char>(character));
   }
+  WriteInputText(m_input->typed.c_str());
 }
 
 void CIWindow::CallOwnMember(std::int32_t id) {

@@ -103,6 +103,8 @@ class CIWindow final : public CIChildWindow, public CISurfaceOwner, public CMenu
   void Center();
   void SetCursorMember();
   void InputMember();
+  // Writes at the text position and adds the written extent to the input's.
+  void WriteInputText(const char* text);
   void SetIconMember();
   void SetShapeMember();
   void ApplyShape(cSurfaceHandle* image);

@@ -16,6 +16,7 @@
 #include "platform/base/clock.h"
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/media/movie_compress.h"
 #include "platform/media/qt_files.h"
 #include "platform/window/cursor_icon.h"
 #include "platform/window/def_window_proc.h"
@@ -499,8 +500,65 @@ void CIQTime::AppendVideoFrame() {
   if (m_movie == nullptr || m_controller != nullptr) return;
   auto* surface = dynamic_cast<CISurface*>(m_run.GetObjectArgument(0));
   if (surface == nullptr) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
-  // Frames are compressed by the movie library's encoders, which this player does not have yet:
-  // the recording fails as the library refuses the compression.
+  const std::int32_t width = surface->GetWidth();
+  const std::int32_t height = surface->GetHeight();
+  if (m_editMedia == nullptr) {
+    m_editTrack = qt::GetMovieIndTrackType(m_movie, 1, qt::kCharacteristicCanSendVideo,
+                                           qt::movieTrackCharacteristic | qt::movieTrackEnabledOnly);
+    if (m_editTrack == nullptr)
+      m_editTrack = qt::NewMovieTrack(m_movie, qt::FixRatio(static_cast<std::int16_t>(width), 1),
+                                      qt::FixRatio(static_cast<std::int16_t>(height), 1), 0);
+    if (m_editTrack == nullptr) return;
+    m_editMedia = qt::NewTrackMedia(m_editTrack, qt::VideoMediaType, qt::kMovieTimeScale, nullptr, 0);
+    if (m_editMedia == nullptr) {
+      m_editTrack = nullptr;
+      return;
+    }
+    qt::BeginMediaEdits(m_editMedia);
+  }
+  const qt::TimeValue duration =
+      m_run.IsArgumentMissing(1) ? qt::GetTrackDuration(m_editTrack)
+                                 : static_cast<qt::TimeValue>(MsToTime(m_run.GetIntArgument(1), true));
+  const qt::CodecType codec =
+      m_run.IsArgumentMissing(2) ? qt::kAnimationCodecType : static_cast<qt::CodecType>(m_run.GetIntArgument(2));
+  qt::CodecQ quality = m_run.IsArgumentMissing(3) ? qt::codecNormalQuality
+                                                  : static_cast<qt::CodecQ>(m_run.GetIntArgument(3));
+  if (quality != qt::codecLowQuality && quality != qt::codecHighQuality) quality = qt::codecNormalQuality;
+
+  const qt::Rect bounds{0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)};
+  qt::GWorldPtr world = nullptr;
+  if (qt::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != qt::noErr || world == nullptr)
+    m_run.RaiseError(ScriptError::NO_FRAME_BUFFER);
+  qt::PixMapHandle pixels = qt::GetGWorldPixMap(world);
+  qt::LockPixels(pixels);
+  long size = 0;
+  qt::Handle buffer = nullptr;
+  qt::Handle description = nullptr;
+  if (qt::GetMaxCompressionSize(pixels, &bounds, 0, quality, codec, qt::anyCodec, &size) == qt::noErr) {
+    buffer = qt::NewHandle(size);
+    if (buffer != nullptr) qt::HLock(buffer);
+    description = qt::NewHandle(static_cast<qt::Size>(sizeof(qt::ImageDescription)));
+  }
+  qt::CGrafPtr savedPort = nullptr;
+  qt::GDHandle savedDevice = nullptr;
+  qt::GetGWorld(&savedPort, &savedDevice);
+  qt::SetGWorld(world, qt::GetGWorldDevice(world));
+  cSurfaceHandle frame;
+  cSurfaceHandle* source = surface->GetPixels();
+  if (source != nullptr && frame.CreateFromDC(qt::GetPortHDC(world)) != nullptr) source->CopyTo(&frame);
+  frame.Release();
+  if (buffer != nullptr && description != nullptr &&
+      qt::CompressImage(pixels, &bounds, quality, codec, description, *buffer) == qt::noErr) {
+    qt::ImageDescription made{};
+    std::memcpy(&made, *description, sizeof made);
+    qt::AddMediaSample(m_editMedia, buffer, 0, static_cast<unsigned long>(made.dataSize), duration, description, 1, 0,
+                       nullptr);
+  }
+  qt::SetGWorld(savedPort, savedDevice);
+  if (buffer != nullptr) qt::DisposeHandle(buffer);
+  if (description != nullptr) qt::DisposeHandle(description);
+  qt::UnlockPixels(pixels);
+  qt::DisposeGWorld(world);
 }
 
 void CIQTime::EndVideoEdit() {

@@ -1,5 +1,6 @@
 #include "player/player_classes.h"
 
+#include "anim/animation_class.h"
 #include "engine/classes/math_class.h"
 #include "engine/classes/string_class.h"
 #include "engine/services/neighbour_services.h"
@@ -10,15 +11,19 @@
 #include "gui/button_class.h"
 #include "gui/combo_box_class.h"
 #include "gui/edit_class.h"
+#include "gui/rich_edit_class.h"
 #include "gui/fonts/font_class.h"
 #include "gui/static_text_class.h"
 #include "gui/list_box_class.h"
 #include "gui/progress_bar_class.h"
 #include "gui/scroll_bar_class.h"
 #include "gui/slider_class.h"
+#include "gui/spin_class.h"
 #include "gui/tray_icon_class.h"
 #include "gui/menu_class.h"
 #include "gui/message_box_class.h"
+#include "gui/printer_class.h"
+#include "gui/selector_class.h"
 #include "gui/window_class.h"
 #include "media/cdaudio_class.h"
 #include "media/modplayer_class.h"
@@ -62,11 +67,16 @@ void RegisterPlayerClasses() {
   RegisterListBoxClass();
   RegisterComboBoxClass();
   RegisterSliderClass();
+  RegisterSpinClass();
   RegisterProgressBarClass();
   RegisterTrayIconClass();
   RegisterQTimeClass();
   RegisterEditClass();
+  RegisterRichEditClass();
   RegisterMessageBoxClass();
+  RegisterSelectorClass();
+  RegisterPrinterClass();
   RegisterMenuClass();
+  RegisterAnimationClass({&ImageFiltersOf});
   GetNeighbourHooks().getScreenDepth = &ProbeScreenDepth;
 }

@@ -1,10 +1,19 @@
 #include "engine/foundation/pointer_array.h"
 
+#include <bit>
+
 #include "engine/foundation/memory.h"
 
 namespace {
 
-std::uint64_t RoundedCapacity(std::uint64_t n) { return (n + 15) & ~std::uint64_t{15}; }
+// The room for n pointers, a function of n alone: steps of 16 while small, then the next power of
+// two, so that an array grown one element at a time moves its pointers a logarithmic number of
+// times.
+std::uint64_t RoundedCapacity(std::uint64_t n) {
+  constexpr std::uint64_t kSteppedLimit = 4096;
+  if (n <= kSteppedLimit) return (n + 15) & ~std::uint64_t{15};
+  return std::bit_ceil(n);
+}
 
 }  // namespace
 

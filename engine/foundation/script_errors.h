@@ -65,6 +65,7 @@
   X(66, WRONG_INDEX_COUNT, "the number of indices does not fit the array") \
   X(67, INPUT_RUNNING, "an Input is already running on this Window") \
   X(79, NO_STRING_ELEMENT, "the string element cannot be had") \
+  X(81, NO_ANIMATION_CODEC, "the animation cannot be read: no reader opens it, or no surface exists for its depth") \
   X(84, WAIT_IN_HANDLER, "Wait inside an event handler") \
   X(85, NO_GAME_INPUT, "game input is not available") \
   X(87, NO_DATA, "the Binary holds no data") \
@@ -83,6 +84,7 @@
   X(113, NO_HORIZONTAL_BAR, "the Window has no horizontal scroll bar") \
   X(114, NO_VERTICAL_BAR, "the Window has no vertical scroll bar") \
   X(115, BAD_TEXT_ARGUMENT, "a text argument is missing, or a mode is unknown") \
+  X(127, NOT_A_SURFACE, "the argument is not a Surface") \
   X(128, NOT_CALLABLE, "the called name is not a function") \
   X(129, QUIET_END, "the run ends without a message") \
   X(130, ARRAY_OPERAND, "an array as an operand") \

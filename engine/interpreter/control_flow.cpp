@@ -72,14 +72,16 @@ void CInterpretor::ExecBlockEnd() {
   if (block == nullptr) RaiseError(ScriptError::BAD_BLOCK_KIND);
   switch (block->kind) {
     case kBlockFor: {
+      MemberVariable* counter = nullptr;
+      const std::uint8_t* step = m_code + block->secondExtra;
       if (block->secondExtra != 0) {
-        m_readCursor = m_code + block->secondExtra;
-        EvaluateStep();
+        m_readCursor = const_cast<std::uint8_t*>(step);
+        counter = EvaluateStep();
       }
       bool again = true;
       if (block->firstExtra != 0) {
         m_readCursor = m_code + block->firstExtra;
-        again = EvaluateCondition() != 0;
+        again = EvaluateCounterCondition(step, counter) != 0;
       }
       if (again) {
         m_readCursor = After(m_code, block->openOffset);
@@ -211,7 +213,7 @@ void CInterpretor::ExecReturn() {
   if (m_returnCell == nullptr) return;
   if (token_record::Token(m_readCursor) == kTokSemicolon) {
     m_returnCell->SetInt(0);
-  } else {
+  } else if (!TakeOverFolded(m_returnCell)) {
     // The evaluation's cell is dead once read: the return cell takes its value over.
     CValue* value = Evaluate();
     ValueKind kind = value->GetKind();

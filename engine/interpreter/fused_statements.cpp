@@ -127,6 +127,31 @@ CValue* CInterpretor::FindIntegerElement(const std::uint8_t*& cursor) const {
   return array->GetElementAt(linear);
 }
 
+// FoldIntegers, with a literal or a name alone (an index, an element's new value) read at once.
+inline bool CInterpretor::FoldOperand(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const {
+  std::uint32_t first = token_record::Token(cursor);
+  if (first == kTokInteger || first == kTokName) {
+    std::uint32_t token = token_record::Token(token_record::Next(cursor));
+    if (!ContinuesOperand(token) && !IsMemberToken(token)) {
+      if (!ReadIntegerOperand(cursor, value)) return false;
+      *end = cursor;
+      return true;
+    }
+  }
+  return FoldIntegers(cursor, value, end);
+}
+
+bool CInterpretor::TakeOverFolded(CValue* cell) {
+  // Calls, texts and the rest are left to the evaluator at once.
+  std::uint32_t first = token_record::Token(m_readCursor);
+  if (first != kTokInteger && first != kTokName && first != kTokNameIndex && first != kTokThis) return false;
+  std::int32_t value = 0;
+  const std::uint8_t* end = nullptr;
+  if (!FoldOperand(m_readCursor, &value, &end) || !cell->TakeOverInt(value)) return false;
+  m_readCursor = const_cast<std::uint8_t*>(end);
+  return true;
+}
+
 bool CInterpretor::ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** array, std::int32_t* index) const {
   // name [ integer expression ] on a variable that holds a one-dimensional array; the cursor
   // moves past the "]".
@@ -135,7 +160,7 @@ bool CInterpretor::ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** 
   CScriptArray* found = variable->value.GetArray();
   if (found == nullptr || found->GetDimensionCount() != 1) return false;
   const std::uint8_t* end = nullptr;
-  if (!FoldIntegers(token_record::Next(cursor), index, &end) || token_record::Token(end) != kTokCloseBracket ||
+  if (!FoldOperand(token_record::Next(cursor), index, &end) || token_record::Token(end) != kTokCloseBracket ||
       *index < 0)
     return false;
   cursor = token_record::Next(end);
@@ -143,7 +168,197 @@ bool CInterpretor::ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** 
   return true;
 }
 
+void CInterpretor::ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) const {
+  // The precedence loop of FoldRecords over the records alone: each operand and each operator
+  // applied becomes a step, in the order the loop meets them. Anything else than an integer
+  // literal or a name as an operand, or more steps than the plan holds, leaves the plan without
+  // an end.
+  plan.start = cursor;
+  plan.program = m_foldProgram;
+  plan.end = nullptr;
+  plan.count = 0;
+  std::uint32_t operators[kFoldDepth];
+  std::int32_t top = 0;
+  operators[0] = 0;
+  auto add = [&plan](std::uint32_t token, std::int32_t literal, const std::uint8_t* name,
+                     const std::uint8_t* index = nullptr) {
+    if (plan.count >= FOLD_STEP_COUNT) return false;
+    FoldOperation operation = FoldOperation::Other;
+    switch (token) {
+      case kTokInteger: operation = FoldOperation::Literal; break;
+      case kTokName: operation = FoldOperation::Name; break;
+      case kTokNameIndex: operation = FoldOperation::Element; break;
+      case kTokThis: operation = FoldOperation::Member; break;
+      case kTokPlus: operation = FoldOperation::Plus; break;
+      case kTokMinus: operation = FoldOperation::Minus; break;
+      case kTokMultiply: operation = FoldOperation::Multiply; break;
+      case kTokLess: operation = FoldOperation::Less; break;
+      case kTokGreater: operation = FoldOperation::Greater; break;
+      default: break;
+    }
+    plan.steps[plan.count++] = FoldStep{operation, token, literal, name, index};
+    return true;
+  };
+  for (;;) {
+    std::uint32_t operand = token_record::Token(cursor);
+    if (operand == kTokInteger) {
+      if (!add(kTokInteger, token_record::Operand(cursor, 0), nullptr)) return;
+    } else if (operand == kTokName) {
+      if (!add(kTokName, 0, cursor)) return;
+    } else if (operand == kTokNameIndex) {
+      // name [ literal or name ]
+      const std::uint8_t* index = token_record::Next(cursor);
+      std::uint32_t kind = token_record::Token(index);
+      const std::uint8_t* close = token_record::Next(index);
+      if (token_record::Token(close) != kTokCloseBracket) return;
+      if (kind == kTokInteger) {
+        if (!add(kTokNameIndex, token_record::Operand(index, 0), cursor)) return;
+      } else if (kind == kTokName) {
+        if (!add(kTokNameIndex, 0, cursor, index)) return;
+      } else {
+        return;
+      }
+      cursor = close;
+    } else if (operand == kTokThis) {
+      // This.member
+      const std::uint8_t* member = token_record::Next(cursor);
+      if (token_record::Token(member) != kTokMember || !add(kTokThis, 0, member)) return;
+      cursor = member;
+    } else {
+      return;
+    }
+    cursor = token_record::Next(cursor);
+    for (;;) {
+      std::uint32_t token = token_record::Token(cursor);
+      if (ContinuesOperand(token)) {
+        if (!IsIntegerOperator(token)) return;
+        if (token > operators[top]) {
+          if (top + 1 >= kFoldDepth) return;
+          operators[++top] = token;
+          cursor = token_record::Next(cursor);
+          break;
+        }
+      } else if (IsMemberToken(token)) {
+        return;
+      } else if (top == 0) {
+        plan.end = cursor;
+        return;
+      }
+      if (!add(operators[top], 0, nullptr)) return;
+      --top;
+    }
+  }
+}
+
+// The value of an operand step, as ReadIntegerOperand reads it from its records.
+[[gnu::always_inline]] inline bool CInterpretor::ReadFoldOperand(const FoldStep& step, std::int32_t* value) const {
+  switch (step.operation) {
+    case FoldOperation::Literal:
+      *value = step.literal;
+      return true;
+    case FoldOperation::Name: {
+      MemberVariable* variable = FindNameVariable(step.name);
+      if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
+      *value = variable->value.GetInt();
+      return true;
+    }
+    case FoldOperation::Element: {
+      // As FindIntegerElement reads it: a one-dimensional array, an index of at least 0, an
+      // element that exists and holds an integer.
+      MemberVariable* variable = FindNameVariable(step.name);
+      if (variable == nullptr || variable->value.GetKind() != ValueKind::Array) return false;
+      CScriptArray* array = variable->value.GetArray();
+      if (array == nullptr || array->GetDimensionCount() != 1) return false;
+      std::int32_t index = step.literal;
+      if (step.index != nullptr) {
+        MemberVariable* indexVariable = FindNameVariable(step.index);
+        if (indexVariable == nullptr || indexVariable->value.GetKind() != ValueKind::Integer) return false;
+        index = indexVariable->value.GetInt();
+      }
+      std::int32_t linear = 0;
+      if (index < 0 || !array->FindElementIndex(&index, 1, &linear)) return false;
+      CValue* element = array->GetElementAt(linear);
+      if (element == nullptr || element->GetKind() != ValueKind::Integer) return false;
+      *value = element->GetInt();
+      return true;
+    }
+    case FoldOperation::Member: {
+      MemberVariable* variable = FindMember(m_currentThis, token_record::NameId(step.name));
+      if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
+      *value = variable->value.GetInt();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// left op right for an operator step.
+[[gnu::always_inline]] inline bool CInterpretor::ApplyFoldOperator(const FoldStep& step, std::int32_t& left,
+                                                                    std::int32_t right) {
+  auto a = static_cast<std::uint32_t>(left);
+  auto b = static_cast<std::uint32_t>(right);
+  switch (step.operation) {
+    case FoldOperation::Plus: left = static_cast<std::int32_t>(a + b); return true;
+    case FoldOperation::Minus: left = static_cast<std::int32_t>(a - b); return true;
+    case FoldOperation::Multiply: left = static_cast<std::int32_t>(a * b); return true;
+    case FoldOperation::Less: left = left < right; return true;
+    case FoldOperation::Greater: left = left > right; return true;
+    default: return ApplyIntegerOperator(step.token, left, right);
+  }
+}
+
 bool CInterpretor::FoldIntegers(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const {
+  FoldPlan& plan = m_foldPlans[(reinterpret_cast<std::uintptr_t>(cursor) >> 2) & (FOLD_PLAN_COUNT - 1)];
+  if (plan.start != cursor || plan.program != m_foldProgram) ReadFoldPlan(cursor, plan);
+  if (plan.end == nullptr) return FoldRecords(cursor, value, end);
+  // The same reads and operations as the records give, without reading the records again.
+  const FoldStep* steps = plan.steps;
+  if (plan.count == 3) {
+    // operand operator operand, the commonest
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    if (!ReadFoldOperand(steps[0], &left) || !ReadFoldOperand(steps[1], &right) ||
+        !ApplyFoldOperator(steps[2], left, right))
+      return false;
+    *value = left;
+    *end = plan.end;
+    return true;
+  }
+  if (plan.count == 5) {
+    // Three operands: (a op b) op c, or a op (b op c) when the second binds tighter.
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::int32_t c = 0;
+    if (!ReadFoldOperand(steps[0], &a) || !ReadFoldOperand(steps[1], &b)) return false;
+    if (steps[2].operation > FoldOperation::Member) {
+      if (!ApplyFoldOperator(steps[2], a, b) || !ReadFoldOperand(steps[3], &c) || !ApplyFoldOperator(steps[4], a, c))
+        return false;
+    } else {
+      if (!ReadFoldOperand(steps[2], &c) || !ApplyFoldOperator(steps[3], b, c) || !ApplyFoldOperator(steps[4], a, b))
+        return false;
+    }
+    *value = a;
+    *end = plan.end;
+    return true;
+  }
+  std::int32_t values[FOLD_STEP_COUNT];
+  std::int32_t top = -1;
+  for (std::int32_t i = 0; i < plan.count; ++i) {
+    const FoldStep& step = steps[i];
+    if (step.operation <= FoldOperation::Member) {
+      if (!ReadFoldOperand(step, &values[++top])) return false;
+    } else {
+      if (!ApplyFoldOperator(step, values[top - 1], values[top])) return false;
+      --top;
+    }
+  }
+  *value = values[0];
+  *end = plan.end;
+  return true;
+}
+
+bool CInterpretor::FoldRecords(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const {
   // The evaluator's precedence loop over integers: operand k in values[k], the operator before
   // it in operators[k]; an operator is pushed only when it binds tighter than the one below.
   std::int32_t values[kFoldDepth];
@@ -239,7 +454,7 @@ std::int32_t CInterpretor::EvaluateCondition() {
   return Evaluate()->GetInt();
 }
 
-void CInterpretor::EvaluateStep() {
+MemberVariable* CInterpretor::EvaluateStep() {
   // name ++ or name -- closed by ")": the variable changes by one when it holds an integer.
   std::uint8_t* record = m_readCursor;
   if (token_record::Token(record) == kTokName) {
@@ -252,11 +467,43 @@ void CInterpretor::EvaluateStep() {
         auto old = static_cast<std::uint32_t>(variable->value.GetInt());
         variable->value.SetInt(static_cast<std::int32_t>(token == kTokIncrement ? old + 1u : old - 1u));
         m_readCursor = end;
-        return;
+        return variable;
       }
     }
   }
   Evaluate();
+  return nullptr;
+}
+
+std::int32_t CInterpretor::EvaluateCounterCondition(const std::uint8_t* stepRecord, MemberVariable* counter) {
+  // name comparison operand, the name the one just stepped: the same name in the same
+  // activation finds the same variable (the record the last Var marked is searched otherwise,
+  // so neither may be it). Anything else is TryIntegerCondition's or the evaluator's.
+  const std::uint8_t* left = m_readCursor;
+  if (counter == nullptr || token_record::Token(left) != kTokName ||
+      token_record::NameId(left) != token_record::NameId(stepRecord) || left == m_varMarker ||
+      stepRecord == m_varMarker)
+    return EvaluateCondition();
+  const std::uint8_t* op = token_record::Next(left);
+  const std::uint8_t* right = token_record::Next(op);
+  const std::uint8_t* end = token_record::Next(right);
+  std::uint16_t comparison = token_record::Token(op);
+  if (ContinuesOperand(token_record::Token(end)) || IsMemberToken(token_record::Token(end)) ||
+      comparison < kTokGreaterEqual || comparison > kTokNotEqual || token_record::Token(right) == kTokNameIndex)
+    return EvaluateCondition();
+  std::int32_t b = 0;
+  const std::uint8_t* operand = right;
+  if (!ReadIntegerOperand(operand, &b) || counter->value.GetKind() != ValueKind::Integer) return EvaluateCondition();
+  std::int32_t a = counter->value.GetInt();
+  m_readCursor = const_cast<std::uint8_t*>(end);
+  switch (comparison) {
+    case kTokGreaterEqual: return a >= b;
+    case kTokLessEqual: return a <= b;
+    case kTokEqual: return a == b;
+    case kTokLess: return a < b;
+    case kTokGreater: return a > b;
+    default: return a != b;
+  }
 }
 
 bool CInterpretor::TryElementAssignment() {
@@ -269,7 +516,7 @@ bool CInterpretor::TryElementAssignment() {
   if (!ReadElementIndex(cursor, &array, &index) || token_record::Token(cursor) != kTokAssign) return false;
   std::int32_t value = 0;
   const std::uint8_t* end = nullptr;
-  if (!FoldIntegers(token_record::Next(cursor), &value, &end)) return false;
+  if (!FoldOperand(token_record::Next(cursor), &value, &end)) return false;
   std::uint8_t* statement = m_readCursor;
   m_readCursor = const_cast<std::uint8_t*>(cursor);
   std::int32_t linear = array->ElementIndex(&index, 1);

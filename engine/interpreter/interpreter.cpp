@@ -246,6 +246,7 @@ void CInterpretor::ResetRun() {
   m_currentLocals = this;
   m_currentThis = this;
   NoteNameLayoutChange();
+  ++m_foldProgram;
   m_leaveBlock = 0;
   m_returnCell = nullptr;
   m_guardDepth = 0;

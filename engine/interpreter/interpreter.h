@@ -110,7 +110,11 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // A condition as an integer truth (For, While, If), and a For's step, whose value is dropped:
   // the general evaluator, or the short way for two integers compared and a name stepped.
   std::int32_t EvaluateCondition();
-  void EvaluateStep();
+  // The step answers the variable it stepped the short way (null: the general evaluator ran);
+  // the condition after such a step reads that variable again without looking its name up when
+  // the condition starts with the same name (EvaluateCounterCondition).
+  MemberVariable* EvaluateStep();
+  std::int32_t EvaluateCounterCondition(const std::uint8_t* stepRecord, MemberVariable* counter);
   void GrowValueStack(std::int32_t needed);
   CValue* ResultCell() const { return m_valueStack[m_stackTop]; }
 
@@ -430,6 +434,11 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool TryElementAssignment();
   bool TryIntegerCondition(std::int32_t* truth);
   bool FoldIntegers(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
+  bool FoldOperand(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
+  // An argument or a returned expression that is an integer expression, taken over into cell as
+  // Evaluate and TakeOver would: the cursor moves past it. False, with nothing changed, otherwise.
+  bool TakeOverFolded(CValue* cell);
+  bool FoldRecords(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
   bool TryIntegerAssignment();
   bool TryMemberAssignment();
   const BlockRecord* CurrentBlock() const;
@@ -563,6 +572,33 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   NameCacheEntry& NameCacheEntryOf(const std::uint8_t* record) const {
     return m_nameCache[(reinterpret_cast<std::uintptr_t>(record) >> 3) & (NAME_CACHE_SIZE - 1)];
   }
+  // An integer expression of literals and names, read once from its records into the order in
+  // which the fold works it out (FoldIntegers), one entry per expression address modulo the size,
+  // valid for the program it was read from (m_foldProgram moves whenever the code changes hands).
+  // An entry with no end marks an expression of another shape, folded from its records.
+  // The operands first (ReadFoldOperand), then the operators (ApplyFoldOperator).
+  enum class FoldOperation : std::uint8_t { Literal, Name, Element, Member, Plus, Minus, Multiply, Less, Greater, Other };
+  struct FoldStep {
+    FoldOperation operation;
+    std::uint32_t token;             // the operator applied
+    std::int32_t literal;            // a literal, or the literal index of an element
+    const std::uint8_t* name;        // the name record of a name, an element's array or This's member
+    const std::uint8_t* index;       // the name record of an element's index (null: the literal)
+  };
+  static constexpr std::int32_t FOLD_STEP_COUNT = 15;
+  struct FoldPlan {
+    const std::uint8_t* start = nullptr;
+    std::uint64_t program = 0;
+    const std::uint8_t* end = nullptr;
+    std::int32_t count = 0;
+    FoldStep steps[FOLD_STEP_COUNT];
+  };
+  static constexpr std::size_t FOLD_PLAN_COUNT = 256;
+  mutable std::unique_ptr<FoldPlan[]> m_foldPlans{new FoldPlan[FOLD_PLAN_COUNT]};
+  std::uint64_t m_foldProgram = 1;
+  void ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) const;
+  bool ReadFoldOperand(const FoldStep& step, std::int32_t* value) const;
+  static bool ApplyFoldOperator(const FoldStep& step, std::int32_t& left, std::int32_t right);
   std::int32_t m_executeDepth = 0;                // nesting of ExecuteBlock (statement blocks belong to one)
   std::int32_t m_guardDepth = 0;                  // nesting of guarded member calls (temporary buffers belong to one)
   std::int32_t m_convertedAtDepth = 0;            // guard depth of the last error turned into an event

@@ -18,7 +18,8 @@ struct DependantList {
 constexpr DependantList kDependants[] = {
     {kClassSprite, {kClassSurface, 0}},
     {kClassSurface,
-     {kClassSprite, kClassButton, kClassWindow, kClassVideo, kClassQTime, kClassTrayIcon, kClassAnimation, 0}},
+     {kClassSprite, kClassButton, kClassWindow, kClassVideo, kClassQTime, kClassTrayIcon, kClassAnimation,
+      kClassPrinter, 0}},
     {kClassEdit, {kClassSpin, 0}},
     {kClassSelector, {kClassPrinter, 0}},
     {kClassMenu, {kClassMenu, 0}},

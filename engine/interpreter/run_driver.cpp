@@ -217,6 +217,7 @@ int CInterpretor::RunProgram(CTokenInfos& program, const std::uint8_t* entry) {
   int answer = 1;
   m_lastProgram = &program;
   MoveFrom(program);
+  ++m_foldProgram;
   SetPhase(kPhaseRunning);
   m_stackTop = 0;
   m_currentLocals = this;
@@ -244,5 +245,6 @@ int CInterpretor::RunProgram(CTokenInfos& program, const std::uint8_t* entry) {
   }
   m_running = 0;
   program.MoveFrom(*this);
+  ++m_foldProgram;
   return answer;
 }

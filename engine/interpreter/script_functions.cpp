@@ -265,10 +265,12 @@ std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
       // copying it (a number is copied; anything else exchanged, what the argument held going to
       // that cell).
       m_readCursor = cursor;
-      CValue* value = Evaluate();
+      if (count >= ARGUMENT_FRAME_CELLS || !TakeOverFolded(&cells[count])) {
+        CValue* value = Evaluate();
+        if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
+        if (count < ARGUMENT_FRAME_CELLS) cells[count].TakeOver(*value);
+      }
       cursor = m_readCursor;
-      if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
-      if (count < ARGUMENT_FRAME_CELLS) cells[count].TakeOver(*value);
       ++count;
       std::uint16_t token = token_record::Token(cursor);
       cursor = token_record::Next(cursor);

@@ -7,12 +7,7 @@ namespace {
 
 #define NAME_ONLY(table, id, name) const MemberRecord table[] = {{id, name, kOwnerNone, 0}, {0, nullptr, 0, 0}}
 
-NAME_ONLY(kPrinterNames, kClassPrinter, "Printer");
-NAME_ONLY(kAnimationNames, kClassAnimation, "Animation");
-NAME_ONLY(kSelectorNames, kClassSelector, "Selector");
 NAME_ONLY(kGameInputNames, kClassGameInput, "GameInput");
-NAME_ONLY(kSpinNames, kClassSpin, "Spin");
-NAME_ONLY(kRichEditNames, kClassRichEdit, "RichEdit");
 NAME_ONLY(kFFDeviceNames, kClassFFDevice, "FFDevice");
 
 #undef NAME_ONLY
@@ -24,20 +19,20 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kMathMembers,         // 2
     kDiskMembers,         // 3
     kKeyboardMembers,     // 4
-    kPrinterNames,        // 5
+    kPrinterMembers,      // 5
     kFileMembers,         // 6
     kFontMembers,         // 7
     kStringMembers,       // 8
     kSurfaceMembers,      // 9
     kPointArrayMembers,   // 10
     kVideoMembers,        // 11
-    kAnimationNames,      // 12
+    kAnimationMembers,    // 12
     kSoundMembers,        // 13
     kMusicMembers,        // 14
     kButtonMembers,       // 15
     kEditMembers,         // 16
     kComboBoxMembers,     // 17
-    kSelectorNames,       // 18
+    kSelectorMembers,     // 18
     kListBoxMembers,      // 19
     kRadioButtonMembers,  // 20
     kCheckBoxMembers,     // 21
@@ -64,9 +59,9 @@ const MemberRecord* const kTables[kClassTableCount] = {
     kRegistryMembers,     // 42
     kProgressBarMembers,  // 43
     kSliderMembers,       // 44
-    kSpinNames,           // 45
+    kSpinMembers,         // 45
     kGroupBoxMembers,     // 46
-    kRichEditNames,       // 47
+    kRichEditMembers,     // 47
     kStaticTextMembers,   // 48
     kFFDeviceNames,       // 49
     kClipboardMembers,    // 50

@@ -23,6 +23,7 @@ extern const MemberRecord kDisplayMembers[];
 extern const MemberRecord kWindowMembers[];
 extern const MemberRecord kEditorMembers[];
 extern const MemberRecord kEditMembers[];
+extern const MemberRecord kRichEditMembers[];
 extern const MemberRecord kBankMembers[];
 extern const MemberRecord kDiskMembers[];
 extern const MemberRecord kFileMembers[];
@@ -37,6 +38,8 @@ extern const MemberRecord kVoiceMembers[];
 extern const MemberRecord kCDAudioMembers[];
 extern const MemberRecord kQTimeMembers[];
 extern const MemberRecord kMessageBoxMembers[];
+extern const MemberRecord kSelectorMembers[];
+extern const MemberRecord kPrinterMembers[];
 extern const MemberRecord kMenuMembers[];
 extern const MemberRecord kTimerMembers[];
 extern const MemberRecord kClipboardMembers[];
@@ -61,8 +64,10 @@ extern const MemberRecord kVideoMembers[];
 extern const MemberRecord kScrollBarMembers[];
 extern const MemberRecord kListBoxMembers[];
 extern const MemberRecord kComboBoxMembers[];
+extern const MemberRecord kSpinMembers[];
 extern const MemberRecord kSliderMembers[];
 extern const MemberRecord kProgressBarMembers[];
+extern const MemberRecord kAnimationMembers[];
 extern const MemberRecord kTrayIconMembers[];
 
 // The member table of built-in class id 1 to 60; null outside that range.

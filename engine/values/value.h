@@ -92,6 +92,15 @@ class CValue : public CIBaseClassInterpretor {
     Swap(other);
   }
 
+  // TakeOver of an integer: false, with nothing changed, when this value holds something that
+  // must be released (the caller then takes the value over the general way).
+  bool TakeOverInt(std::int32_t value) noexcept {
+    if (!HoldsNothingToRelease(m_kind)) return false;
+    m_kind = ValueKind::Integer;
+    m_payload.integer = value;
+    return true;
+  }
+
   // Setters; each releases the current payload.
   // Numbers take the short way when the value holds nothing that must be released.
   void SetInt(std::int32_t value) {

@@ -482,7 +482,7 @@ LRESULT ComboListProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
   HWND combo = OwnerOf(list);
   Combo* c = combo ? StateOf(combo) : nullptr;
   if (!c || !c->dropped) {
-    if (c && message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+    if (c && c->kind != Kind::kSimple && message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
     return ListBoxProc(list, message, wparam, lparam);
   }
   POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
@@ -557,8 +557,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE: return OnCreate(hwnd, *c);
     case WM_DESTROY:
-      CloseUp(hwnd, *c, false);
-      // The dropped list is a popup, not a child: it goes with the control.
+      // The dropped list is a popup, not a child: it goes with the control, as it is shown (the
+      // desktop's last picture is taken as the first top-level window goes).
+      c->dropped = false;
+      if (c->list && GetCapture() == c->list) ReleaseCapture();
       if (c->list && c->kind != Kind::kSimple) {
         HWND list = c->list;
         c->list = nullptr;

@@ -4,10 +4,12 @@
 #include "platform/controls/combobox.h"
 #include "platform/controls/listbox.h"
 #include "platform/controls/progress.h"
+#include "platform/controls/richedit_messages.h"
 #include "platform/controls/scrollbar.h"
 #include "platform/controls/edit_messages.h"
 #include "platform/controls/static_control.h"
 #include "platform/controls/trackbar.h"
+#include "platform/controls/updown.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/system_colours.h"
 #include "platform/base/error_codes.h"
@@ -42,6 +44,8 @@ bool RegisterControlClasses() {
   all = RegisterProgressClass() && all;
   all = RegisterEditClass() && all;
   all = RegisterComboBoxClass() && all;
+  all = RegisterUpDownClass() && all;
+  RegisterRichEditModules();
   return all;
 }
 

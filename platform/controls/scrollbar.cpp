@@ -6,6 +6,7 @@
 #include "platform/window/def_window_proc.h"
 #include "platform/window/painting.h"
 #include "platform/window/send_message.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
 #include "platform/window/window_class.h"
 #include "platform/window/window_messages.h"
@@ -43,6 +44,32 @@ void PaintBar(HWND hwnd) {
   EndPaint(hwnd, &ps);
 }
 
+// The keys of a focused bar: the request it sends its parent, or -1 for other keys.
+int KeyRequest(WPARAM key) {
+  switch (key) {
+    case VK_UP:
+    case VK_LEFT: return SB_LINEUP;
+    case VK_DOWN:
+    case VK_RIGHT: return SB_LINEDOWN;
+    case VK_PRIOR: return SB_PAGEUP;
+    case VK_NEXT: return SB_PAGEDOWN;
+    case VK_HOME: return SB_TOP;
+    case VK_END: return SB_BOTTOM;
+    default: return -1;
+  }
+}
+
+// A key down sends its request, the key's release SB_ENDSCROLL; the bar does not move itself.
+LRESULT OnKey(HWND hwnd, WPARAM key, bool down) {
+  const int request = KeyRequest(key);
+  HWND parent = GetParent(hwnd);
+  if (request < 0 || !parent || !IsWindowEnabled(hwnd)) return 0;
+  const bool vertical = (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & SBS_VERT) != 0;
+  SendMessage(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(down ? request : SB_ENDSCROLL, 0),
+              reinterpret_cast<LPARAM>(hwnd));
+  return 0;
+}
+
 }  // namespace
 
 LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -72,6 +99,8 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case WM_KEYDOWN: return OnKey(hwnd, wparam, true);
+    case WM_KEYUP: return OnKey(hwnd, wparam, false);
     default: break;
   }
   return DefWindowProc(hwnd, message, wparam, lparam);

@@ -12,6 +12,7 @@
 #include "platform/window/capture.h"
 #include "platform/window/def_window_proc.h"
 #include "platform/window/painting.h"
+#include "platform/window/timers.h"
 #include "platform/window/send_message.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window.h"
@@ -47,8 +48,15 @@ struct Track {
   bool focused = false;
   bool dragging = false;
   bool paging = false;
+  int page_at = 0;          // while paging: the cursor along the channel
+  bool first_repeat = true;
   int grab = 0;
 };
+
+// A press held in the channel pages again after 200 ms and every 50 ms after that, until the
+// thumb reaches the cursor.
+constexpr UINT_PTR kPageTimer = 1;
+constexpr UINT kFirstPageRepeatMs = 200, kPageRepeatMs = 50;
 
 Track* StateOf(HWND hwnd) { return static_cast<Track*>(GetProp(hwnd, kStateProperty)); }
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
@@ -207,6 +215,22 @@ LRESULT OnKey(HWND hwnd, Track& t, WPARAM key, bool down) {
   return 0;
 }
 
+// One page toward the cursor: the press pages from the thumb's centre, a repeat only while the
+// thumb is not under the cursor yet.
+void PageTowardCursor(HWND hwnd, Track& t, bool press) {
+  const Layout l = LayOut(hwnd, t);
+  const RECT thumb = ThumbRect(hwnd, t, l);
+  const bool vertical = Vertical(hwnd);
+  const int centre = Along(l, t, t.pos);
+  const int low = press ? centre : vertical ? thumb.top : thumb.left;
+  const int high = press ? centre + 1 : vertical ? thumb.bottom : thumb.right;
+  if (t.page_at < low) {
+    Move(hwnd, t, TB_PAGEUP, static_cast<long long>(t.pos) - t.page);
+  } else if (t.page_at >= high) {
+    Move(hwnd, t, TB_PAGEDOWN, static_cast<long long>(t.pos) + t.page);
+  }
+}
+
 LRESULT OnPress(HWND hwnd, Track& t, LPARAM lparam) {
   if (GetFocus() != hwnd) SetFocus(hwnd);
   if (!IsWindow(hwnd)) return 0;
@@ -223,18 +247,30 @@ LRESULT OnPress(HWND hwnd, Track& t, LPARAM lparam) {
     return 0;
   }
   t.paging = true;
-  const int centre = Along(l, t, t.pos);
-  if (along < centre) {
-    Move(hwnd, t, TB_PAGEUP, static_cast<long long>(t.pos) - t.page);
-  } else if (along > centre) {
-    Move(hwnd, t, TB_PAGEDOWN, static_cast<long long>(t.pos) + t.page);
+  t.page_at = along;
+  t.first_repeat = true;
+  SetTimer(hwnd, kPageTimer, kFirstPageRepeatMs, nullptr);
+  PageTowardCursor(hwnd, t, true);
+  return 0;
+}
+
+LRESULT OnPageTimer(HWND hwnd, Track& t) {
+  if (!t.paging) {
+    KillTimer(hwnd, kPageTimer);
+    return 0;
   }
+  if (t.first_repeat) {
+    t.first_repeat = false;
+    SetTimer(hwnd, kPageTimer, kPageRepeatMs, nullptr);
+  }
+  PageTowardCursor(hwnd, t, false);
   return 0;
 }
 
 LRESULT OnDrag(HWND hwnd, Track& t, LPARAM lparam) {
-  if (!t.dragging) return 0;
   const POINT p{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+  if (t.paging) t.page_at = Vertical(hwnd) ? p.y : p.x;
+  if (!t.dragging) return 0;
   const Layout l = LayOut(hwnd, t);
   const int value = ValueAt(l, t, (Vertical(hwnd) ? p.y : p.x) - t.grab);
   if (value != t.pos) Move(hwnd, t, TB_THUMBTRACK, value);
@@ -244,6 +280,7 @@ LRESULT OnDrag(HWND hwnd, Track& t, LPARAM lparam) {
 LRESULT OnRelease(HWND hwnd, Track& t) {
   const bool dragging = t.dragging, paging = t.paging;
   t.dragging = t.paging = false;
+  if (paging) KillTimer(hwnd, kPageTimer);
   if (GetCapture() == hwnd) ReleaseCapture();
   if (dragging) {
     Notify(hwnd, TB_THUMBPOSITION, t.pos);
@@ -369,6 +406,9 @@ LRESULT TrackbarProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_LBUTTONDBLCLK: return OnPress(hwnd, *t, lparam);
     case WM_MOUSEMOVE: return OnDrag(hwnd, *t, lparam);
     case WM_LBUTTONUP: return OnRelease(hwnd, *t);
+    case WM_TIMER:
+      if (wparam == kPageTimer) return OnPageTimer(hwnd, *t);
+      return 0;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lparam) != hwnd && (t->dragging || t->paging)) return OnRelease(hwnd, *t);
       return 0;

@@ -1,6 +1,7 @@
 #include "platform/gdi/device_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -11,6 +12,8 @@
 #include "platform/gdi/gdi_objects.h"
 
 namespace platform::gdi {
+
+DeviceHooks DeviceHooksNow();
 
 Layout DesktopLayout() {
   switch (ScreenFormat().bits_per_pixel) {
@@ -165,6 +168,23 @@ bool DestroyLayerDC(win::HDC dc_handle) {
   return Destroy(dc);
 }
 
+namespace {
+std::atomic<bool (*)(win::HDC, int, int*)> g_device_caps{nullptr};
+std::atomic<void (*)(win::HDC)> g_before_delete{nullptr};
+}  // namespace
+
+void SetDeviceHooks(const DeviceHooks& hooks) {
+  g_device_caps.store(hooks.device_caps);
+  g_before_delete.store(hooks.before_delete);
+}
+
+DeviceHooks DeviceHooksNow() {
+  DeviceHooks hooks;
+  hooks.device_caps = g_device_caps.load();
+  hooks.before_delete = g_before_delete.load();
+  return hooks;
+}
+
 }  // namespace platform::gdi
 
 namespace win {
@@ -182,6 +202,7 @@ BOOL DeleteDC(HDC dc_handle) {
   auto dc = Find<DeviceContext>(dc_handle);
   if (!dc) return FALSE;
   if (dc->owned_by_layer) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  if (auto hook = platform::gdi::DeviceHooksNow().before_delete) hook(dc_handle);
   return Destroy(dc) ? TRUE : FALSE;
 }
 
@@ -294,6 +315,10 @@ int SetPolyFillMode(HDC dc, int mode) {
 
 int GetDeviceCaps(HDC dc, int index) {
   if (!Find<DeviceContext>(dc)) return 0;
+  if (auto hook = platform::gdi::DeviceHooksNow().device_caps) {
+    int value = 0;
+    if (hook(dc, index, &value)) return value;
+  }
   const DisplayMode screen = ScreenFormat();
   switch (index) {
     case HORZRES: return screen.width;

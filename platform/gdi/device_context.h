@@ -85,4 +85,13 @@ bool SetDCOverBitmapPlace(win::HDC dc, int origin_x, int origin_y, win::HRGN reg
 // Ends a placeholder DC or a DC over a bitmap (DeleteDC refuses them).
 bool DestroyLayerDC(win::HDC dc);
 
+// A device that stands behind some memory DCs of its own (the printer): it answers their
+// capabilities (true with `*value` set; false leaves the desktop's answer) and hears of their
+// deletion before DeleteDC ends them. Null members are not called.
+struct DeviceHooks {
+  bool (*device_caps)(win::HDC dc, int index, int* value) = nullptr;
+  void (*before_delete)(win::HDC dc) = nullptr;
+};
+void SetDeviceHooks(const DeviceHooks& hooks);
+
 }  // namespace platform::gdi

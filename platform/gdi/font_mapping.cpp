@@ -104,6 +104,12 @@ const char* TableName(const std::string& faceName) {
   return nullptr;
 }
 
+std::vector<std::pair<std::string, std::string>> TableNames() {
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const TableRow& row : kFaceTable) names.emplace_back(row.name, row.family);
+  return names;
+}
+
 std::vector<FaceChoice> FaceCandidates(FcConfig* config, const win::LOGFONTA& font) {
   const bool bold = WantsBold(font);
   const bool italic = font.lfItalic != 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/font_types.h"
@@ -28,6 +29,8 @@ std::string FaceNameOf(const win::LOGFONTA& font);
 const char* TableFamily(const std::string& faceName);
 // The table's own spelling of a name in it, or null.
 const char* TableName(const std::string& faceName);
+// Every name of the table, in its order, with the family behind it.
+std::vector<std::pair<std::string, std::string>> TableNames();
 
 // A weight of 600 and up takes the bold face.
 inline bool WantsBold(const win::LOGFONTA& font) { return font.lfWeight >= win::FW_SEMIBOLD; }

@@ -133,6 +133,11 @@ void FillPixels(const TextTarget& t, const win::RECT& area, std::uint32_t value,
   ForEachClip(t, clip, BoxOf(area), [&](const Box& part) {
     for (long long y = part.top; y < part.bottom; ++y) {
       std::uint8_t* row = RowOf(t, y);
+      if (t.bpp == 32) {
+        std::fill(reinterpret_cast<std::uint32_t*>(row) + part.left, reinterpret_cast<std::uint32_t*>(row) + part.right,
+                  value);
+        continue;
+      }
       for (long long x = part.left; x < part.right; ++x) Store(t, row, x, value);
     }
   });
@@ -160,6 +165,24 @@ void DrawGlyphRun(const TextTarget& t, FontInstance& font, const std::uint8_t* t
         for (long long row = part.top; row < part.bottom; ++row) {
           std::uint8_t* out = RowOf(t, row);
           const std::uint8_t* cover = glyph->coverage.data() + (row - gy) * glyph->width - gx;
+          if (t.bpp == 32) {
+            // The common case without the per-pixel format switch: the same values as below.
+            auto* pixels = reinterpret_cast<std::uint32_t*>(out);
+            const win::BYTE ir = win::GetRValue(inkColour), ig = win::GetGValue(inkColour), ib = win::GetBValue(inkColour);
+            for (long long col = part.left; col < part.right; ++col) {
+              const unsigned a = cover[col];
+              if (a == 0) continue;
+              if (mono || a == 255) {
+                pixels[col] = ink;
+                continue;
+              }
+              const std::uint32_t under = pixels[col];
+              pixels[col] = (std::uint32_t{Mix(ir, static_cast<win::BYTE>(under >> 16), a)} << 16) |
+                            (std::uint32_t{Mix(ig, static_cast<win::BYTE>(under >> 8), a)} << 8) |
+                            Mix(ib, static_cast<win::BYTE>(under), a);
+            }
+            continue;
+          }
           for (long long col = part.left; col < part.right; ++col) {
             const unsigned a = cover[col];
             if (a == 0) continue;

@@ -376,6 +376,38 @@ void UpdateMovie(Movie movie) {
   if (IsLiveMovie(movie)) movie->redraw = true;
 }
 
+namespace {
+
+// A frame of recorded media, drawn when it is not the one drawn last.
+void DrawRecordedFrame(Movie movie, CGrafPtr port, const TrackRecord& track, TimeValue64 at) {
+  TimeValue64 start = 0;
+  const MediaSample* sample = nullptr;
+  for (const Segment& s : track.edits) {
+    if (at < start + s.duration) {
+      if (s.media) sample = MediaSampleAt(*s.media, s.source_start + (at - start), nullptr);
+      break;
+    }
+    start += s.duration;
+  }
+  if (!sample || (!movie->redraw && movie->drawn_source == sample && movie->drawn_time == 0)) return;
+  std::vector<std::uint8_t> bgra;
+  int width = 0;
+  int height = 0;
+  if (!MovieFrameAt(movie, at, bgra, &width, &height)) return;
+  Rect box{};
+  GetMovieBox(movie, &box);
+  if (port->window) {
+    DrawIntoWindow(port, bgra, width, height, box);
+  } else {
+    DrawIntoWorld(port, bgra.data(), width, height, box);
+  }
+  movie->drawn_source = sample;
+  movie->drawn_time = 0;
+  movie->redraw = false;
+}
+
+}  // namespace
+
 void MoviesTask(Movie movie, long maxMilliSecToUseForThisMovie) {
   // No movie: every movie is serviced.
   if (movie == nullptr) {
@@ -384,6 +416,7 @@ void MoviesTask(Movie movie, long maxMilliSecToUseForThisMovie) {
   }
   if (!IsLiveMovie(movie)) return SetMoviesError(invalidMovie);
   SetMoviesError(noErr);
+  ServiceMovieSound(*movie);
   CGrafPtr port = movie->port;
   if (!IsPort(port)) return;
   const TimeValue64 now = movie->Now();
@@ -394,7 +427,10 @@ void MoviesTask(Movie movie, long maxMilliSecToUseForThisMovie) {
   const TimeValue64 at = now >= length && length > 0 ? length - 1 : now;
   TimeValue64 source_time = 0;
   const Segment* s = track->SegmentAt(at, &source_time);
-  if (!s) return;
+  if (!s) {
+    DrawRecordedFrame(movie, port, *track, at);
+    return;
+  }
   const TimeValue64 frame_length = std::max<TimeValue64>(s->source->FrameDuration(), 1);
   const TimeValue64 frame_time = source_time / frame_length;
   if (!movie->redraw && movie->drawn_source == s->source.get() && movie->drawn_time == frame_time) return;

@@ -239,6 +239,7 @@ MovieController NewMovieController(Movie movie, const Rect* bounds, long flags) 
     mc->bounds = *bounds;
     mc->visible = (flags & mcNotVisible) == 0;
     mc->create_flags = flags;
+    movie->volume = mc->volume;
     PlaceMovie(mc.get());
     std::lock_guard<std::mutex> hold(g_lock);
     Live().insert(mc.get());
@@ -281,6 +282,8 @@ ComponentResult MCDoAction(MovieController mc, short action, void* params) {
     case mcActionSetVolume:
       if (!params) return paramErr;
       mc->volume = *static_cast<std::int16_t*>(params);
+      m->volume = mc->volume;
+      ServiceMovieSound(*m);
       return noErr;
     case mcActionGetVolume:
       if (!params) return paramErr;

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "platform/base/clock.h"
+#include "platform/media/movie_compress.h"
 #include "platform/media/movie_model.h"
 #include "platform/system/path_map.h"
 
@@ -293,6 +294,7 @@ TimeValue64 MovieRecord::Now() {
     TimeValue64 offset = (value - lo) % (hi - lo);
     if (offset < 0) offset += hi - lo;
     value = lo + offset;
+    ++jumps;
   } else {
     value = value >= hi ? hi : lo;
     rate = 0;
@@ -315,16 +317,39 @@ std::unique_ptr<MovieRecord> CloneMovie(const MovieRecord& movie) {
   return copy;
 }
 
+const MediaSample* MediaSampleAt(const MediaRecord& media, TimeValue64 time, std::size_t* index) {
+  TimeValue64 at = 0;
+  for (std::size_t i = 0; i < media.samples.size(); ++i) {
+    const TimeValue64 next = at + media.samples[i].duration;
+    if (time >= at * kMovieTimeScale / media.scale && time < next * kMovieTimeScale / media.scale) {
+      if (index) *index = i;
+      return &media.samples[i];
+    }
+    at = next;
+  }
+  return nullptr;
+}
+
 bool MovieFrameAt(Movie movie, TimeValue64 time, std::vector<std::uint8_t>& bgra, int* width, int* height) {
   Track track = GetMovieIndTrackType(movie, 1, VideoMediaType, movieTrackMediaType | movieTrackEnabledOnly);
-  if (!track) return false;
-  TimeValue64 source_time = 0;
-  const Segment* s = track->SegmentAt(time, &source_time);
-  if (!s || !s->source->DecodeAt(source_time)) return false;
-  bgra = s->source->Pixels();
-  *width = s->source->Width();
-  *height = s->source->Height();
-  return true;
+  if (!track || time < 0) return false;
+  TimeValue64 at = 0;
+  for (const Segment& s : track->edits) {
+    if (time < at + s.duration) {
+      const TimeValue64 source_time = s.source_start + (time - at);
+      if (s.source) {
+        if (!s.source->DecodeAt(source_time)) return false;
+        bgra = s.source->Pixels();
+        *width = s.source->Width();
+        *height = s.source->Height();
+        return true;
+      }
+      const MediaSample* sample = s.media ? MediaSampleAt(*s.media, source_time, nullptr) : nullptr;
+      return sample && DecompressImage(sample->data, sample->description, bgra, width, height);
+    }
+    at += s.duration;
+  }
+  return false;
 }
 
 // Queries.
@@ -425,6 +450,8 @@ void SetMovieTimeValue(Movie movie, TimeValue value) {
   }
   movie->base_value = std::clamp<TimeValue64>(value, 0, movie->Duration());
   movie->base_ms = platform::NowMs();
+  ++movie->jumps;
+  ServiceMovieSound(*movie);
   SetMoviesError(noErr);
 }
 
@@ -446,6 +473,7 @@ void SetMovieRate(Movie movie, Fixed rate) {
   movie->base_value = movie->Now();
   movie->base_ms = platform::NowMs();
   movie->rate = rate;
+  ServiceMovieSound(*movie);
   SetMoviesError(noErr);
 }
 
@@ -458,6 +486,7 @@ void SetMovieSelection(Movie movie, TimeValue start, TimeValue duration) {
   movie->base_ms = platform::NowMs();
   movie->selection_start = std::max<TimeValue64>(start, 0);
   movie->selection_duration = std::max<TimeValue64>(duration, 0);
+  ServiceMovieSound(*movie);
   SetMoviesError(noErr);
 }
 
@@ -476,6 +505,7 @@ void SetMovieLooping(Movie movie, bool looping) {
   movie->base_value = movie->Now();
   movie->base_ms = platform::NowMs();
   movie->looping = looping;
+  ServiceMovieSound(*movie);
   SetMoviesError(noErr);
 }
 
@@ -486,6 +516,7 @@ void SetMoviePlaySelection(Movie movie, bool selection_only) {
   movie->base_value = movie->Now();
   movie->base_ms = platform::NowMs();
   movie->play_selection = selection_only;
+  ServiceMovieSound(*movie);
   SetMoviesError(noErr);
 }
 

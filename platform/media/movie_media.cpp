@@ -243,8 +243,13 @@ bool MovieSound::DecodeSome() {
   if (r == 0 && seek_ms_ >= 0) {
     const AVStream* st = context_->streams[stream_index_];
     const std::int64_t pts = frame_->best_effort_timestamp;
-    const std::int64_t at_ms = pts == AV_NOPTS_VALUE ? seek_ms_ : av_rescale(pts, 1000LL * st->time_base.num, st->time_base.den);
-    skip_frames_ = std::max<std::int64_t>(0, (seek_ms_ - at_ms) * win::audio::kOutputRate / 1000);
+    // Counted in output frames: a time in whole milliseconds would land up to a millisecond off.
+    const std::int64_t want = seek_ms_ * win::audio::kOutputRate / 1000;
+    const std::int64_t at = pts == AV_NOPTS_VALUE
+                                ? want
+                                : av_rescale(pts, static_cast<std::int64_t>(win::audio::kOutputRate) * st->time_base.num,
+                                             st->time_base.den);
+    skip_frames_ = std::max<std::int64_t>(0, want - at);
     seek_ms_ = -1;
   }
   if (r == 0) {
@@ -288,6 +293,11 @@ void MovieSound::Stop() {
   if (channel_) win::audio::GetMixer().Stop(channel_.get());
 }
 
+void MovieSound::SetGain(float gain) {
+  gain_ = gain;
+  if (channel_) win::audio::GetMixer().SetGain(channel_.get(), gain_);
+}
+
 void MovieSound::SeekTo(std::int64_t ms) {
   win::audio::Mixer& mixer = win::audio::GetMixer();
   if (channel_) {
@@ -296,6 +306,7 @@ void MovieSound::SeekTo(std::int64_t ms) {
   }
   channel_ = std::make_unique<win::audio::StreamChannel>(this, win::audio::kOutputRate);
   mixer.Add(channel_.get());
+  mixer.SetGain(channel_.get(), gain_);
   const AVStream* st = context_->streams[stream_index_];
   const std::int64_t ts = av_rescale(ms, st->time_base.den, 1000LL * st->time_base.num);
   av_seek_frame(context_, stream_index_, ts, AVSEEK_FLAG_BACKWARD);

@@ -34,6 +34,8 @@ class MovieSound : public win::audio::StreamSource {
   // The mixer plays the sound from where it is / stops it (keeping its place).
   void Start();
   void Stop();
+  // The gain of the sound (linear, 1 full), kept across seeks.
+  void SetGain(float gain);
   // Frames the mixer has taken since the last seek.
   std::uint64_t FramesPlayed() const { return channel_ ? channel_->FramesPlayed() : 0; }
   std::size_t Pull(float* out, std::size_t frames) override;
@@ -58,6 +60,7 @@ class MovieSound : public win::audio::StreamSource {
   std::atomic<bool> finished_{false};  // nothing more will be written
   std::int64_t skip_frames_ = 0;       // output frames to drop after a seek
   std::int64_t seek_ms_ = -1;          // the time a seek asked for, until its first frame
+  float gain_ = 1.0f;
   std::unique_ptr<win::audio::StreamChannel> channel_;  // registered with the mixer while it exists
 };
 

@@ -86,6 +86,7 @@ namespace qt {
 struct GrafPortRecord;
 
 struct MediaRecord;
+struct MovieSoundPlayer;
 
 struct Segment {
   TimeValue64 duration = 0;
@@ -145,6 +146,11 @@ struct MovieRecord {
   bool play_selection = false;
   TimeValue64 selection_start = 0;
   TimeValue64 selection_duration = 0;
+  std::uint64_t jumps = 0;  // counts the times the time base moved other than by playing on
+
+  // The sound: the first enabled sound track through a mixer stream, at the controller's volume.
+  std::int16_t volume = 0x100;  // 8.8
+  std::shared_ptr<MovieSoundPlayer> sound;
 
   // Where it draws.
   GrafPortRecord* port = nullptr;
@@ -169,8 +175,18 @@ std::vector<Movie> LiveMovies();
 // Registers a movie made inside the library (so that its handle is accepted).
 Movie AdoptMovie(std::unique_ptr<MovieRecord> movie);
 
+// Brings the movie's sound in line with its time base: plays the sound segment at the movie's time
+// while it plays forward at the normal rate (other rates are silent), stops it otherwise, and keeps
+// the stream decoded ahead. Called after every change of time, rate, volume or edits and by
+// MoviesTask.
+void ServiceMovieSound(MovieRecord& movie);
+
+// The sample of recorded media shown at `time` (movie scale, from the media's start) and its index.
+const MediaSample* MediaSampleAt(const MediaRecord& media, TimeValue64 time, std::size_t* index);
+
 // The picture of the first enabled video track at `time`: top-down BGRA of the track's size.
 // False when the track has no picture there (a gap, or past its end) or none can be decoded.
+// Recorded frames are decoded as well.
 bool MovieFrameAt(Movie movie, TimeValue64 time, std::vector<std::uint8_t>& bgra, int* width, int* height);
 
 }  // namespace qt

@@ -1,9 +1,9 @@
 // Saving and exporting movies, the movie-file preview dialog and the list of video effects.
 //
-// This player has no movie encoders and no effect engine yet: FlattenMovieData and
-// ConvertMovieToFile answer featureUnsupported without writing anything, the preview dialog
-// answers as cancelled, and QTGetEffectsList answers featureUnsupported. Callers take these as the
-// "not available" answers they already handle.
+// Movie files written by the library over FFmpeg's muxers. FlattenMovieData writes a QuickTime file:
+// recorded video keeps its compressed samples at time scale 600, video from files is encoded again as
+// Animation, and a movie without tracks is a movie header alone. The preview dialog is the
+// open-file dialog, and QTGetEffectsList answers featureUnsupported.
 #pragma once
 
 #include "platform/media/atom_container.h"

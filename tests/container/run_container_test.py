@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs one container script test: builds a container from the directives of the test file with
 containerlib (hand-made bytes), runs it through marquee-run --container, and checks the outcome
-with the directives of the script tests (expect, expect-global, expect-exit, args; see
-tests/scripts/run_script_test.py).
+with the directives of the script tests (expect, expect-global, expect-exit, args, input,
+expect-pixel, expect-frame; see tests/scripts/run_script_test.py).
 
 The test file itself is element "test.src" of the script bank "Scripts" of the module "Main",
 unless a "this" directive places it. Container directives, applied in order:
@@ -131,8 +131,9 @@ def main():
         with open(path, 'wb') as f:
             f.write(data)
         dump = bool(expected['globals'] or expected['absent'])
-        cmd = [runner] + expected['args'] + (['--dump-globals'] if dump else []) + ['--container', path]
-        return run_script_test.run_and_check(cmd, expected, test, dump, stderr_lines)
+        cmd = [runner] + expected['args'] + run_script_test.headless_args(expected, folder)
+        cmd += (['--dump-globals'] if dump else []) + ['--container', path]
+        return run_script_test.run_and_check(cmd, expected, test, dump, stderr_lines, frames=folder)
 
 
 if __name__ == '__main__':

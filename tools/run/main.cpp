@@ -36,6 +36,7 @@
 #include "platform/display/headless_run.h"
 #include "platform/display/sdl/sdl_display.h"
 #include "platform/dialogs/answer_file.h"
+#include "platform/dialogs/common_dialog.h"
 #include "platform/dialogs/message_box_dialog.h"
 #include "platform/dialogs/responder.h"
 #include "platform/display/video_choice.h"
@@ -349,6 +350,9 @@ int main(int argc, char** argv) {
   // without an answer waits for the user.
   platform::dialogs::InstallMessageBoxDialog();
   platform::SetMessageBoxesWaitForUser(display != nullptr);
+  // The common dialogs likewise: each printed as "Dialog: KIND: TITLE" when it opens.
+  platform::dialogs::SetPrintCommonDialogs(true);
+  platform::dialogs::SetCommonDialogsWaitForUser(display != nullptr);
   if (answers) {
     platform::dialogs::InstallAnswerQueue(&*answers);
   } else {

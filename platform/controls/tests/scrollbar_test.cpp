@@ -2,7 +2,10 @@
 // position is kept in range.
 #include "platform/base/clock.h"
 #include "platform/controls/scrollbar.h"
+#include "platform/window/activation.h"
 #include "platform/window/desktop_input.h"
+#include "platform/window/input_injection.h"
+#include "platform/window/virtual_keys.h"
 #include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_rects.h"
 #include "platform/window/window_styles.h"
@@ -81,6 +84,41 @@ TEST_F(ScrollBarTest, ArrowsAndShaftSendTheirCodesAndNeverMoveTheBar) {
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), c.pos);
     DestroyWindow(bar);
   }
+}
+
+TEST_F(ScrollBarTest, KeysOfAFocusedBarSendTheirRequestsAndEndEachOne) {
+  HWND v = Bar("V", SBS_VERT, 10, 10, 16, 200);
+  HWND h = Bar("H", SBS_HORZ, 40, 10, 200, 16);
+  Set(v, SB_CTL, SIF_ALL, 0, 100, 10, 50);
+  Set(h, SB_CTL, SIF_ALL, 0, 100, 10, 50);
+  struct Case {
+    HWND bar;
+    const char* name;
+    BYTE key;
+    int request;
+  };
+  const Case cases[] = {
+      {v, "V", VK_UP, SB_LINEUP},     {v, "V", VK_DOWN, SB_LINEDOWN}, {v, "V", VK_PRIOR, SB_PAGEUP},
+      {v, "V", VK_NEXT, SB_PAGEDOWN}, {v, "V", VK_HOME, SB_TOP},      {v, "V", VK_END, SB_BOTTOM},
+      {h, "H", VK_LEFT, SB_LINEUP},   {h, "H", VK_RIGHT, SB_LINEDOWN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    SetFocus(c.bar);
+    Pump();
+    rec().Take();
+    InjectKey(c.bar, c.key, true);
+    InjectKey(c.bar, c.key, false);
+    Pump();
+    const UINT message = c.bar == v ? WM_VSCROLL : WM_HSCROLL;
+    ExpectSequence(Scrolls(), {{"P", message, kSent, MAKEWPARAM(c.request, 0), W(c.name)},
+                               {"P", message, kSent, MAKEWPARAM(SB_ENDSCROLL, 0), W(c.name)}});
+    EXPECT_EQ(GetScrollPos(c.bar, SB_CTL), 50);
+  }
+  // Other keys send nothing.
+  InjectKey(h, VK_SPACE, true);
+  Pump();
+  EXPECT_TRUE(Scrolls().empty());
 }
 
 TEST_F(ScrollBarTest, HeldArrowRepeatsAfter200MsThenEvery50Ms) {

@@ -1,4 +1,8 @@
 // The trackbar's keys, channel clicks, drags and ticks, and the progress bar's steps and wrap.
+#include <utility>
+#include <vector>
+
+#include "platform/base/clock.h"
 #include "platform/controls/progress.h"
 #include "platform/controls/trackbar.h"
 #include "platform/window/activation.h"
@@ -99,6 +103,35 @@ TEST_F(TrackbarTest, AClickInTheChannelPagesAndADragTracksTheThumb) {
   InjectKey(v, VK_DOWN, true);
   Pump();
   ExpectSequence(Scrolls(), {{"P", WM_VSCROLL, kSent, MAKEWPARAM(TB_LINEDOWN, 0), W("V")}});
+}
+
+TEST_F(TrackbarTest, AHeldPressInTheChannelPagesAgainUntilTheThumbReachesTheCursor) {
+  ScopedManualClock clock(1000);
+  HWND t = Track();
+  // Client x 120 is the value 61: pages to 20 at the press, 40 at 200 ms and 60 at 250 ms, which
+  // puts the thumb under the cursor.
+  InjectDesktopMouseMove(130, 20);
+  InjectDesktopMouseButton(MouseButton::kLeft, true);
+  Pump();
+  std::vector<std::pair<int, int>> pages;  // time from the press, position
+  ASSERT_EQ(Scrolls().size(), 1u);
+  pages.push_back({0, static_cast<int>(SendMessage(t, TBM_GETPOS, 0, 0))});
+  for (int ms = 10; ms <= 600; ms += 10) {
+    clock.Advance(10);
+    Pump();
+    for (const Recorded& r : Scrolls()) {
+      EXPECT_EQ(LOWORD(r.wparam), TB_PAGEDOWN);
+      pages.push_back({ms, static_cast<int>(SendMessage(t, TBM_GETPOS, 0, 0))});
+    }
+  }
+  InjectDesktopMouseButton(MouseButton::kLeft, false);
+  Pump();
+  EXPECT_EQ(pages, (std::vector<std::pair<int, int>>{{0, 20}, {200, 40}, {250, 60}}));
+  ExpectSequence(Scrolls(), {{"P", WM_HSCROLL, kSent, MAKEWPARAM(TB_ENDTRACK, 0), W("T")}});
+  // After the release nothing repeats.
+  clock.Advance(300);
+  Pump();
+  EXPECT_TRUE(Scrolls().empty());
 }
 
 TEST_F(TrackbarTest, DefaultsTicksAndSelection) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one frame-animation script test from a container: animation files are made here, packed
 as the elements of an animation bank together with the test as the Main script, and the run goes
-under --clock virtual.
+under --clock virtual (with --frames when the test checks pixels of final.png).
 
     run_sprite_frames_test.py MARQUEE_RUN MARQUEE_PACK MARQUEE_IMAGE TEST.src
 
@@ -105,10 +105,15 @@ def main():
         container = os.path.join(scratch, 'app.mqc')
         subprocess.run([packer, manifest, '-o', container], check=True)
         dump = bool(expected['globals'] or expected['absent'])
-        cmd = [runner] + (['--dump-globals'] if dump else []) + ['--clock', 'virtual'] + expected['args']
+        # Pixel and frame checks look at final.png in the frames folder (virtual clock included).
+        timing = run_script_test.headless_args(expected, scratch) or ['--clock', 'virtual']
+        cmd = [runner] + (['--dump-globals'] if dump else []) + timing + expected['args']
         cmd += ['--container', container]
-        return run_script_test.run_and_check(cmd, expected, test, dump)
+        # The run's current folder holds the animation files, so a script may also open them by name.
+        os.chdir(scratch)
+        return run_script_test.run_and_check(cmd, expected, test, dump, frames=scratch)
     finally:
+        os.chdir(HERE)
         shutil.rmtree(scratch, ignore_errors=True)
 
 
