@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "platform/controls/control_records.h"
 #include "platform/controls/edit_messages.h"
 #include "platform/controls/edit_state.h"
 #include "platform/base/error_codes.h"
@@ -35,54 +36,15 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// Every control's record, by window. A window can go without WM_NCDESTROY (with the desktop, or
-// with its thread): the records of the calling thread's windows that are gone are dropped when it
-// makes the next control, and a handle made again replaces the old record.
-struct StateTable {
-  std::mutex lock;
-  std::unordered_map<win::HWND, std::unique_ptr<EditState>> states;
-};
-
-StateTable& States() {
-  static StateTable* table = new StateTable;
+// Every control's record, by window.
+ControlRecords<EditState>& States() {
+  static auto* table = new ControlRecords<EditState>;
   return *table;
 }
 
-EditState* StateOf(win::HWND hwnd) {
-  StateTable& table = States();
-  std::lock_guard<std::mutex> guard(table.lock);
-  auto it = table.states.find(hwnd);
-  return it == table.states.end() ? nullptr : it->second.get();
-}
-
-void AddState(std::unique_ptr<EditState> state) {
-  StateTable& table = States();
-  std::vector<std::unique_ptr<EditState>> gone;
-  {
-    std::lock_guard<std::mutex> guard(table.lock);
-    for (auto it = table.states.begin(); it != table.states.end();) {
-      if (it->second->thread == state->thread && !win::IsWindow(it->first)) {
-        gone.push_back(std::move(it->second));
-        it = table.states.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    auto& slot = table.states[state->hwnd];
-    if (slot) gone.push_back(std::move(slot));
-    slot = std::move(state);
-  }
-}
-
-std::unique_ptr<EditState> TakeState(win::HWND hwnd) {
-  StateTable& table = States();
-  std::lock_guard<std::mutex> guard(table.lock);
-  auto it = table.states.find(hwnd);
-  if (it == table.states.end()) return nullptr;
-  std::unique_ptr<EditState> state = std::move(it->second);
-  table.states.erase(it);
-  return state;
-}
+EditState* StateOf(win::HWND hwnd) { return States().Find(hwnd); }
+void AddState(std::unique_ptr<EditState> state) { States().Add(std::move(state)); }
+std::unique_ptr<EditState> TakeState(win::HWND hwnd) { return States().Take(hwnd); }
 
 void Notify(const EditState& s, win::WORD code) {
   win::HWND parent = win::GetParent(s.hwnd);

@@ -12,6 +12,7 @@
 #include "platform/base/error_codes.h"
 #include "platform/base/last_error.h"
 #include "platform/base/thread.h"
+#include "platform/controls/control_records.h"
 #include "platform/controls/richedit_document.h"
 #include "platform/controls/richedit_layout.h"
 #include "platform/controls/richedit_messages.h"
@@ -76,51 +77,15 @@ struct RichState {
   bool ReadOnly() const { return (Style() & win::ES_READONLY) != 0; }
 };
 
-struct StateTable {
-  std::mutex lock;
-  std::unordered_map<win::HWND, std::unique_ptr<RichState>> states;
-};
-
-StateTable& States() {
-  static StateTable* table = new StateTable;
+// Every control's record, by window.
+ControlRecords<RichState>& States() {
+  static auto* table = new ControlRecords<RichState>;
   return *table;
 }
 
-RichState* StateOf(win::HWND hwnd) {
-  StateTable& table = States();
-  std::lock_guard<std::mutex> guard(table.lock);
-  auto it = table.states.find(hwnd);
-  return it == table.states.end() ? nullptr : it->second.get();
-}
-
-// A window can go without WM_NCDESTROY (with the desktop or its thread): the calling thread's
-// records of windows that are gone are dropped when it makes the next control.
-void AddState(std::unique_ptr<RichState> state) {
-  StateTable& table = States();
-  std::vector<std::unique_ptr<RichState>> gone;
-  std::lock_guard<std::mutex> guard(table.lock);
-  for (auto it = table.states.begin(); it != table.states.end();) {
-    if (it->second->thread == state->thread && !win::IsWindow(it->first)) {
-      gone.push_back(std::move(it->second));
-      it = table.states.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  auto& slot = table.states[state->hwnd];
-  if (slot) gone.push_back(std::move(slot));
-  slot = std::move(state);
-}
-
-std::unique_ptr<RichState> TakeState(win::HWND hwnd) {
-  StateTable& table = States();
-  std::lock_guard<std::mutex> guard(table.lock);
-  auto it = table.states.find(hwnd);
-  if (it == table.states.end()) return nullptr;
-  std::unique_ptr<RichState> state = std::move(it->second);
-  table.states.erase(it);
-  return state;
-}
+RichState* StateOf(win::HWND hwnd) { return States().Find(hwnd); }
+void AddState(std::unique_ptr<RichState> state) { States().Add(std::move(state)); }
+std::unique_ptr<RichState> TakeState(win::HWND hwnd) { return States().Take(hwnd); }
 
 void Notify(const RichState& s, win::WORD code) {
   win::HWND parent = win::GetParent(s.hwnd);

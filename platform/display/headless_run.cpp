@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/base/clock.h"
 #include "platform/base/thread.h"
@@ -11,7 +12,9 @@
 #include "platform/window/desktop_input.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/window.h"
 #include "platform/window/window_messages.h"
+#include "platform/window/window_styles.h"
 
 namespace platform::display {
 namespace {
@@ -24,6 +27,33 @@ class IdleCondition : public WaitCondition {
  private:
   const VirtualClock* clock_;
 };
+
+constexpr const char* kDialogClass = "#32770";
+constexpr win::LONG kButtonTypeMask = 0x000F;
+constexpr win::LONG kDefaultPushButton = 0x0001;
+
+// The button that ends an open dialog as the user would: its Cancel, else its default push
+// button; none when it has neither (a dialog without Cancel takes no WM_CLOSE).
+struct Button {
+  int id = 0;
+  win::HWND hwnd = nullptr;
+};
+Button ClosingButton(win::HWND dialog) {
+  Button default_button;
+  for (win::HWND c = win::GetWindow(dialog, win::GW_CHILD); c != nullptr; c = win::GetWindow(c, win::GW_HWNDNEXT)) {
+    headless::WindowDescription d;
+    if (!headless::DescribeWindow(c, &d) || d.class_name.size() != 6) continue;
+    std::string name = d.class_name;
+    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    if (name != "BUTTON") continue;
+    const int id = static_cast<int>(win::GetWindowLong(c, win::GWL_ID));
+    if (id == win::IDCANCEL) return {id, c};
+    if (default_button.id == 0 && (static_cast<win::LONG>(d.style) & kButtonTypeMask) == kDefaultPushButton) {
+      default_button = {id, c};
+    }
+  }
+  return default_button;
+}
 
 }  // namespace
 
@@ -102,7 +132,13 @@ void HeadlessRun::EndRun(const std::function<void()>& end_run) {
   for (bool owned : {true, false}) {
     for (win::HWND hwnd : headless::AllWindows()) {
       headless::WindowDescription d;
-      if (headless::DescribeWindow(hwnd, &d) && !d.parent && (d.owner != nullptr) == owned) {
+      if (!headless::DescribeWindow(hwnd, &d) || d.parent || (d.owner != nullptr) != owned) continue;
+      const Button button = d.class_name == kDialogClass ? ClosingButton(hwnd) : Button{};
+      if (button.id != 0) {
+        // WM_COMMAND(id, BN_CLICKED) from the button, as a click sends it.
+        win::PostMessage(hwnd, win::WM_COMMAND, static_cast<win::WPARAM>(button.id),
+                         reinterpret_cast<win::LPARAM>(button.hwnd));
+      } else {
         win::PostMessage(hwnd, win::WM_CLOSE, 0, 0);
       }
     }

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kSoundRate = 44100;  // saved movies and AVI files; DV takes 48 kHz
 
-// The host path a file specification names, for writing: its folder must exist.
+// The host path an FSSpec names, for writing: its folder must exist.
 bool HostForWriting(const FSSpec* file, std::string* host) {
   if (!file || file->name[0] == 0) return false;
   win::paths::HostPath resolved;

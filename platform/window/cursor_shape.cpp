@@ -3,6 +3,7 @@
 #include "platform/gdi/icons.h"
 #include "platform/window/cursor_icon.h"
 #include "platform/window/cursor_position.h"
+#include "platform/window/wm_state.h"
 
 namespace platform {
 
@@ -16,6 +17,19 @@ bool DescribeCursor(win::HCURSOR cursor, CursorShape* shape) {
   shape->hot_y = image.hot_y;
   shape->argb = std::move(image.argb);
   return true;
+}
+
+bool DescribeWindowIcon(win::HWND window, win::HICON* icon, CursorShape* shape) {
+  win::HICON chosen = nullptr;
+  {
+    KernelLock lock(KernelMutex());
+    const wm::WindowRecord* w = wm::FindWindowLocked(window);
+    if (!w) return false;
+    chosen = w->big_icon ? w->big_icon : w->small_icon;
+    if (!chosen && w->window_class) chosen = w->window_class->icon ? w->window_class->icon : w->window_class->small_icon;
+  }
+  if (icon) *icon = chosen;
+  return DescribeCursor(reinterpret_cast<win::HCURSOR>(chosen), shape);
 }
 
 win::HCURSOR CurrentDesktopCursor() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/gdi_types.h"
+#include "platform/window/window_types.h"
 
 namespace platform {
 
@@ -19,6 +20,11 @@ struct CursorShape {
 
 // The shape of `cursor`; false for a null or destroyed cursor.
 bool DescribeCursor(win::HCURSOR cursor, CursorShape* shape);
+
+// The icon a top-level window shows in its frame and task bar: its WM_SETICON big icon, else its
+// small one, else its class's icon, else the class's small icon. Its handle goes to `icon`; false
+// when it has none, or when that one has been destroyed (no icon then).
+bool DescribeWindowIcon(win::HWND window, win::HICON* icon, CursorShape* shape);
 
 // The cursor the desktop shows now (null: none), and whether ShowCursor's count shows it.
 win::HCURSOR CurrentDesktopCursor();

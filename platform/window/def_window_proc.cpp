@@ -6,6 +6,7 @@
 #include "platform/gdi/system_colours.h"
 #include "platform/window/activation.h"
 #include "platform/window/cursor_icon.h"
+#include "platform/window/desktop_backend.h"
 #include "platform/window/non_client.h"
 #include "platform/window/non_client_input.h"
 #include "platform/window/painting.h"
@@ -88,6 +89,7 @@ bool FrameActive(HWND hwnd) {
 
 LRESULT SetIcon(HWND hwnd, WPARAM kind, HICON icon) {
   HICON old = nullptr;
+  bool top_level = false;
   {
     KernelLock lock(KernelMutex());
     WindowRecord* w = FindWindowLocked(hwnd);
@@ -96,7 +98,9 @@ LRESULT SetIcon(HWND hwnd, WPARAM kind, HICON icon) {
     old = slot;
     slot = icon;
     MarkFrameDirtyLocked(w);
+    top_level = w->parent == TheState().desktop;
   }
+  if (top_level) platform::NotifyTopLevelChanged(hwnd);  // the back-end's window shows the icon too
   return reinterpret_cast<LRESULT>(old);
 }
 

@@ -22,8 +22,8 @@ using namespace platform::wm;
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
-  const DWORD self = platform::CurrentThreadRecord().id();
   if (msg->message == WM_TIMER && msg->lParam) {
+    const DWORD self = platform::CurrentThreadRecord().id();
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
     bool known = false;
     {
@@ -47,7 +47,7 @@ LRESULT DispatchMessage(const MSG* msg) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return 0;
     }
-    if (w->IsDesktop() || w->thread_id != self) return 0;
+    if (w->IsDesktop() || w->thread_id != CurrentQueueRefLocked().thread_id()) return 0;
     proc = w->proc;
   }
   return CallWindowProcedure(proc, msg->hwnd, msg->message, msg->wParam, msg->lParam,

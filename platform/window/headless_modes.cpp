@@ -1,6 +1,8 @@
 #include "platform/window/headless_modes.h"
 
+#include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 #include "platform/gdi/display_modes.h"
@@ -14,6 +16,15 @@ namespace {
 
 constexpr int kSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
 constexpr int kDepths[] = {8, 16, 24, 32};
+
+struct Layout {
+  std::mutex lock;
+  DisplayLayout layout;
+};
+Layout& TheLayout() {
+  static auto* layout = new Layout;
+  return *layout;
+}
 
 gdi::DisplayMode StartingMode() {
   win::DEVMODE registry{};
@@ -30,6 +41,15 @@ class HeadlessModes final : public gdi::DisplayModeBackend {
       return true;
     }
     const win::DWORD index = number - 1;
+    {
+      Layout& l = TheLayout();
+      std::lock_guard<std::mutex> guard(l.lock);
+      if (!l.layout.modes.empty()) {
+        if (index >= l.layout.modes.size()) return false;
+        *mode = l.layout.modes[index];
+        return true;
+      }
+    }
     if (index >= std::size(kSizes) * std::size(kDepths)) return false;
     *mode = {kSizes[index / 4][0], kSizes[index / 4][1], kDepths[index % 4], 60};
     return true;
@@ -44,6 +64,12 @@ class HeadlessModes final : public gdi::DisplayModeBackend {
     }
     if (!known) return win::DISP_CHANGE_BADMODE;
     if (flags != 0) return win::DISP_CHANGE_SUCCESSFUL;  // a test or a registry update: nothing changes now
+    {
+      Layout& l = TheLayout();
+      std::lock_guard<std::mutex> guard(l.lock);
+      l.layout.primary_width = 0;  // one logical screen from now on
+      l.layout.primary_height = 0;
+    }
     std::vector<win::HWND> tops;
     {
       KernelLock lock(KernelMutex());
@@ -62,6 +88,26 @@ class HeadlessModes final : public gdi::DisplayModeBackend {
 };
 
 }  // namespace
+
+void SetDisplayLayout(DisplayLayout layout) {
+  Layout& l = TheLayout();
+  std::lock_guard<std::mutex> guard(l.lock);
+  l.layout = std::move(layout);
+}
+
+int PrimaryScreenWidth() {
+  const int desktop = ScreenWidth();
+  Layout& l = TheLayout();
+  std::lock_guard<std::mutex> guard(l.lock);
+  return l.layout.primary_width > 0 ? std::min(l.layout.primary_width, desktop) : desktop;
+}
+
+int PrimaryScreenHeight() {
+  const int desktop = ScreenHeight();
+  Layout& l = TheLayout();
+  std::lock_guard<std::mutex> guard(l.lock);
+  return l.layout.primary_height > 0 ? std::min(l.layout.primary_height, desktop) : desktop;
+}
 
 void InstallHeadlessDisplayModes() {
   static HeadlessModes* modes = new HeadlessModes;

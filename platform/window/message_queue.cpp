@@ -86,23 +86,22 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  auto queue = CurrentQueueLocked();
-  return RetrieveLocked(lock, *queue, {hwnd, first, last}, (remove & PM_REMOVE) != 0, msg) ? TRUE
+  return RetrieveLocked(lock, CurrentQueueRefLocked(), {hwnd, first, last}, (remove & PM_REMOVE) != 0, msg) ? TRUE
                                                                                           : FALSE;
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
-  platform::ThreadRecord& self = platform::CurrentThreadRecord();
   KernelLock lock(KernelMutex());
   if (!msg || !ValidFilter(hwnd)) {
     SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
     return -1;
   }
-  auto queue = CurrentQueueLocked();
+  ThreadQueue& queue = CurrentQueueRefLocked();
+  platform::ThreadRecord& self = *queue.thread;
   const MessageFilter filter{hwnd, first, last};
   for (;;) {
-    if (RetrieveLocked(lock, *queue, filter, true, msg)) return msg->message == WM_QUIT ? 0 : 1;
-    platform::SleepOnce(lock, self, NextTimerDueLocked(*queue, filter));
+    if (RetrieveLocked(lock, queue, filter, true, msg)) return msg->message == WM_QUIT ? 0 : 1;
+    platform::SleepOnce(lock, self, NextTimerDueLocked(queue, filter));
   }
 }
 

@@ -80,7 +80,10 @@ bool RetrieveLocked(KernelLock& lock, ThreadQueue& queue, const MessageFilter& f
   for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
     if (!Takes(f, *it)) continue;
     *msg = *it;
-    if (remove) queue.posted.erase(it);
+    if (remove) {
+      if (it == queue.posted.begin()) queue.posted.pop_front();
+      else queue.posted.erase(it);
+    }
     return true;
   }
   for (auto it = queue.input.begin(); it != queue.input.end(); ++it) {
@@ -88,7 +91,8 @@ bool RetrieveLocked(KernelLock& lock, ThreadQueue& queue, const MessageFilter& f
     *msg = *it;
     if (remove) {
       TrackKeys(queue, *it);
-      queue.input.erase(it);
+      if (it == queue.input.begin()) queue.input.pop_front();
+      else queue.input.erase(it);
     }
     return true;
   }

@@ -1,5 +1,6 @@
 #include "platform/window/system_metrics.h"
 
+#include "platform/window/headless_modes.h"
 #include "platform/window/wm_state.h"
 
 namespace win {
@@ -40,9 +41,9 @@ int GetSystemMetrics(int index) {
   using platform::wm::ScreenHeight;
   using platform::wm::ScreenWidth;
   switch (index) {
-    case SM_CXSCREEN:
+    case SM_CXSCREEN: return platform::wm::PrimaryScreenWidth();
+    case SM_CYSCREEN: return platform::wm::PrimaryScreenHeight();
     case SM_CXVIRTUALSCREEN: return ScreenWidth();
-    case SM_CYSCREEN:
     case SM_CYVIRTUALSCREEN: return ScreenHeight();
     default: return 0;
   }

@@ -83,17 +83,28 @@ WindowRecord* FindWindowLocked(win::HWND hwnd) {
   return it == windows.end() ? nullptr : it->second.get();
 }
 
+thread_local ThreadQueue* t_queue = nullptr;
+
 std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
+  // Each thread keeps its own queue at hand (a plain pointer: it is cleared when the queue
+  // retires, and nothing runs at thread exit to destroy it before the exit hooks).
+  if (t_queue) return t_queue->shared_from_this();
   static std::once_flag hook_added;
   std::call_once(hook_added, [] { AddThreadExitHook(&ThreadEnded); });
   auto thread = CurrentThreadRecordShared();
   auto& queues = TheState().queues;
   auto it = queues.find(thread->id());
-  if (it != queues.end()) return it->second;
+  if (it != queues.end()) {
+    t_queue = it->second.get();
+    return it->second;
+  }
   auto queue = std::make_shared<ThreadQueue>(thread);
   queues.emplace(thread->id(), queue);
+  t_queue = queue.get();
   return queue;
 }
+
+ThreadQueue& CurrentQueueRefLocked() { return t_queue ? *t_queue : *CurrentQueueLocked(); }
 
 std::shared_ptr<ThreadQueue> QueueOfLocked(win::DWORD thread_id) {
   auto& queues = TheState().queues;
@@ -339,6 +350,7 @@ void RetireThreadQueue(win::DWORD thread_id) {
     if (auto queue = QueueOfLocked(thread_id)) {
       for (auto& sent : queue->incoming) FinishSentLocked(*sent, 0);
       queue->incoming.clear();
+      if (t_queue == queue.get()) t_queue = nullptr;
       s.queues.erase(thread_id);
     }
   }

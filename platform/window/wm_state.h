@@ -108,7 +108,7 @@ struct SentMessage {
   bool sender_gone = false;              // the sender left SendMessage by an exception
 };
 
-struct ThreadQueue {
+struct ThreadQueue : std::enable_shared_from_this<ThreadQueue> {
   explicit ThreadQueue(std::shared_ptr<ThreadRecord> owner) : thread(std::move(owner)) {}
   win::DWORD thread_id() const { return thread->id(); }
 
@@ -162,6 +162,9 @@ void EraseDcsLocked(State& s, Match match);
 
 WindowRecord* FindWindowLocked(win::HWND hwnd);
 // The queue of the calling thread, made on first use.
+// The calling thread's queue without taking a share of it: for calls on the queue's own thread,
+// which keeps it alive while it runs.
+ThreadQueue& CurrentQueueRefLocked();
 std::shared_ptr<ThreadQueue> CurrentQueueLocked();
 std::shared_ptr<ThreadQueue> QueueOfLocked(win::DWORD thread_id);
 std::shared_ptr<const ClassRecord> FindClassLocked(const win::CHAR* name_or_atom);

@@ -22,6 +22,7 @@
 #include "platform/window/desktop_input.h"
 #include "platform/window/file_drop.h"
 #include "platform/window/headless_desktop.h"
+#include "platform/window/headless_modes.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/store_access.h"
 #include "platform/window/window.h"
@@ -54,6 +55,7 @@ struct ShownWindow {
   bool redraw_all = true;
   win::RECT rect{};
   std::string title;
+  win::HICON icon = nullptr;  // the icon given to SDL
   std::uintptr_t store_token = 0;
   Uint64 last_present = 0;
   std::vector<win::RECT> requested;  // places asked of SDL whose events may still come
@@ -97,6 +99,32 @@ SDL_SystemCursor SystemCursorOf(int id) {
     case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
     default: return SDL_SYSTEM_CURSOR_ARROW;
   }
+}
+
+// The primary display (SDL's display 0) for the screen metrics, and its sizes for the modes. The
+// player's modes are logical (the X server's mode stays), so each size comes at every depth the
+// desktop takes.
+wm::DisplayLayout PrimaryDisplayLayout() {
+  wm::DisplayLayout layout;
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+    layout.primary_width = bounds.w;
+    layout.primary_height = bounds.h;
+  }
+  const int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w < 64 || m.h < 64) continue;
+    for (int bits : {8, 16, 24, 32}) {
+      const gdi::DisplayMode mode{m.w, m.h, bits, m.refresh_rate > 0 ? m.refresh_rate : 60};
+      const bool seen = std::any_of(layout.modes.begin(), layout.modes.end(), [&](const gdi::DisplayMode& o) {
+        return o.width == mode.width && o.height == mode.height && o.bits_per_pixel == mode.bits_per_pixel &&
+               o.frequency == mode.frequency;
+      });
+      if (!seen) layout.modes.push_back(mode);
+    }
+  }
+  return layout;
 }
 
 }  // namespace
@@ -228,6 +256,7 @@ struct SdlDisplay::Impl {
       w.title = d.text;
       SDL_SetWindowTitle(w.sdl, Windows1252ToUtf8(d.text).c_str());
     }
+    UpdateIcon(w);
     const bool moved = d.window_rect.left != w.rect.left || d.window_rect.top != w.rect.top;
     const bool sized = Width(d.window_rect) != Width(w.rect) || Height(d.window_rect) != Height(w.rect);
     if (moved || sized) {
@@ -253,6 +282,19 @@ struct SdlDisplay::Impl {
         SDL_ShowCursor(SDL_DISABLE);
       }
     }
+  }
+
+  // The window's icon, when it has changed; SDL keeps the last one it was given.
+  void UpdateIcon(ShownWindow& w) {
+    win::HICON icon = nullptr;
+    CursorShape shape;
+    if (!DescribeWindowIcon(w.hwnd, &icon, &shape) || icon == w.icon || shape.width <= 0 || shape.height <= 0) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(shape.argb.data(), shape.width, shape.height, 32,
+                                                              shape.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(w.sdl, surface);
+    SDL_FreeSurface(surface);
+    w.icon = icon;
   }
 
   // The SDL window of the layer's topmost visible top-level window goes on top.
@@ -585,6 +627,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
   std::unique_ptr<SdlDisplay> display(new SdlDisplay);
   display->impl_->wake_event = SDL_RegisterEvents(1);
   headless::ResetDesktop(std::min(all.x + all.w, 8192), std::min(all.y + all.h, 8192), 32);
+  wm::SetDisplayLayout(PrimaryDisplayLayout());
   SetDesktopBackend(display.get());
   clipboard::SetSystemClipboard(&display->impl_->clipboard);
   return display;
@@ -593,6 +636,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
 SdlDisplay::~SdlDisplay() {
   clipboard::SetSystemClipboard(nullptr);
   SetDesktopBackend(nullptr);
+  wm::SetDisplayLayout({});
   SetScreenReader(nullptr);
   for (auto& [hwnd, w] : impl_->windows) impl_->Release(w);
   impl_->windows.clear();

@@ -35,6 +35,8 @@ struct SaverRun {
   std::function<void(HWND)> act;  // on the first timer, once the loop runs
   HANDLE end_handle = nullptr;    // named to the library at WM_CREATE
   bool close_seen = false;
+  int closes = 0;                 // WM_CLOSE messages seen
+  bool hold_on_close = false;     // keep the window at WM_CLOSE so that later closes would show
   bool survived = false;          // the check after the act found no WM_CLOSE
   headless::WindowDescription window{};
 };
@@ -53,13 +55,15 @@ LRESULT TestSaverProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         if (g_run.act) g_run.act(window);
         // Timers come after input and posted messages: the act's input has been handled by then.
         SetTimer(window, kCheckTimer, 10, nullptr);
-      } else if (!g_run.close_seen) {
-        g_run.survived = true;
+      } else {
+        if (!g_run.close_seen) g_run.survived = true;
         DestroyWindow(window);
       }
       return 0;
     case WM_CLOSE:
       g_run.close_seen = true;
+      ++g_run.closes;
+      if (g_run.hold_on_close) return 0;
       break;
     default:
       break;
@@ -187,6 +191,11 @@ TEST_F(ScreenSaverTest, InputEndsTheSaverButNeverThePreview) {
       // The first place is handled before the move (queued moves would merge into one).
       {"small move", [](HWND w) { SendMessage(w, WM_MOUSEMOVE, 0, MAKELPARAM(50, 50)); InjectMouseMove(w, 54, 46); }, false},
       {"long move", [](HWND w) { SendMessage(w, WM_MOUSEMOVE, 0, MAKELPARAM(50, 50)); InjectMouseMove(w, 55, 50); }, true},
+      {"first move, 3 pixels, 5 pixels, 9 pixels",
+       [](HWND w) {
+         for (int x : {50, 53, 55, 59}) SendMessage(w, WM_MOUSEMOVE, 0, MAKELPARAM(x, 50));
+       },
+       true},
   };
   HWND parent = MakePlain(WS_POPUP | WS_VISIBLE, 200, 150);
   for (bool preview : {false, true}) {
@@ -194,9 +203,11 @@ TEST_F(ScreenSaverTest, InputEndsTheSaverButNeverThePreview) {
       SCOPED_TRACE(std::string(c.name) + (preview ? " (preview)" : " (saver)"));
       g_run = SaverRun{};
       g_run.act = c.act;
+      g_run.hold_on_close = true;
       EXPECT_EQ(Run(preview ? "/p " + HandleText(parent) : "/s"), kSaverEnded);
       const bool ends = c.ends && !preview;
       EXPECT_EQ(g_run.close_seen, ends);
+      EXPECT_EQ(g_run.closes, ends ? 1 : 0);  // one WM_CLOSE however much input follows
       EXPECT_EQ(g_run.survived, !ends);
     }
   }

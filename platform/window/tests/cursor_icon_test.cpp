@@ -23,10 +23,11 @@ using namespace win;
 
 class CountingBackend : public DesktopBackend {
  public:
-  void TopLevelWindowChanged(HWND) override {}
+  void TopLevelWindowChanged(HWND) override { ++window_changes; }
   void TopLevelWindowDestroyed(HWND) override {}
   void CursorChanged() override { ++changes; }
   int changes = 0;
+  int window_changes = 0;
 };
 
 using CursorsAndIcons = WindowTest;
@@ -121,6 +122,53 @@ TEST_F(CursorsAndIcons, TheBackendHearsOfCursorChangesAndADestroyedCursorLeavesT
   EXPECT_EQ(CurrentDesktopCursor(), nullptr);
   SetDesktopBackend(nullptr);
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
+}
+
+TEST_F(CursorsAndIcons, AWindowShowsItsOwnIconsBeforeItsClassIconAndTheBackendHearsOfThem) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = &DefWindowProc;
+  wc.lpszClassName = "WithIcon";
+  wc.hIcon = LoadIcon(nullptr, IDI_WINLOGO);
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND w = CreateWindowEx(0, "WithIcon", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowEx(0, "WithIcon", "", WS_CHILD, 0, 0, 10, 10, w, nullptr, nullptr, nullptr);
+  CountingBackend backend;
+  SetDesktopBackend(&backend);
+  HICON small_one = reinterpret_cast<HICON>(MakeCursor(0, 0));
+  HICON big_one = reinterpret_cast<HICON>(MakeCursor(0, 0));
+  struct Step {
+    const char* name;
+    HWND window;
+    WPARAM kind;
+    HICON set;  // null: no WM_SETICON
+    HICON shown;
+    int changes;  // the back-end's count after the step
+  };
+  const Step steps[] = {
+      {"the class icon", w, ICON_BIG, nullptr, wc.hIcon, 0},
+      {"a small icon", w, ICON_SMALL, small_one, small_one, 1},
+      {"a big icon", w, ICON_BIG, big_one, big_one, 2},
+      {"a child's icon is no top-level change", child, ICON_BIG, small_one, small_one, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.set) SendMessage(step.window, WM_SETICON, step.kind, reinterpret_cast<LPARAM>(step.set));
+    HICON icon = nullptr;
+    CursorShape shape;
+    ASSERT_TRUE(DescribeWindowIcon(step.window, &icon, &shape));
+    EXPECT_EQ(icon, step.shown);
+    EXPECT_EQ(backend.window_changes, step.changes);
+    ASSERT_EQ(shape.argb.size(), std::size_t(shape.width) * shape.height);
+  }
+  CursorShape shape;
+  ASSERT_TRUE(DescribeWindowIcon(w, nullptr, &shape));
+  EXPECT_EQ(shape.argb[0], 0xFF000000u);         // opaque black corner
+  EXPECT_EQ(shape.argb.back() >> 24, 0u);          // transparent elsewhere
+  DestroyIcon(big_one);
+  EXPECT_FALSE(DescribeWindowIcon(w, nullptr, &shape));  // a destroyed icon shows none
+  EXPECT_FALSE(DescribeWindowIcon(nullptr, nullptr, &shape));
+  SetDesktopBackend(nullptr);
+  DestroyIcon(small_one);
 }
 
 }  // namespace

@@ -43,6 +43,13 @@ class NonClientSequence : public WindowTest {
 };
 
 const std::vector<UINT> kNoise = {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEMOVE, WM_NCMOUSEMOVE, WM_GETICON};
+// A caption double click: the clicks and commands, and the size they give.
+const std::vector<UINT> kCaptionNoise = {WM_NCHITTEST,     WM_SETCURSOR,     WM_MOUSEMOVE,        WM_NCMOUSEMOVE,
+                                         WM_GETICON,       WM_ENTERSIZEMOVE, WM_CAPTURECHANGED,   WM_EXITSIZEMOVE,
+                                         WM_NCCALCSIZE,    WM_WINDOWPOSCHANGED, WM_MOVE,          WM_PAINT,
+                                         WM_NCPAINT,       WM_ERASEBKGND,    WM_MOUSEACTIVATE,    WM_NCACTIVATE,
+                                         WM_ACTIVATE,      WM_KILLFOCUS,     WM_SETFOCUS};
+constexpr LPARAM kKeyUp = LPARAM(0xC0000000u);  // previous state and transition bits
 
 TEST_F(NonClientSequence, EachUserActionSendsItsMessagesInOrder) {
   ScopedManualClock clock(1000);
@@ -167,6 +174,122 @@ TEST_F(NonClientSequence, EachUserActionSendsItsMessagesInOrder) {
          SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED},
         {"A", WM_PAINT, kPosted, 0, 0},
         {"A", WM_NCPAINT, kSent, 1, 0}}},
+      {"key A down and up",
+       [](HWND a, HWND) {
+         SetActiveWindow(a);
+         Recorder::Instance().Take();
+         InjectDesktopKey('A', true);
+         InjectDesktopKey('A', false);
+       },
+       kNoise,
+       {{"A", WM_KEYDOWN, kPosted, 'A', 1 | (0x1E << 16)},
+        {"A", WM_CHAR, kPosted, 'a', 1 | (0x1E << 16)},
+        {"A", WM_KEYUP, kPosted, 'A', kKeyUp | 1 | (0x1E << 16)}}},
+      {"key A with SHIFT down",
+       [](HWND a, HWND) {
+         SetActiveWindow(a);
+         Recorder::Instance().Take();
+         InjectDesktopKey(VK_SHIFT, true);
+         InjectDesktopKey('A', true);
+         InjectDesktopKey('A', false);
+         InjectDesktopKey(VK_SHIFT, false);
+       },
+       kNoise,
+       {{"A", WM_KEYDOWN, kPosted, VK_SHIFT, 1 | (0x2A << 16)},
+        {"A", WM_KEYDOWN, kPosted, 'A', 1 | (0x1E << 16)},
+        {"A", WM_CHAR, kPosted, 'A', 1 | (0x1E << 16)},
+        {"A", WM_KEYUP, kPosted, 'A', kKeyUp | 1 | (0x1E << 16)},
+        {"A", WM_KEYUP, kPosted, VK_SHIFT, kKeyUp | 1 | (0x2A << 16)}}},
+      {"text of two bytes",
+       [](HWND a, HWND) {
+         SetActiveWindow(a);
+         Recorder::Instance().Take();
+         InjectDesktopText("\xE9\x80");
+       },
+       kNoise,
+       {{"A", WM_CHAR, kPosted, 0xE9, 1}, {"A", WM_CHAR, kPosted, 0x80, 1}}},
+      {"a second press soon and near on a double-click class",
+       [&clock](HWND a, HWND) {
+         SetActiveWindow(a);
+         Recorder::Instance().Take();
+         InjectDesktopMouseMove(150, 200);
+         InjectDesktopMouseButton(MouseButton::kLeft, true);
+         InjectDesktopMouseButton(MouseButton::kLeft, false);
+         clock.Advance(500);
+         InjectDesktopMouseMove(152, 198);  // the double-click area is 4 pixels wide, centred
+         InjectDesktopMouseButton(MouseButton::kLeft, true);
+         InjectDesktopMouseButton(MouseButton::kLeft, false);
+       },
+       kNoise,
+       {{"A", WM_LBUTTONDOWN, kPosted, MK_LBUTTON, MAKELPARAM(46, 77)},
+        {"A", WM_LBUTTONUP, kPosted, 0, MAKELPARAM(46, 77)},
+        {"A", WM_LBUTTONDBLCLK, kPosted, MK_LBUTTON, MAKELPARAM(48, 75)},
+        {"A", WM_LBUTTONUP, kPosted, 0, MAKELPARAM(48, 75)}}},
+      {"a second press 3 pixels away",
+       [&clock](HWND a, HWND) {
+         SetActiveWindow(a);
+         Recorder::Instance().Take();
+         InjectDesktopMouseMove(150, 200);
+         InjectDesktopMouseButton(MouseButton::kLeft, true);
+         InjectDesktopMouseButton(MouseButton::kLeft, false);
+         clock.Advance(100);
+         InjectDesktopMouseMove(153, 200);
+         InjectDesktopMouseButton(MouseButton::kLeft, true);
+       },
+       kNoise,
+       {{"A", WM_LBUTTONDOWN, kPosted, MK_LBUTTON, MAKELPARAM(46, 77)},
+        {"A", WM_LBUTTONUP, kPosted, 0, MAKELPARAM(46, 77)},
+        {"A", WM_LBUTTONDOWN, kPosted, MK_LBUTTON, MAKELPARAM(49, 77)}}},
+      {"caption double clicks maximise, then restore",
+       [&clock](HWND a, HWND) {
+         SetActiveWindow(a);
+         Recorder::Instance().Take();
+         for (int y : {110, 10}) {  // the caption of the maximised window lies at the top
+           InjectDesktopMouseMove(150, y);
+           for (int press = 0; press < 2; ++press) {
+             InjectDesktopMouseButton(MouseButton::kLeft, true);
+             InjectDesktopMouseButton(MouseButton::kLeft, false);
+             clock.Advance(100);
+           }
+           NonClientSequence::Pump();
+           clock.Advance(1000);
+         }
+       },
+       kCaptionNoise,
+       {{"A", WM_NCLBUTTONDOWN, kPosted, HTCAPTION, caption},
+        {"A", WM_SYSCOMMAND, kSent, SC_MOVE | HTCAPTION, caption},
+        {"A", WM_NCLBUTTONDBLCLK, kPosted, HTCAPTION, caption},
+        {"A", WM_SYSCOMMAND, kSent, SC_MAXIMIZE, caption},
+        {"A", WM_SIZE, kSent, SIZE_MAXIMIZED, kAny},
+        {"A", WM_NCLBUTTONUP, kPosted, HTCAPTION, caption},
+        {"A", WM_NCLBUTTONDOWN, kPosted, HTCAPTION, MAKELPARAM(150, 10)},
+        {"A", WM_SYSCOMMAND, kSent, SC_MOVE | HTCAPTION, MAKELPARAM(150, 10)},
+        {"A", WM_NCLBUTTONUP, kPosted, HTCAPTION, MAKELPARAM(150, 10)},  // a maximised window does not move
+        {"A", WM_NCLBUTTONDBLCLK, kPosted, HTCAPTION, MAKELPARAM(150, 10)},
+        {"A", WM_SYSCOMMAND, kSent, SC_RESTORE, MAKELPARAM(150, 10)},
+        {"A", WM_SIZE, kSent, SIZE_RESTORED, MAKELPARAM(292, 173)},
+        {"A", WM_NCLBUTTONUP, kPosted, HTCAPTION, MAKELPARAM(150, 10)}}},
+      {"a caption double click on a class without double clicks",
+       [&clock](HWND, HWND) {
+         HWND c = CreateWindowEx(0, "PlainRecorder", "C", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
+         Recorder::Instance().Name(c, "C");
+         NonClientSequence::Pump();
+         Recorder::Instance().Take();
+         InjectDesktopMouseMove(150, 110);
+         for (int press = 0; press < 2; ++press) {
+           InjectDesktopMouseButton(MouseButton::kLeft, true);
+           InjectDesktopMouseButton(MouseButton::kLeft, false);
+           clock.Advance(100);
+         }
+       },
+       kCaptionNoise,
+       {{"C", WM_NCLBUTTONDOWN, kPosted, HTCAPTION, caption},
+        {"C", WM_SYSCOMMAND, kSent, SC_MOVE | HTCAPTION, caption},
+        {"C", WM_NCLBUTTONDBLCLK, kPosted, HTCAPTION, caption},
+        {"C", WM_SYSCOMMAND, kSent, SC_MAXIMIZE, caption},
+        {"C", WM_SIZE, kSent, SIZE_MAXIMIZED, kAny},
+        {"C", WM_NCLBUTTONUP, kPosted, HTCAPTION, caption}}},
       {"a small icon",
        [](HWND a, HWND) { SendMessage(a, WM_SETICON, ICON_SMALL, 0); },
        kNoise,

@@ -15,6 +15,7 @@
 #include "platform/window/system_metrics.h"
 #include "platform/window/desktop_frame.h"
 #include "platform/window/device_context.h"
+#include "platform/window/headless_modes.h"
 #include "platform/window/painting.h"
 #include "platform/window/tests/support/window_test.h"
 #include "platform/window/window_class.h"
@@ -280,6 +281,50 @@ TEST_F(WindowDc, DisplayModesListTheStartingModeThenTheStandardOnesAndASwitchIsA
   EXPECT_EQ(ChangeDisplaySettingsA(&wanted, 0), DISP_CHANGE_BADMODE);
   EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
+}
+
+TEST_F(WindowDc, ABackEndsLayoutGivesThePrimaryScreenAndItsModes) {
+  // Two displays side by side: 800 x 600 on the left, the desktop their union.
+  headless::ResetDesktop(1824, 768, 32);
+  wm::SetDisplayLayout({800, 600, {{800, 600, 32, 60}, {1024, 768, 16, 75}}});
+  struct Metric {
+    int index;
+    int value;
+  };
+  for (const Metric& m : {Metric{SM_CXSCREEN, 800}, Metric{SM_CYSCREEN, 600}, Metric{SM_CXVIRTUALSCREEN, 1824},
+                          Metric{SM_CYVIRTUALSCREEN, 768}}) {
+    EXPECT_EQ(GetSystemMetrics(m.index), m.value) << m.index;
+  }
+  DEVMODE mode{};
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 0, &mode));  // the starting mode first
+  EXPECT_EQ(mode.dmPelsWidth, 1824u);
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 2, &mode));
+  EXPECT_EQ(mode.dmPelsWidth, 1024u);
+  EXPECT_EQ(mode.dmBitsPerPel, 16u);
+  EXPECT_EQ(mode.dmDisplayFrequency, 75u);
+  EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 3, &mode));
+
+  DEVMODE wanted{};
+  wanted.dmSize = sizeof wanted;
+  wanted.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+  wanted.dmPelsWidth = 640;  // a headless mode, not one of the back-end's
+  wanted.dmPelsHeight = 480;
+  wanted.dmBitsPerPel = 32;
+  EXPECT_EQ(ChangeDisplaySettingsA(&wanted, 0), DISP_CHANGE_BADMODE);
+  wanted.dmPelsWidth = 1024;
+  wanted.dmPelsHeight = 768;
+  wanted.dmBitsPerPel = 16;
+  EXPECT_EQ(ChangeDisplaySettingsA(&wanted, 0), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);  // one logical screen of the mode
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+  EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 1024);
+
+  headless::ResetDesktop(400, 300, 32);  // never more than the desktop
+  wm::SetDisplayLayout({800, 600, {}});
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 400);
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 16, &mode));  // the headless list again
+  EXPECT_EQ(mode.dmPelsWidth, 1280u);
+  wm::SetDisplayLayout({});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,10 +25,15 @@
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
 #include "platform/display/sdl/sdl_display.h"
+#include "platform/gdi/display_modes.h"
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/window/cursor_position.h"
+#include "platform/window/cursor_icon.h"
+#include "platform/window/cursor_shape.h"
+#include "platform/window/system_metrics.h"
 #include "platform/window/def_window_proc.h"
+#include "platform/window/send_message.h"
 #include "platform/window/desktop_frame.h"
 #include "platform/window/device_context.h"
 #include "platform/window/headless_desktop.h"
@@ -264,6 +270,68 @@ TEST_F(DisplaySmoke, XdotoolInputReachesTheWindow) {
   int chars_a = 0;
   for (const win::MSG& m : recorder_->Taken()) chars_a += m.message == win::WM_CHAR && m.wParam == 'a';
   EXPECT_EQ(chars_a, 1) << "the key's character once";
+}
+
+#undef CursorShape  // Xlib's request class, not the layer's cursor shape
+
+TEST_F(DisplaySmoke, TheWindowsIconReachesTheXWindow) {
+  OpenWithWindow();
+  win::HICON icon = win::LoadIcon(nullptr, win::IDI_WINLOGO);
+  platform::CursorShape shape;
+  ASSERT_TRUE(platform::DescribeCursor(reinterpret_cast<win::HCURSOR>(icon), &shape));
+  win::SendMessage(recorder_->window, win::WM_SETICON, win::ICON_BIG, reinterpret_cast<win::LPARAM>(icon));
+  PumpFor(200);
+  const std::string id_file = TempPath("window-id");
+  ASSERT_EQ(RunTool({"xdotool", "search", "--name", "Smoke recorder"}, display_.get(), id_file), 0);
+  std::string id = ReadAll(id_file);
+  std::remove(id_file.c_str());
+  id = id.substr(0, id.find('\n'));
+  const std::string property_file = TempPath("icon");
+  ASSERT_EQ(RunTool({"xprop", "-id", id, "-notype", "-f", "_NET_WM_ICON", "32c", " = $0+\n", "_NET_WM_ICON"}, display_.get(), property_file), 0);
+  std::string property = ReadAll(property_file);
+  std::remove(property_file.c_str());
+  // "_NET_WM_ICON = width, height, then the pixels as ARGB, top row first"
+  const auto equals = property.find('=');
+  ASSERT_NE(equals, std::string::npos) << property;
+  std::vector<std::uint32_t> values;
+  std::stringstream in(property.substr(equals + 1));
+  for (std::string item; std::getline(in, item, ',');) {
+    ASSERT_NE(item.find_first_of("0123456789"), std::string::npos) << property;
+    values.push_back(static_cast<std::uint32_t>(std::stoul(item)));
+  }
+  std::vector<std::uint32_t> expected{static_cast<std::uint32_t>(shape.width), static_cast<std::uint32_t>(shape.height)};
+  expected.insert(expected.end(), shape.argb.begin(), shape.argb.end());
+  EXPECT_EQ(values, expected);
+}
+
+// The X server of the smoke tests is one 1024 x 768 screen.
+TEST_F(DisplaySmoke, MetricsAndModesComeFromThePrimaryDisplay) {
+  std::string reason;
+  display_ = SdlDisplay::Open(&reason);
+  ASSERT_TRUE(display_) << reason;
+  EXPECT_EQ(win::GetSystemMetrics(win::SM_CXSCREEN), 1024);
+  EXPECT_EQ(win::GetSystemMetrics(win::SM_CYSCREEN), 768);
+  EXPECT_EQ(win::GetSystemMetrics(win::SM_CXVIRTUALSCREEN), 1024);
+  std::vector<std::string> modes;
+  win::DEVMODE mode{};
+  for (win::DWORD n = 1; win::EnumDisplaySettingsA(nullptr, n, &mode); ++n) {
+    modes.push_back(std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight) + "x" +
+                    std::to_string(mode.dmBitsPerPel));
+  }
+  for (const char* wanted : {"1024x768x8", "1024x768x16", "1024x768x24", "1024x768x32"}) {
+    EXPECT_NE(std::find(modes.begin(), modes.end(), wanted), modes.end()) << wanted;
+  }
+  // The screen's own modes, not the headless list.
+  EXPECT_EQ(std::find(modes.begin(), modes.end(), "1280x1024x32"), modes.end());
+  win::DEVMODE wanted{};
+  wanted.dmSize = sizeof wanted;
+  wanted.dmFields = win::DM_BITSPERPEL;
+  wanted.dmBitsPerPel = 16;
+  EXPECT_EQ(win::ChangeDisplaySettingsA(&wanted, 0), win::DISP_CHANGE_SUCCESSFUL);
+  ASSERT_TRUE(win::EnumDisplaySettingsA(nullptr, win::ENUM_CURRENT_SETTINGS, &mode));
+  EXPECT_EQ(mode.dmBitsPerPel, 16u);
+  EXPECT_EQ(win::ChangeDisplaySettingsA(nullptr, 0), win::DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(win::GetSystemMetrics(win::SM_CXSCREEN), 1024);
 }
 
 TEST_F(DisplaySmoke, TheScreenShowsTheComposedDesktopInsideTheWindow) {
