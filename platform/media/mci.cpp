@@ -30,7 +30,7 @@ struct MciState {
   MCIDEVICEID next_id = 1;
   HANDLE wake = nullptr;
   bool notifier_started = false;
-  bool exiting = false;  // the process is ending: the mixer may already be gone
+  std::atomic<bool> exiting{false};  // the process is ending: the mixer may already be gone
   std::atomic<int> parked{0};
 };
 
@@ -64,12 +64,15 @@ unsigned NotifierThread(void*) {
       timeout = !s.exiting && AnyRunningLocked(s) ? 10 : INFINITE;
     }
     WaitForSingleObject(s.wake, timeout);
+    if (s.exiting.load(std::memory_order_acquire)) platform::media::ParkForExit(s.parked);
+    // Rendered outside the device table's lock, so that the exit handler never waits for a render
+    // (a synthesizer render can stall once the process is ending).
+    audio::GetMixer().SyncToClock();
     std::unique_lock guard(s.lock);
-    if (s.exiting) {
+    if (s.exiting.load(std::memory_order_acquire)) {
       guard.unlock();
       platform::media::ParkForExit(s.parked);
     }
-    audio::GetMixer().SyncToClock();
     for (auto& [id, open] : s.devices) {
       if (!open.device->Running()) continue;
       const platform::media::PollResult result = open.device->Poll();
@@ -82,10 +85,8 @@ unsigned NotifierThread(void*) {
 
 void StopNotifierAtExit() {
   MciState& s = State();
-  {
-    std::lock_guard guard(s.lock);
-    s.exiting = true;
-  }
+  // Not under the table's lock: the notifier may hold it while it polls a device.
+  s.exiting.store(true, std::memory_order_release);
   SetEvent(s.wake);
   platform::media::AwaitParked(s.parked, 1);
 }
@@ -240,3 +241,15 @@ BOOL mciGetErrorStringA(MCIERROR error, char* text, UINT length) {
 }
 
 }  // namespace win
+
+namespace platform::media {
+
+void StopMciNotifier() {
+  {
+    std::lock_guard guard(win::State().lock);
+    if (!win::State().notifier_started) return;
+  }
+  win::StopNotifierAtExit();
+}
+
+}  // namespace platform::media

@@ -141,3 +141,12 @@ constexpr DWORD MCI_TMSF_SECOND(DWORD v) { return (v >> 16) & 0xFF; }
 constexpr DWORD MCI_TMSF_FRAME(DWORD v) { return (v >> 24) & 0xFF; }
 
 }  // namespace win
+
+namespace platform::media {
+
+// Before a program ends: the notification thread stops (it parks for good), so that no device is
+// polled or rendered while the process's exit tears the libraries down. The exit handler does the
+// same for a program that does not call this.
+void StopMciNotifier();
+
+}  // namespace platform::media

@@ -40,6 +40,7 @@
 #include "platform/dialogs/message_box_dialog.h"
 #include "platform/dialogs/responder.h"
 #include "platform/display/video_choice.h"
+#include "platform/media/mci.h"
 #include "platform/window/headless_desktop.h"
 #include "platform/base/thread.h"
 #include "platform/base/wait.h"
@@ -374,6 +375,7 @@ int main(int argc, char** argv) {
     if (run.record != nullptr) run.record->stopRequest.store(1);
   }, &failure);
   win::CloseHandle(handle);
+  platform::media::StopMciNotifier();
   const bool sound = platform::audio::CloseAudioOutput(driver.EndTime(), &failure);
   platform::audio::CloseSdlAudioOutput();
   if (!written || !sound) {
