@@ -21,6 +21,7 @@
 #include "platform/dialogs/message_box_dialog.h"
 #include "platform/display/sdl/sdl_display.h"
 #include "platform/display/video_choice.h"
+#include "platform/media/mci.h"
 #include "platform/saver/saver_command_line.h"
 #include "platform/saver/screen_saver.h"
 #include "platform/window/message_box.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
   procedures.configure_dialog = &ScreenSaverConfigureDialog;
   procedures.register_dialog_classes = &RegisterDialogClasses;
   int status = platform::saver::RunScreenSaver(procedures, commandLine, options);
+  platform::media::StopMciNotifier();
   std::fflush(stdout);
   if (sound) CloseSound();
   if (status == platform::saver::kSaverFailed) std::fprintf(stderr, "marquee: %s\n", RefusalOf(commandLine).c_str());
