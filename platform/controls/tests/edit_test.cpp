@@ -640,7 +640,8 @@ TEST_F(EditControl, ScrollBars) {
   SendMessage(edit_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 12), 0);
   EXPECT_EQ(SendMessage(edit_, EM_GETFIRSTVISIBLELINE, 0, 0), 12);
   const std::vector<WORD> codes = Notifications();
-  EXPECT_GE(codes.size(), 3u);
+  // Each scroll message above tells the parent once: four in all.
+  EXPECT_EQ(codes.size(), 4u);
   for (WORD code : codes) EXPECT_EQ(code, EN_VSCROLL);
 
   // Sideways: the range is the widest row, the page the control's width.
@@ -659,6 +660,10 @@ TEST_F(EditControl, ScrollBars) {
   // A wrapped control fits its width: its horizontal bar has nothing to scroll.
   MakeEdit(ES_MULTILINE | WS_HSCROLL | WS_VSCROLL, wide.c_str(), 200, 100);
   const std::vector<int> horizontal = bar(SB_HORZ);
+  EXPECT_EQ(horizontal[0], 0);
+  EXPECT_EQ(horizontal[2], 200 - 2 - GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(horizontal[3], 0);
+  // The widest wrapped row (its width depends on the font's advances) fits the page.
   EXPECT_LE(horizontal[1] - horizontal[0] + 1, horizontal[2]);
   EXPECT_EQ(bar(SB_VERT)[1], SendMessage(edit_, EM_GETLINECOUNT, 0, 0) - 1);
 }
