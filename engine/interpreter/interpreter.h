@@ -124,7 +124,6 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t GetBlockDepth() const { return m_blockDepth; }
 
   // Functions, objects -----------------------------------------------------------------------------
-  void CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* thisObject, const CValue& function);
   void AccessObjectMember(CIBaseObjectVar* object, CValue* holder);
   void AccessBuiltinObject(CIBaseClassImpl* object, CValue* holder);
   void AccessStringMember(CValue* value);
@@ -420,6 +419,19 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t EvaluateArguments(std::int32_t frame);
   std::int32_t EvaluateIndices(std::int32_t* indices);
   void CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function);
+  // A script function's parameter list as its arguments are bound: the next record to read, and
+  // whether it should be a parameter's name.
+  struct ParameterList {
+    std::uint8_t* cursor;
+    bool more;
+  };
+  // The start of a function's parameter list (past its "(", when it has one).
+  ParameterList ParameterListOf(const BlockRecord* block) const;
+  // The arguments of a script call, each evaluated straight into its parameter's slot in the
+  // activation while the parameters have slots (bound counts them), the rest into the frame's
+  // cells. Answers the number of arguments.
+  std::int32_t BindArguments(std::int32_t frame, CIBaseObjectVar* activation, ParameterList& parameters,
+                             std::int32_t& bound);
   void AssignElementPlaceholder(CValue* left, CValue* right, CIBaseObjectVar* owner, std::int32_t depth);
   void CompoundAssign(void (CValue::*operation)(CValue&));
   void StepIncrement(std::int32_t delta);
