@@ -432,6 +432,10 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // cells. Answers the number of arguments.
   std::int32_t BindArguments(std::int32_t frame, CIBaseObjectVar* activation, ParameterList& parameters,
                              std::int32_t& bound);
+  // An argument of the commonest shapes taken into target at once: an integer literal, a name
+  // that holds an integer, or such a name plus or minus an integer literal, closed by "," or
+  // ")". False, with nothing changed, for anything else.
+  bool TakeOverSimpleArgument(CValue* target);
   void AssignElementPlaceholder(CValue* left, CValue* right, CIBaseObjectVar* owner, std::int32_t depth);
   void CompoundAssign(void (CValue::*operation)(CValue&));
   void StepIncrement(std::int32_t delta);

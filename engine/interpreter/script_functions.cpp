@@ -401,6 +401,47 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
   result->SetLink(nullptr);
 }
 
+namespace {
+
+inline bool EndsArgument(std::uint32_t token) { return token == kTokComma || token == kTokCloseParen; }
+
+}  // namespace
+
+inline bool CInterpretor::TakeOverSimpleArgument(CValue* target) {
+  const std::uint8_t* first = m_readCursor;
+  const std::uint8_t* next = token_record::Next(first);
+  std::uint32_t token = token_record::Token(first);
+  std::uint32_t after = token_record::Token(next);
+  std::int32_t value = 0;
+  if (token == kTokInteger) {
+    if (!EndsArgument(after)) return false;
+    value = token_record::Operand(first, 0);
+  } else if (token == kTokName) {
+    if (!EndsArgument(after) && after != kTokPlus && after != kTokMinus) return false;
+    const std::uint8_t* literal = nullptr;
+    if (!EndsArgument(after)) {
+      literal = token_record::Next(next);
+      if (token_record::Token(literal) != kTokInteger) return false;
+      next = token_record::Next(literal);
+      if (!EndsArgument(token_record::Token(next))) return false;
+    }
+    MemberVariable* variable = FindNameVariable(first);
+    if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
+    value = variable->value.GetInt();
+    if (literal != nullptr) {
+      // As the integer operators work it out: wrapping at 32 bits.
+      auto a = static_cast<std::uint32_t>(value);
+      auto b = static_cast<std::uint32_t>(token_record::Operand(literal, 0));
+      value = static_cast<std::int32_t>(after == kTokPlus ? a + b : a - b);
+    }
+  } else {
+    return false;
+  }
+  if (!target->TakeOverInt(value)) return false;
+  m_readCursor = const_cast<std::uint8_t*>(next);
+  return true;
+}
+
 std::int32_t CInterpretor::BindArguments(std::int32_t frame, CIBaseObjectVar* activation, ParameterList& parameters,
                                          std::int32_t& bound) {
   // As EvaluateArguments, except that each argument whose parameter has a slot is evaluated
@@ -430,7 +471,7 @@ std::int32_t CInterpretor::BindArguments(std::int32_t frame, CIBaseObjectVar* ac
         }
       }
       if (target == nullptr && count < ARGUMENT_FRAME_CELLS) target = &cells[count];
-      if (target == nullptr || !TakeOverFolded(target)) {
+      if (target == nullptr || (!TakeOverSimpleArgument(target) && !TakeOverFolded(target))) {
         CValue* value = Evaluate();
         if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
         if (target != nullptr) target->TakeOver(*value);
