@@ -366,6 +366,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   friend class ExecutionStateGuard;
   friend class BlockRunScope;
   friend class ActivationScope;
+  friend class CallFrame;
   friend class RunningObjectScope;
   friend class FrameRaise;
   friend class HandlerScope;

@@ -322,23 +322,6 @@ inline void CInterpretor::ReleaseActivation(CIBaseObjectVar* activation) {
   activation->Destroy();
 }
 
-namespace {
-
-// Ends an activation however the call ends.
-class ActivationHolder {
- public:
-  ActivationHolder(CInterpretor& interpreter, CIBaseObjectVar* activation)
-      : m_interpreter(interpreter), m_activation(activation) {}
-  ~ActivationHolder() { m_interpreter.ReleaseActivationPublic(m_activation); }
-  ActivationHolder(const ActivationHolder&) = delete;
-  ActivationHolder& operator=(const ActivationHolder&) = delete;
-
- private:
-  CInterpretor& m_interpreter;
-  CIBaseObjectVar* m_activation;
-};
-
-}  // namespace
 
 inline CInterpretor::ParameterList CInterpretor::ParameterListOf(const BlockRecord* block) const {
   std::uint8_t* cursor = token_record::Next(m_code + block->secondExtra);
@@ -349,7 +332,7 @@ inline CInterpretor::ParameterList CInterpretor::ParameterListOf(const BlockReco
 void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function) {
   CIBaseObjectVar* activation = NewActivation();
   // The activation goes back however the call ends, with whatever parameters were bound.
-  ActivationHolder holder(*this, activation);
+  CallFrame callFrame(*this, activation);
   // The parameter list is read with a local cursor; the interpreter's is set where an error
   // may be raised. While more is set, the next record should be a parameter's name. A value
   // that is no function binds nothing: its error comes once the arguments are evaluated.
@@ -369,9 +352,7 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
   // The call's own cell takes the returned value: the body evaluates in the cells above it.
   CValue* result = ResultCell();
   {
-    PushBlock(block);
-    RunningObjectScope running(*this, thisObject);
-    ActivationScope scope(*this, activation, thisObject);
+    callFrame.Enter(block, thisObject);
     if (parameters.more) {
       // The parameters that took no argument straight: those beyond the slots, or the missing ones.
       CValue* arguments = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
@@ -394,7 +375,7 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
     if (block->module != m_currentModule) {
       m_currentModule = block->module;
       SelectScriptModule();
-      scope.NoteModuleChange();
+      callFrame.NoteModuleChange();
     }
     ExecuteBlock(token_record::Next(m_code + block->openOffset), result);
   }
