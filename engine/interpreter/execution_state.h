@@ -187,7 +187,12 @@ class CallFrame {
       if (m_moduleChanged) i.SelectScriptModule();
       if (m_running != nullptr) {
         m_running->ReleaseReference();
-        i.FinishRunning(m_running);
+        // Scopes end in the order they began, so the object is the last entry; only a delete
+        // that waits for it needs the general way.
+        if (i.m_deferredDeletes.empty() && !i.m_runningObjects.empty() && i.m_runningObjects.back() == m_running)
+          i.m_runningObjects.pop_back();
+        else
+          i.FinishRunning(m_running);
       }
     }
     i.ReleaseActivation(m_activation);
@@ -204,7 +209,11 @@ class CallFrame {
     m_cursor = i.m_readCursor;
     m_module = i.m_currentModule;
     m_context = i.m_nameContext;
-    i.PushBlock(block);
+    if (static_cast<std::uint32_t>(i.m_blockDepth + 1) < i.m_blockStack.GetSize()) {
+      i.m_blockStack.GetData()[++i.m_blockDepth] = const_cast<BlockRecord*>(block);
+    } else {
+      i.PushBlock(block);
+    }
     m_depth = i.m_blockDepth;
     m_entered = true;
     if (thisObject != nullptr && thisObject != static_cast<CIBaseObjectVar*>(&i)) {
