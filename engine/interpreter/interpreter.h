@@ -13,6 +13,7 @@
 // run_error.cpp, event_queue.cpp and refresh.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -493,6 +494,10 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t m_queuedEventCount = 0;
   std::int32_t m_teardown = 0;
   InterpreterThreadRecord* m_threadRecord;
+  // The host's stop request that the executor reads after each statement: the thread record's,
+  // or one that is never set when the run has no record.
+  std::atomic<std::int32_t>* m_stopRequest = nullptr;
+  std::atomic<std::int32_t> m_noStopRequest{0};
   CNetworkRootHolder m_networkRoot;
   std::uint32_t m_lastPumpTime = 0;
   std::int32_t m_stopCode = -1;
