@@ -206,7 +206,11 @@ void CInterpretor::ExecIn() { StepRecord(); }
 
 void CInterpretor::EvaluateStatement() {
   std::uint16_t token = token_record::Token(m_readCursor);
-  if (token == kTokName && (TryIntegerAssignment() || TryAppendStatement())) return;
+  if (token == kTokName) {
+    if (TryIntegerAssignment()) return;
+    // A method call (name.member(...)) is no append: the evaluator takes it at once.
+    if (token_record::Token(token_record::Next(m_readCursor)) != kTokMemberCall && TryAppendStatement()) return;
+  }
   if (token == kTokNameIndex && TryElementAssignment()) return;
   if (token == kTokThis && TryMemberAssignment()) return;
   Evaluate();
