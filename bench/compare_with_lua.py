@@ -70,6 +70,29 @@ just moved (the one-statement script is 10.6M now):
   methods     148M       138M       2.19 -> 2.00
   variables   267M       227M       2.06 -> 1.71
 
+Then the calls (a one-statement script is 11.25M, Lua's start 1.01M): arguments evaluated
+straight into the parameter slots of the new activation, those of the short shapes (a literal, a
+name, a name plus or minus a literal) without the fold, one saved frame per call that drops the
+call's variables and gives the activation back however the call ends, the block pushed and the
+method's object let go inline, the stop request read through a pointer made once, and method-call
+statements not tried as appends. Lua 5.4 counted in the same run:
+
+  script      before     now        lua 5.4    now / lua (start taken off), before -> now
+  fib         62.7M      55.7M      17.6M      3.10 -> 2.68
+  loop        473M       469M       249M       1.87 -> 1.85
+  arrays      147M       146M       59.9M      2.31 -> 2.29
+  methods     138M       123M       64.6M      2.00 -> 1.77
+  strings     198M       197M       376M       0.50 -> 0.50
+  append      22.9M      22.9M      503M       0.023 -> 0.023
+  variables   227M       225M       132M       1.65 -> 1.63
+
+A call of fib now costs about 775 instructions against Lua's 290 (898 before). What is left is
+spread over the argument list and parameter records read on every call (about 175 with the
+argument's value), the call itself with its frame, activation and block (about 200), the block
+runner's start and two statements (about 75), the If on an integer comparison (about 125) and the
+returned value and sum; reaching 1.5 needs the conditions, the returned values and the evaluator
+to work from something other than the records.
+
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
 names and integer literals and its integer operators, number fast paths in values, reused function
 variables and block-stack entries, text copies into buffers that have room, a housekeeping pass
