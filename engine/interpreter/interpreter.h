@@ -136,7 +136,6 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // Function activations: made (or taken from the spares) for a call, given back after it.
   CIBaseObjectVar* NewActivation();
   void ReleaseActivation(CIBaseObjectVar* activation);
-  void ReleaseActivationPublic(CIBaseObjectVar* activation) { ReleaseActivation(activation); }
 
   // Member dispatch ----------------------------------------------------------------------------------
   void CallBuiltinMember(CIBaseClassImpl* object);
