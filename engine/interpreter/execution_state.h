@@ -164,8 +164,8 @@ class ActivationScope {
 };
 
 // A script function call, in one saved frame: made with the call's activation before its
-// arguments are read, entered once its block is pushed. However the call ends, an error included,
-// it puts back the caller's locals, This, read cursor, module and block depth, drops the
+// arguments are read (This held from then on), entered once its block is pushed. However the
+// call ends, an error included, it puts back the caller's locals, This, read cursor, module and block depth, drops the
 // variables of the call (its parameters and locals, also those bound before it was entered)
 // and gives the activation back.
 class CallFrame {
@@ -185,23 +185,31 @@ class CallFrame {
       i.m_nameContext = m_context;
       i.m_readCursor = m_cursor;
       if (m_moduleChanged) i.SelectScriptModule();
-      if (m_running != nullptr) {
-        m_running->ReleaseReference();
-        // Scopes end in the order they began, so the object is the last entry; only a delete
-        // that waits for it needs the general way.
-        if (i.m_deferredDeletes.empty() && !i.m_runningObjects.empty() && i.m_runningObjects.back() == m_running)
-          i.m_runningObjects.pop_back();
-        else
-          i.FinishRunning(m_running);
-      }
+    }
+    if (m_running != nullptr) {
+      m_running->ReleaseReference();
+      // Scopes end in the order they began, so the object is the last entry; only a delete
+      // that waits for it needs the general way.
+      if (i.m_deferredDeletes.empty() && !i.m_runningObjects.empty() && i.m_runningObjects.back() == m_running)
+        i.m_runningObjects.pop_back();
+      else
+        i.FinishRunning(m_running);
     }
     i.ReleaseActivation(m_activation);
   }
   CallFrame(const CallFrame&) = delete;
   CallFrame& operator=(const CallFrame&) = delete;
 
-  // Pushes the block and makes the activation and This current; This is kept while the call
-  // runs (RunningObjectScope).
+  // Keeps This from the moment the call begins, its arguments included, to its end (as
+  // RunningObjectScope does): a Delete of it meanwhile waits until the call returns.
+  void Hold(CIBaseObjectVar* thisObject) {
+    CInterpretor& i = m_interpreter;
+    if (thisObject == nullptr || thisObject == static_cast<CIBaseObjectVar*>(&i)) return;
+    i.m_runningObjects.push_back(thisObject);
+    thisObject->AddReference();
+    m_running = thisObject;
+  }
+  // Pushes the block and makes the activation and This current.
   void Enter(const BlockRecord* block, CIBaseObjectVar* thisObject) {
     CInterpretor& i = m_interpreter;
     m_locals = i.m_currentLocals;
@@ -216,11 +224,6 @@ class CallFrame {
     }
     m_depth = i.m_blockDepth;
     m_entered = true;
-    if (thisObject != nullptr && thisObject != static_cast<CIBaseObjectVar*>(&i)) {
-      i.m_runningObjects.push_back(thisObject);
-      thisObject->AddReference();
-      m_running = thisObject;
-    }
     i.m_currentLocals = m_activation;
     i.m_currentThis = thisObject;
     i.m_nameContext = ++i.m_nameContextCount;

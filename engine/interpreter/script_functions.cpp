@@ -333,6 +333,7 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
   CIBaseObjectVar* activation = NewActivation();
   // The activation goes back however the call ends, with whatever parameters were bound.
   CallFrame callFrame(*this, activation);
+  callFrame.Hold(thisObject);
   // The parameter list is read with a local cursor; the interpreter's is set where an error
   // may be raised. While more is set, the next record should be a parameter's name. A value
   // that is no function binds nothing: its error comes once the arguments are evaluated.
