@@ -85,6 +85,7 @@ void CInterpretor::ExecBlockEnd() {
       }
       if (again) {
         m_readCursor = After(m_code, block->openOffset);
+        RunForPasses(block, counter);
       } else {
         m_readCursor = After(m_code, block->closeOffset);
         PopBlock();

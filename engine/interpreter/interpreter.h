@@ -443,6 +443,17 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool TryMemberAssignment();
   const BlockRecord* CurrentBlock() const;
   bool TryAppendStatement();
+  // The passes of a For whose body is made of the integer statements above, run here without
+  // going back to the executor between statements while the executor would only go straight on
+  // (PassStatement); anything else goes back to the executor where it stands.
+  void RunForPasses(const BlockRecord* block, MemberVariable* counter);
+  bool PassStatement();
+  bool TryLoopStatement();
+  struct LoopPlan;
+  struct LoopStatement;
+  void RunPlannedPasses(LoopPlan& plan);
+  bool ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const;
+  bool RunLoopStatement(const LoopStatement& statement);
 
   // Objects internals.
   bool IsRunning(const CIBaseClassImpl* object) const;
@@ -599,6 +610,47 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   void ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) const;
   bool ReadFoldOperand(const FoldStep& step, std::int32_t* value) const;
   static bool ApplyFoldOperator(const FoldStep& step, std::int32_t& left, std::int32_t right);
+  // A For whose step is name ++ or --, whose condition compares a name with a literal or a name
+  // and whose body is made of integer assignments to names and elements, with every name's
+  // variable found ahead. The variables stay valid while no variable table changes, in the same
+  // activation scope, with the same Var mark and program (the keys of the plan).
+  struct LoopOperand {
+    FoldStep step;
+    MemberVariable* variable;  // a name's variable, an element's array variable or a member
+    MemberVariable* index;     // an element's index variable (null: the literal)
+  };
+  static constexpr std::int32_t LOOP_STATEMENT_COUNT = 4;
+  struct LoopStatement {
+    const std::uint8_t* start;     // the statement's first record
+    const std::uint8_t* afterIndex;  // an element's: the record after "]"
+    const std::uint8_t* end;       // the record after the expression
+    MemberVariable* target;        // the variable assigned, or the element's array variable
+    MemberVariable* index;         // the element's index variable (null: the literal)
+    std::int32_t literal;          // the element's literal index
+    bool element;
+    std::int32_t count;
+    LoopOperand operands[FOLD_STEP_COUNT];
+  };
+  struct LoopPlan {
+    const BlockRecord* block = nullptr;
+    std::uint64_t program = 0;
+    std::uint64_t epoch = 0;
+    std::uint64_t context = 0;
+    const std::uint8_t* marker = nullptr;
+    std::int32_t state = 0;        // 0 seen once, 1 usable, 2 of another shape
+    MemberVariable* counter = nullptr;
+    std::int32_t delta = 0;
+    std::uint16_t comparison = 0;
+    MemberVariable* left = nullptr;   // the condition's name
+    MemberVariable* bound = nullptr;  // the condition's right name (null: the literal)
+    std::int32_t boundLiteral = 0;
+    std::int32_t statementCount = 0;
+    LoopStatement statements[LOOP_STATEMENT_COUNT];
+  };
+  static constexpr std::size_t LOOP_PLAN_COUNT = 16;
+  std::unique_ptr<LoopPlan[]> m_loopPlans{new LoopPlan[LOOP_PLAN_COUNT]};
+  bool ReadLoopOperand(const LoopOperand& operand, std::int32_t* value) const;
+  bool FoldLoopOperands(const LoopStatement& statement, std::int32_t* value) const;
   std::int32_t m_executeDepth = 0;                // nesting of ExecuteBlock (statement blocks belong to one)
   std::int32_t m_guardDepth = 0;                  // nesting of guarded member calls (temporary buffers belong to one)
   std::int32_t m_convertedAtDepth = 0;            // guard depth of the last error turned into an event
