@@ -72,6 +72,7 @@ void CInterpretor::ExecBlockEnd() {
   if (block == nullptr) RaiseError(ScriptError::BAD_BLOCK_KIND);
   switch (block->kind) {
     case kBlockFor: {
+      if (RunPlannedFor(block)) return;
       MemberVariable* counter = nullptr;
       const std::uint8_t* step = m_code + block->secondExtra;
       if (block->secondExtra != 0) {

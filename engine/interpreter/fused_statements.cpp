@@ -195,6 +195,8 @@ void CInterpretor::ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) cons
       case kTokMultiply: operation = FoldOperation::Multiply; break;
       case kTokLess: operation = FoldOperation::Less; break;
       case kTokGreater: operation = FoldOperation::Greater; break;
+      case kTokModulo: operation = FoldOperation::Modulo; break;
+      case kTokDivide: operation = FoldOperation::Divide; break;
       default: break;
     }
     plan.steps[plan.count++] = FoldStep{operation, token, literal, name, index};
@@ -305,6 +307,14 @@ void CInterpretor::ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) cons
     case FoldOperation::Multiply: left = static_cast<std::int32_t>(a * b); return true;
     case FoldOperation::Less: left = left < right; return true;
     case FoldOperation::Greater: left = left > right; return true;
+    case FoldOperation::Modulo:
+      if (right == 0) return false;
+      left = right == -1 ? 0 : left % right;
+      return true;
+    case FoldOperation::Divide:
+      if (right == 0) return false;
+      left = right == -1 ? static_cast<std::int32_t>(0u - a) : left / right;
+      return true;
     default: return ApplyIntegerOperator(step.token, left, right);
   }
 }
@@ -597,7 +607,7 @@ bool CInterpretor::TryAppendStatement() {
   return true;
 }
 
-bool CInterpretor::PassStatement() {
+[[gnu::always_inline]] inline bool CInterpretor::PassStatement() {
   // The executor's checks after a statement when they find nothing to do: no statement blocks
   // to free, no block to leave, no event waiting, no housekeeping pass due, no stop. The
   // countdown moves as the executor moves it; otherwise nothing has changed and the executor
@@ -636,10 +646,6 @@ void CInterpretor::RunForPasses(const BlockRecord* block, MemberVariable* counte
   } else if (plan.state == 0) {
     plan.state = ReadLoopPlan(block, plan) ? 1 : 2;
   }
-  if (plan.state == 1) {
-    RunPlannedPasses(plan);
-    return;
-  }
   const std::uint8_t* close = m_code + block->closeOffset;
   const std::uint8_t* step = m_code + block->secondExtra;
   for (;;) {
@@ -657,6 +663,8 @@ void CInterpretor::RunForPasses(const BlockRecord* block, MemberVariable* counte
       if (!PassStatement()) return;
     }
     // The "}" itself, as ExecBlockEnd runs it.
+    m_readCursor = const_cast<std::uint8_t*>(close);
+    if (RunPlannedFor(block)) return;
     if (block->secondExtra != 0) {
       m_readCursor = const_cast<std::uint8_t*>(step);
       counter = EvaluateStep();
@@ -850,7 +858,7 @@ bool CInterpretor::FoldLoopOperands(const LoopStatement& statement, std::int32_t
   return true;
 }
 
-bool CInterpretor::RunLoopStatement(const LoopStatement& statement) {
+[[gnu::always_inline]] inline bool CInterpretor::RunLoopStatement(const LoopStatement& statement) {
   // TryIntegerAssignment or TryElementAssignment from the variables found ahead: false, with
   // nothing changed and the cursor on the statement, when the values are not of their shape.
   std::int32_t value = 0;
@@ -884,33 +892,30 @@ bool CInterpretor::RunLoopStatement(const LoopStatement& statement) {
   return true;
 }
 
-void CInterpretor::RunPlannedPasses(LoopPlan& plan) {
-  // RunForPasses with the plan: the same statements, checks and returns.
-  const BlockRecord* block = plan.block;
+bool CInterpretor::RunPlannedFor(const BlockRecord* block) {
+  // Entered on the "}", its checks made. The same statements, checks and returns as
+  // RunForPasses makes.
+  LoopPlan& plan = m_loopPlans[(reinterpret_cast<std::uintptr_t>(block) / sizeof(BlockRecord)) & (LOOP_PLAN_COUNT - 1)];
+  if (plan.state != 1 || plan.block != block || plan.program != m_foldProgram || plan.epoch != t_nameLayoutEpoch ||
+      plan.context != m_nameContext || plan.marker != m_varMarker)
+    return false;
   const std::uint8_t* body = token_record::Next(m_code + block->openOffset);
   const std::uint8_t* close = m_code + block->closeOffset;
+  bool first = true;
   for (;;) {
-    if (!PassStatement()) return;  // after the "}"
-    for (std::int32_t i = 0; i < plan.statementCount; ++i) {
-      const LoopStatement& statement = plan.statements[i];
-      m_readCursor = const_cast<std::uint8_t*>(statement.start);
-      if (!RunLoopStatement(statement)) {
-        ++m_housekeepingCountdown;
-        return;
-      }
-      m_readCursor = const_cast<std::uint8_t*>(statement.end);
-      if (!PassStatement()) return;
-    }
-    // The "}": the step and the condition, when the variables are still those found and hold
-    // integers; otherwise ExecBlockEnd runs it.
+    // The step and the condition, when the variables are still those found and hold integers;
+    // otherwise ExecBlockEnd runs them.
     MemberVariable* counter = plan.counter;
     if (plan.epoch != t_nameLayoutEpoch || counter->value.GetKind() != ValueKind::Integer ||
         plan.left->value.GetKind() != ValueKind::Integer ||
         (plan.bound != nullptr && plan.bound->value.GetKind() != ValueKind::Integer)) {
+      if (first) return false;
+      // The checks of the last statement are the executor's again.
       m_readCursor = const_cast<std::uint8_t*>(close);
       ++m_housekeepingCountdown;
-      return;
+      return true;
     }
+    first = false;
     counter->value.SetInt(static_cast<std::int32_t>(static_cast<std::uint32_t>(counter->value.GetInt()) +
                                                     static_cast<std::uint32_t>(plan.delta)));
     std::int32_t a = plan.left->value.GetInt();
@@ -927,8 +932,19 @@ void CInterpretor::RunPlannedPasses(LoopPlan& plan) {
     if (!again) {
       m_readCursor = token_record::Next(m_code + block->closeOffset);
       PopBlock();
-      return;
+      return true;
     }
     m_readCursor = const_cast<std::uint8_t*>(body);
+    if (!PassStatement()) return true;  // after the "}"
+    for (std::int32_t i = 0; i < plan.statementCount; ++i) {
+      const LoopStatement& statement = plan.statements[i];
+      m_readCursor = const_cast<std::uint8_t*>(statement.start);
+      if (!RunLoopStatement(statement)) {
+        ++m_housekeepingCountdown;
+        return true;
+      }
+      m_readCursor = const_cast<std::uint8_t*>(statement.end);
+      if (!PassStatement()) return true;
+    }
   }
 }

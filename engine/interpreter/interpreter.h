@@ -451,7 +451,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool TryLoopStatement();
   struct LoopPlan;
   struct LoopStatement;
-  void RunPlannedPasses(LoopPlan& plan);
+  // The "}" of a For with a usable plan, and the passes after it: false, with nothing changed,
+  // when there is no such plan or its variables do not hold integers.
+  bool RunPlannedFor(const BlockRecord* block);
   bool ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const;
   bool RunLoopStatement(const LoopStatement& statement);
 
@@ -588,7 +590,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // valid for the program it was read from (m_foldProgram moves whenever the code changes hands).
   // An entry with no end marks an expression of another shape, folded from its records.
   // The operands first (ReadFoldOperand), then the operators (ApplyFoldOperator).
-  enum class FoldOperation : std::uint8_t { Literal, Name, Element, Member, Plus, Minus, Multiply, Less, Greater, Other };
+  enum class FoldOperation : std::uint8_t {
+    Literal, Name, Element, Member, Plus, Minus, Multiply, Less, Greater, Modulo, Divide, Other
+  };
   struct FoldStep {
     FoldOperation operation;
     std::uint32_t token;             // the operator applied
