@@ -633,18 +633,34 @@ void CInterpretor::RunForPasses(const BlockRecord* block, MemberVariable* counte
   // The statements run as the executor would run them, one after another, each followed by the
   // executor's checks; at every return the cursor is where the executor goes on and the checks
   // of the statement just run are still to be made.
-  LoopPlan& plan = m_loopPlans[(reinterpret_cast<std::uintptr_t>(block) / sizeof(BlockRecord)) & (LOOP_PLAN_COUNT - 1)];
-  if (plan.block != block || plan.program != m_foldProgram || plan.epoch != t_nameLayoutEpoch ||
-      plan.context != m_nameContext || plan.marker != m_varMarker) {
-    // A loop seen for the first time with these keys: its plan is read when it comes round again.
+  LoopPlan& plan = LoopPlanOf(block);
+  if (plan.block != block || plan.program != m_foldProgram) {
+    // A loop met for the first time: whether its records are of the planned shape is read once.
     plan.block = block;
     plan.program = m_foldProgram;
     plan.epoch = t_nameLayoutEpoch;
     plan.context = m_nameContext;
     plan.marker = m_varMarker;
+    LoopPlanRead read = ReadLoopPlan(block, plan);
+    plan.shape = read == LoopPlanRead::OtherShape ? 2 : 1;
+    plan.state = read == LoopPlanRead::Usable ? 1 : 2;
+  } else if (plan.shape == 2) {
+    m_otherShapeFor = block;
+    m_otherShapeProgram = m_foldProgram;
+    return;
+  } else if (plan.epoch != t_nameLayoutEpoch || plan.context != m_nameContext || plan.marker != m_varMarker) {
+    // Its variables are found again when it comes round with the same keys.
+    plan.epoch = t_nameLayoutEpoch;
+    plan.context = m_nameContext;
+    plan.marker = m_varMarker;
     plan.state = 0;
   } else if (plan.state == 0) {
-    plan.state = ReadLoopPlan(block, plan) ? 1 : 2;
+    plan.state = ReadLoopPlan(block, plan) == LoopPlanRead::Usable ? 1 : 2;
+  }
+  if (plan.shape == 2) {
+    m_otherShapeFor = block;
+    m_otherShapeProgram = m_foldProgram;
+    return;
   }
   const std::uint8_t* close = m_code + block->closeOffset;
   const std::uint8_t* step = m_code + block->secondExtra;
@@ -664,7 +680,7 @@ void CInterpretor::RunForPasses(const BlockRecord* block, MemberVariable* counte
     }
     // The "}" itself, as ExecBlockEnd runs it.
     m_readCursor = const_cast<std::uint8_t*>(close);
-    if (RunPlannedFor(block)) return;
+    if (plan.state == 1 && RunPlan(plan)) return;
     if (block->secondExtra != 0) {
       m_readCursor = const_cast<std::uint8_t*>(step);
       counter = EvaluateStep();
@@ -681,50 +697,56 @@ void CInterpretor::RunForPasses(const BlockRecord* block, MemberVariable* counte
   }
 }
 
-bool CInterpretor::ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const {
+CInterpretor::LoopPlanRead CInterpretor::ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const {
+  // The shape comes from the records alone; the variables are found as the names find them now
+  // (a name without a variable, or the one that the last Var marked, leaves the plan unresolved).
+  constexpr LoopPlanRead other = LoopPlanRead::OtherShape;
+  bool resolved = true;
+  auto resolve = [this, &resolved](const std::uint8_t* record) -> MemberVariable* {
+    MemberVariable* variable = record == m_varMarker ? nullptr : FindNameVariable(record);
+    if (variable == nullptr) resolved = false;
+    return variable;
+  };
   // The step: name ++ or name -- and ")".
-  if (block->secondExtra == 0 || block->firstExtra == 0) return false;
+  if (block->secondExtra == 0 || block->firstExtra == 0) return other;
   const std::uint8_t* step = m_code + block->secondExtra;
   const std::uint8_t* op = token_record::Next(step);
   if (token_record::Token(step) != kTokName || token_record::Token(token_record::Next(op)) != kTokCloseParen)
-    return false;
+    return other;
   if (token_record::Token(op) == kTokIncrement) {
     plan.delta = 1;
   } else if (token_record::Token(op) == kTokDecrement) {
     plan.delta = -1;
   } else {
-    return false;
+    return other;
   }
-  if (step == m_varMarker || (plan.counter = FindNameVariable(step)) == nullptr) return false;
+  plan.counter = resolve(step);
   // The condition: name comparison (literal or name), nothing more.
   const std::uint8_t* left = m_code + block->firstExtra;
   const std::uint8_t* comparison = token_record::Next(left);
   const std::uint8_t* right = token_record::Next(comparison);
   const std::uint8_t* after = token_record::Next(right);
   plan.comparison = token_record::Token(comparison);
-  if (token_record::Token(left) != kTokName || left == m_varMarker || plan.comparison < kTokGreaterEqual ||
-      plan.comparison > kTokNotEqual || ContinuesOperand(token_record::Token(after)) ||
-      IsMemberToken(token_record::Token(after)))
-    return false;
-  if ((plan.left = FindNameVariable(left)) == nullptr) return false;
+  if (token_record::Token(left) != kTokName || plan.comparison < kTokGreaterEqual || plan.comparison > kTokNotEqual ||
+      ContinuesOperand(token_record::Token(after)) || IsMemberToken(token_record::Token(after)))
+    return other;
+  plan.left = resolve(left);
   plan.bound = nullptr;
   if (token_record::Token(right) == kTokInteger) {
     plan.boundLiteral = token_record::Operand(right, 0);
-  } else if (token_record::Token(right) != kTokName || right == m_varMarker ||
-             (plan.bound = FindNameVariable(right)) == nullptr) {
-    return false;
+  } else if (token_record::Token(right) == kTokName) {
+    plan.bound = resolve(right);
+  } else {
+    return other;
   }
   // The body: name = expression;  or  name [ literal or name ] = expression;
-  auto resolve = [this](const std::uint8_t* record) -> MemberVariable* {
-    return record == m_varMarker ? nullptr : FindNameVariable(record);
-  };
   const std::uint8_t* close = m_code + block->closeOffset;
   const std::uint8_t* cursor = token_record::Next(m_code + block->openOffset);
   plan.statementCount = 0;
   for (;;) {
     while (token_record::Token(cursor) == kTokSemicolon) cursor = token_record::Next(cursor);
     if (cursor == close) break;
-    if (plan.statementCount == LOOP_STATEMENT_COUNT) return false;
+    if (plan.statementCount == LOOP_STATEMENT_COUNT) return other;
     LoopStatement& statement = plan.statements[plan.statementCount];
     statement.start = cursor;
     statement.index = nullptr;
@@ -737,21 +759,24 @@ bool CInterpretor::ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const 
       statement.element = true;
       const std::uint8_t* index = token_record::Next(cursor);
       const std::uint8_t* bracket = token_record::Next(index);
-      if (token_record::Token(bracket) != kTokCloseBracket) return false;
+      if (token_record::Token(bracket) != kTokCloseBracket) return other;
       if (token_record::Token(index) == kTokInteger) {
         statement.literal = token_record::Operand(index, 0);
-      } else if (token_record::Token(index) != kTokName || (statement.index = resolve(index)) == nullptr) {
-        return false;
+      } else if (token_record::Token(index) == kTokName) {
+        statement.index = resolve(index);
+      } else {
+        return other;
       }
       statement.afterIndex = token_record::Next(bracket);
       assign = statement.afterIndex;
     } else {
-      return false;
+      return other;
     }
-    if (token_record::Token(assign) != kTokAssign || (statement.target = resolve(cursor)) == nullptr) return false;
+    if (token_record::Token(assign) != kTokAssign) return other;
+    statement.target = resolve(cursor);
     FoldPlan expression;
     ReadFoldPlan(token_record::Next(assign), expression);
-    if (expression.end == nullptr || token_record::Token(expression.end) != kTokSemicolon) return false;
+    if (expression.end == nullptr || token_record::Token(expression.end) != kTokSemicolon) return other;
     statement.end = expression.end;
     statement.count = expression.count;
     for (std::int32_t i = 0; i < expression.count; ++i) {
@@ -761,15 +786,15 @@ bool CInterpretor::ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const 
       operand.index = nullptr;
       switch (operand.step.operation) {
         case FoldOperation::Name:
-          if ((operand.variable = resolve(operand.step.name)) == nullptr) return false;
+          operand.variable = resolve(operand.step.name);
           break;
         case FoldOperation::Element:
-          if ((operand.variable = resolve(operand.step.name)) == nullptr) return false;
-          if (operand.step.index != nullptr && (operand.index = resolve(operand.step.index)) == nullptr) return false;
+          operand.variable = resolve(operand.step.name);
+          if (operand.step.index != nullptr) operand.index = resolve(operand.step.index);
           break;
         case FoldOperation::Member:
           operand.variable = FindMember(m_currentThis, token_record::NameId(operand.step.name));
-          if (operand.variable == nullptr) return false;
+          if (operand.variable == nullptr) resolved = false;
           break;
         default:
           break;
@@ -778,7 +803,8 @@ bool CInterpretor::ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const 
     cursor = expression.end;
     ++plan.statementCount;
   }
-  return plan.statementCount > 0;
+  if (plan.statementCount == 0) return other;
+  return resolved ? LoopPlanRead::Usable : LoopPlanRead::Unresolved;
 }
 
 // The value of an operand, as ReadFoldOperand reads it, from the variables found ahead.
@@ -893,12 +919,18 @@ bool CInterpretor::FoldLoopOperands(const LoopStatement& statement, std::int32_t
 }
 
 bool CInterpretor::RunPlannedFor(const BlockRecord* block) {
+  LoopPlan& plan = LoopPlanOf(block);
+  return plan.block == block && plan.state == 1 && RunPlan(plan);
+}
+
+bool CInterpretor::RunPlan(LoopPlan& plan) {
   // Entered on the "}", its checks made. The same statements, checks and returns as
-  // RunForPasses makes.
-  LoopPlan& plan = m_loopPlans[(reinterpret_cast<std::uintptr_t>(block) / sizeof(BlockRecord)) & (LOOP_PLAN_COUNT - 1)];
-  if (plan.state != 1 || plan.block != block || plan.program != m_foldProgram || plan.epoch != t_nameLayoutEpoch ||
-      plan.context != m_nameContext || plan.marker != m_varMarker)
+  // RunForPasses makes; false, with nothing changed, when the keys of the plan do not hold or
+  // its variables do not hold integers.
+  if (plan.program != m_foldProgram || plan.epoch != t_nameLayoutEpoch || plan.context != m_nameContext ||
+      plan.marker != m_varMarker)
     return false;
+  const BlockRecord* block = plan.block;
   const std::uint8_t* body = token_record::Next(m_code + block->openOffset);
   const std::uint8_t* close = m_code + block->closeOffset;
   bool first = true;

@@ -454,7 +454,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // The "}" of a For with a usable plan, and the passes after it: false, with nothing changed,
   // when there is no such plan or its variables do not hold integers.
   bool RunPlannedFor(const BlockRecord* block);
-  bool ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const;
+  bool RunPlan(LoopPlan& plan);
+  enum class LoopPlanRead : std::uint8_t { Usable, Unresolved, OtherShape };
+  LoopPlanRead ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const;
   bool RunLoopStatement(const LoopStatement& statement);
 
   // Objects internals.
@@ -641,7 +643,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
     std::uint64_t epoch = 0;
     std::uint64_t context = 0;
     const std::uint8_t* marker = nullptr;
-    std::int32_t state = 0;        // 0 seen once, 1 usable, 2 of another shape
+    std::int32_t shape = 0;        // 1 of the planned shape, 2 of another
+    std::int32_t state = 0;        // 0 seen once with these keys, 1 usable, 2 unresolved
     MemberVariable* counter = nullptr;
     std::int32_t delta = 0;
     std::uint16_t comparison = 0;
@@ -652,7 +655,12 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
     LoopStatement statements[LOOP_STATEMENT_COUNT];
   };
   static constexpr std::size_t LOOP_PLAN_COUNT = 16;
-  std::unique_ptr<LoopPlan[]> m_loopPlans{new LoopPlan[LOOP_PLAN_COUNT]};
+  mutable std::unique_ptr<LoopPlan[]> m_loopPlans{new LoopPlan[LOOP_PLAN_COUNT]};
+  const BlockRecord* m_otherShapeFor = nullptr;  // the last For found of another shape
+  std::uint64_t m_otherShapeProgram = 0;
+  LoopPlan& LoopPlanOf(const BlockRecord* block) const {
+    return m_loopPlans[(reinterpret_cast<std::uintptr_t>(block) / sizeof(BlockRecord)) & (LOOP_PLAN_COUNT - 1)];
+  }
   bool ReadLoopOperand(const LoopOperand& operand, std::int32_t* value) const;
   bool FoldLoopOperands(const LoopStatement& statement, std::int32_t* value) const;
   std::int32_t m_executeDepth = 0;                // nesting of ExecuteBlock (statement blocks belong to one)
