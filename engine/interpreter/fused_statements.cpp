@@ -532,16 +532,15 @@ bool CInterpretor::TryElementAssignment() {
   m_readCursor = const_cast<std::uint8_t*>(cursor);
   std::int32_t linear = array->ElementIndex(&index, 1);
   if (CValue* element = array->GetElementAt(linear)) {
-    // An element that holds an object is left to the general path (the array did not change:
-    // the element was there).
-    if (element->GetKind() == ValueKind::Object) {
+    // An element that holds an object or an array is left to the general path (the array did
+    // not change: the element was there), which keeps the array's counts of them.
+    if (element->GetKind() == ValueKind::Object || element->GetKind() == ValueKind::Array) {
       m_readCursor = statement;
       return false;
     }
     element->SetInt(value);
   } else {
-    m_appendCell.SetInt(value);
-    array->SetElementAt(linear, &m_appendCell);
+    array->SetNewIntegerAt(linear, value);
   }
   m_readCursor = const_cast<std::uint8_t*>(end);
   return true;
@@ -906,14 +905,14 @@ bool CInterpretor::FoldLoopOperands(const LoopStatement& statement, std::int32_t
   m_readCursor = const_cast<std::uint8_t*>(statement.afterIndex);
   std::int32_t linear = array->ElementIndex(&index, 1);
   if (CValue* element = array->GetElementAt(linear)) {
-    if (element->GetKind() == ValueKind::Object) {
+    // Elements that hold objects or arrays are counted by the array: the general path stores.
+    if (element->GetKind() == ValueKind::Object || element->GetKind() == ValueKind::Array) {
       m_readCursor = const_cast<std::uint8_t*>(statement.start);
       return false;
     }
     element->SetInt(value);
   } else {
-    m_appendCell.SetInt(value);
-    array->SetElementAt(linear, &m_appendCell);
+    array->SetNewIntegerAt(linear, value);
   }
   return true;
 }
