@@ -70,6 +70,20 @@ just moved (the one-statement script is 10.6M now):
   methods     148M       138M       2.19 -> 2.00
   variables   267M       227M       2.06 -> 1.71
 
+Then For loops whose bodies are only integer assignments run their passes from a plan that
+found the variables ahead (the step, the condition and the body's statements, with the
+executor's per-statement checks made in the loop), and new integer elements are made in place
+(the one-statement script is 11.25M, Lua 5.4 counted in the same run: loop 266.6M, arrays
+58.1M, variables 130.3M; methods and fib are on the calls' side, listed to show that the loop
+test costs them little):
+
+  script      before     now        now / lua (start taken off), before -> now
+  loop        473.2M     255.4M     1.74 -> 0.92
+  arrays      147.1M     85.7M      2.38 -> 1.30
+  variables   227.2M     124.0M     1.67 -> 0.87
+  methods     138.3M     140.1M
+  fib         62.7M      62.8M
+
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
 names and integer literals and its integer operators, number fast paths in values, reused function
 variables and block-stack entries, text copies into buffers that have room, a housekeeping pass
