@@ -743,7 +743,8 @@ CInterpretor::LoopPlanRead CInterpretor::ReadLoopPlan(const BlockRecord* block, 
   const std::uint8_t* cursor = token_record::Next(m_code + block->openOffset);
   plan.statementCount = 0;
   for (;;) {
-    while (token_record::Token(cursor) == kTokSemicolon) cursor = token_record::Next(cursor);
+    // The executor passes over one ";" before a statement; another is an empty statement.
+    if (token_record::Token(cursor) == kTokSemicolon) cursor = token_record::Next(cursor);
     if (cursor == close) break;
     if (plan.statementCount == LOOP_STATEMENT_COUNT) return other;
     LoopStatement& statement = plan.statements[plan.statementCount];
