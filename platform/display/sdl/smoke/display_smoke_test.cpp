@@ -272,6 +272,33 @@ TEST_F(DisplaySmoke, XdotoolInputReachesTheWindow) {
   EXPECT_EQ(chars_a, 1) << "the key's character once";
 }
 
+// Under a French layout the US '1' and '2' keys type '&' and 'e acute': each press gives the
+// layout's character once, never the US table's digit as well.
+TEST_F(DisplaySmoke, AnotherLayoutTypesEachKeyOnce) {
+  OpenWithWindow();
+  ASSERT_EQ(RunTool({"setxkbmap", "-layout", "fr"}, display_.get()), 0);
+  PumpFor(200);
+  const int typed = RunTool({"xdotool", "mousemove", "150", "160", "click", "1", "key", "--delay", "100", "ampersand",
+                             "eacute", "Return"},
+                            display_.get());
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (!recorder_->Has(win::WM_CHAR, '\r') && Clock::now() < end) PumpFor(20);
+  PumpFor(100);
+  RunTool({"setxkbmap", "-layout", "us"}, display_.get());
+  ASSERT_EQ(typed, 0);
+  std::string chars;
+  std::string seen;
+  for (const win::MSG& m : recorder_->Taken()) {
+    if (m.message == win::WM_CHAR) chars += static_cast<char>(m.wParam);
+    if (m.message == win::WM_KEYDOWN || m.message == win::WM_CHAR) {
+      seen += " " + std::to_string(m.message) + ":" + std::to_string(m.wParam);
+    }
+  }
+  EXPECT_EQ(chars, "&\xE9\r") << "got" << seen;
+  EXPECT_TRUE(recorder_->Has(win::WM_KEYDOWN, '1')) << seen;
+  EXPECT_TRUE(recorder_->Has(win::WM_KEYDOWN, '2')) << seen;
+}
+
 #undef CursorShape  // Xlib's request class, not the layer's cursor shape
 
 TEST_F(DisplaySmoke, TheWindowsIconReachesTheXWindow) {
