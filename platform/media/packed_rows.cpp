@@ -49,9 +49,9 @@ __attribute__((target("ssse3"))) int Shuffled(const std::uint8_t* from, std::uin
   return x;
 }
 
-// Eight pixels a step, each half of the register from twelve bytes of its own (sixteen read):
-// twice the shuffled path's pixels per instruction. Stops while the reads stay inside the row;
-// the caller goes on from where it stopped.
+// Eight pixels a register, each half of it from twelve bytes of its own (sixteen read): twice the
+// shuffled path's pixels per instruction, four registers a step. Stops while the reads stay
+// inside the row; the caller goes on from where it stopped.
 template <bool RedFirst>
 __attribute__((target("avx2"))) int Shuffled256(const std::uint8_t* from, std::uint8_t* to, int width) {
   const __m256i order =
@@ -60,12 +60,26 @@ __attribute__((target("avx2"))) int Shuffled256(const std::uint8_t* from, std::u
                : _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8,
                                   -1, 9, 10, 11, -1);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  int x = 0;
-  for (; 3 * x + 28 <= 3 * width; x += 8) {  // the last read: sixteen bytes from 3 * x + 12
-    const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(from + 3 * x + 12),
-                                          reinterpret_cast<const __m128i*>(from + 3 * x));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4 * x), _mm256_or_si256(_mm256_shuffle_epi8(v, order), alpha));
+#define MARQUEE_EIGHT_PIXELS(k)                                                                               \
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * (k)),                                             \
+                      _mm256_or_si256(_mm256_shuffle_epi8(                                                    \
+                                          _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + 24 * (k) + 12), \
+                                                              reinterpret_cast<const __m128i*>(in + 24 * (k))), \
+                                          order),                                                             \
+                                      alpha))
+  // Sixteen bytes read from 24 * k + 12 for the last register of a step: 3 * x + 100 bytes.
+  const int steps = 3 * width >= 100 ? (3 * width - 100) / 96 + 1 : 0;
+  const std::uint8_t* in = from;
+  std::uint8_t* out = to;
+  for (int i = 0; i < steps; ++i, in += 96, out += 128) {
+    MARQUEE_EIGHT_PIXELS(0);
+    MARQUEE_EIGHT_PIXELS(1);
+    MARQUEE_EIGHT_PIXELS(2);
+    MARQUEE_EIGHT_PIXELS(3);
   }
+  int x = 32 * steps;
+  for (; 3 * x + 28 <= 3 * width; x += 8, in += 24, out += 32) MARQUEE_EIGHT_PIXELS(0);
+#undef MARQUEE_EIGHT_PIXELS
   return x;
 }
 

@@ -41,6 +41,7 @@ struct Decompressor {
   // it decoded without copying them. Later frames of the same size are converted straight from the
   // caller's bytes by it (the raw decoder keeps no state from frame to frame).
   struct RawPlace {
+    std::weak_ptr<AviStream> stream;  // the frames' stream, empty for bytes of no stream
     std::size_t size = 0;
     std::ptrdiff_t offset = 0;  // of the first row of the picture
     int linesize = 0;           // negative for bottom-up rows
@@ -225,7 +226,7 @@ std::uint8_t* OutputRows(const Decompressor& d, const win::BITMAPINFOHEADER* out
 
 // After the decoder's first raw picture: where it lies in the bytes it came from, when the decoder
 // used them in place.
-void LearnRawPlace(Decompressor& d) {
+void LearnRawPlace(Decompressor& d, const std::shared_ptr<AviStream>& stream) {
   const AVFrame& f = *d.frame;
   const auto format = static_cast<AVPixelFormat>(f.format);
   if (d.codec->codec_id != AV_CODEC_ID_RAWVIDEO || !IsPackedRgb(format) || !d.packet->data) return;
@@ -235,7 +236,7 @@ void LearnRawPlace(Decompressor& d) {
   const std::ptrdiff_t offset = f.data[0] - d.packet->data;
   const std::ptrdiff_t last = offset + static_cast<std::ptrdiff_t>(f.linesize[0]) * (d.height - 1);
   if (f.linesize[0] == 0 || std::min(offset, last) < 0 || std::max(offset, last) + row > size) return;
-  d.raw_place = Decompressor::RawPlace{static_cast<std::size_t>(size), offset, f.linesize[0], format};
+  d.raw_place = Decompressor::RawPlace{stream, static_cast<std::size_t>(size), offset, f.linesize[0], format};
 }
 
 bool Convert(Decompressor& d, const win::BITMAPINFOHEADER* out, void* bits) {
@@ -263,9 +264,16 @@ bool Convert(Decompressor& d, const win::BITMAPINFOHEADER* out, void* bits) {
 
 // A raw frame of the size learnt, converted from the caller's bytes; false when the frame needs the
 // decoder.
-bool ConvertRawInPlace(Decompressor& d, const std::uint8_t* data, std::size_t size, const win::BITMAPINFOHEADER* out,
-                       void* bits) {
-  if (!d.raw_place || d.raw_place->size != size) return false;
+// Whether the raw frames' place was learnt from this stream (or both are of no stream).
+bool LearntFrom(const Decompressor& d, const std::shared_ptr<AviStream>& stream) {
+  if (!d.raw_place) return false;
+  const std::weak_ptr<AviStream>& learnt = d.raw_place->stream;
+  return !learnt.owner_before(stream) && !stream.owner_before(learnt);
+}
+
+bool ConvertRawInPlace(Decompressor& d, const std::shared_ptr<AviStream>& stream, const std::uint8_t* data,
+                       std::size_t size, const win::BITMAPINFOHEADER* out, void* bits) {
+  if (!LearntFrom(d, stream) || d.raw_place->size != size) return false;
   const OutputKind kind = KindOf(out);
   if (kind != OutputKind::kBgr24 && kind != OutputKind::kBgra32) return false;
   int stride = 0;
@@ -395,10 +403,10 @@ DWORD ICDecompress(HIC decompressor, DWORD, const BITMAPINFOHEADER* in, const vo
     d->last_frame = origin->frame;
   }
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  if (platform::media::ConvertRawInPlace(*d, bytes, size, out, bits)) return static_cast<DWORD>(ICERR_OK);
+  if (platform::media::ConvertRawInPlace(*d, stream, bytes, size, out, bits)) return static_cast<DWORD>(ICERR_OK);
   if (!platform::media::Decode(*d, bytes, size, &got)) return static_cast<DWORD>(ICERR_ERROR);
   if (!got) return static_cast<DWORD>(ICERR_OK);
-  if (!d->raw_place) platform::media::LearnRawPlace(*d);
+  if (!platform::media::LearntFrom(*d, stream)) platform::media::LearnRawPlace(*d, stream);
   return platform::media::Convert(*d, out, bits) ? static_cast<DWORD>(ICERR_OK) : static_cast<DWORD>(ICERR_BADFORMAT);
 }
 
