@@ -34,14 +34,14 @@ void Words(const std::uint8_t* from, std::uint8_t* to, int first, int width) {
 }
 
 #if MARQUEE_PACKED_ROWS_SSSE3
-// Four pixels a step from sixteen bytes read (twelve used): a byte shuffle and the alpha, from
-// pixel first on. Stops while sixteen bytes remain readable.
+// Four pixels a step from sixteen bytes read (twelve used): a byte shuffle and the alpha. Stops
+// while sixteen bytes remain readable.
 template <bool RedFirst>
-__attribute__((target("ssse3"))) int Shuffled(const std::uint8_t* from, std::uint8_t* to, int first, int width) {
+__attribute__((target("ssse3"))) int Shuffled(const std::uint8_t* from, std::uint8_t* to, int width) {
   const __m128i order = RedFirst ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
                                  : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  int x = first;
+  int x = 0;
   for (; x + 6 <= width; x += 4) {  // 3 * x + 16 <= 3 * width
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * x));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * x), _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
@@ -50,8 +50,9 @@ __attribute__((target("ssse3"))) int Shuffled(const std::uint8_t* from, std::uin
 }
 
 // Eight pixels a register, each half of it from twelve bytes of its own (sixteen read): twice the
-// shuffled path's pixels per instruction, four registers a step. Stops while the reads stay
-// inside the row; the caller goes on from where it stopped.
+// shuffled path's pixels per instruction, four registers a step, then one at a time; up to eight
+// pixels left end with the row's last eight (some written twice). What is still left (rows shorter
+// than eight pixels, nine pixels left) goes to the caller, which goes on from where this stopped.
 template <bool RedFirst>
 __attribute__((target("avx2"))) int Shuffled256(const std::uint8_t* from, std::uint8_t* to, int width) {
   const __m256i order =
@@ -80,6 +81,17 @@ __attribute__((target("avx2"))) int Shuffled256(const std::uint8_t* from, std::u
   int x = 32 * steps;
   for (; 3 * x + 28 <= 3 * width; x += 8, in += 24, out += 32) MARQUEE_EIGHT_PIXELS(0);
 #undef MARQUEE_EIGHT_PIXELS
+  if (x < width && width - x <= 8 && width >= 8) {
+    // The last eight pixels again, up to the row's end: the upper half read from the row's last
+    // sixteen bytes, its pixels four bytes into them.
+    const __m256i last_order = _mm256_add_epi8(order, _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4,
+                                                                       4, 0, 4, 4, 4, 0, 4, 4, 4, 0, 4, 4, 4, 0));
+    const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(from + 3 * width - 16),
+                                          reinterpret_cast<const __m128i*>(from + 3 * width - 24));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4 * width - 32),
+                        _mm256_or_si256(_mm256_shuffle_epi8(v, last_order), alpha));
+    x = width;
+  }
   return x;
 }
 
@@ -99,8 +111,11 @@ bool HasAvx2() {
 void PackedRowTo32(const std::uint8_t* from, std::uint8_t* to, int width, bool red_first) {
   int done = 0;
 #if MARQUEE_PACKED_ROWS_SSSE3
-  if (HasAvx2()) done = red_first ? Shuffled256<true>(from, to, width) : Shuffled256<false>(from, to, width);
-  if (HasSsse3()) done = red_first ? Shuffled<true>(from, to, done, width) : Shuffled<false>(from, to, done, width);
+  if (HasAvx2()) {
+    done = red_first ? Shuffled256<true>(from, to, width) : Shuffled256<false>(from, to, width);
+  } else if (HasSsse3()) {
+    done = red_first ? Shuffled<true>(from, to, width) : Shuffled<false>(from, to, width);
+  }
 #endif
   if (red_first) {
     Words<true>(from, to, done, width);
