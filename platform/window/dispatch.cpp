@@ -64,18 +64,20 @@ BOOL TranslateMessage(const MSG* msg) {
   KernelLock lock(KernelMutex());
   auto queue = CurrentQueueLocked();
   const UINT character = m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-  // A key-down that came with the text the keyboard typed types that text, and only that.
+  const bool shift = queue->key_state[VK_SHIFT] & 0x80;
+  const bool control = queue->key_state[VK_CONTROL] & 0x80;
+  // A key-down that came with the text the keyboard typed types that text, and only that; with
+  // Ctrl and Alt both held (AltGr) the text is typed text, not a system character.
   std::string text;
   if (platform::wm::TakeKeyTextLocked(*msg, &text)) {
+    const UINT typed = control ? WM_CHAR : character;
     for (auto byte = text.rbegin(); byte != text.rend(); ++byte) {
-      queue->posted.push_front({msg->hwnd, character, static_cast<WPARAM>(static_cast<unsigned char>(*byte)),
-                                msg->lParam, msg->time, msg->pt});
+      queue->posted.push_front({msg->hwnd, typed, static_cast<WPARAM>(static_cast<unsigned char>(*byte)), msg->lParam,
+                                msg->time, msg->pt});
     }
     if (!text.empty()) queue->thread->Wake();
     return TRUE;
   }
-  const bool shift = queue->key_state[VK_SHIFT] & 0x80;
-  const bool control = queue->key_state[VK_CONTROL] & 0x80;
   CHAR c = platform::CharacterOfKey(static_cast<BYTE>(msg->wParam), shift, control);
   if (c) {
     queue->posted.push_front({msg->hwnd, character, static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam,

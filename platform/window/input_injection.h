@@ -22,8 +22,8 @@ bool InjectMouseWheel(win::HWND window, int delta, int x, int y);
 // system_key makes it WM_SYSKEYDOWN or WM_SYSKEYUP without Alt (keys for a window without focus).
 bool InjectKey(win::HWND window, win::BYTE virtual_key, bool down, bool system_key = false);
 // A key press that types the given Windows-1252 text (what the keyboard's own layout made of it):
-// TranslateMessage of this key-down posts one WM_CHAR (WM_SYSCHAR) per byte of the text instead of
-// the character of the layer's US key table.
+// TranslateMessage of this key-down posts one WM_CHAR per byte of the text instead of the character
+// of the layer's US key table (WM_SYSCHAR for a system key-down without Ctrl: Alt alone, not AltGr).
 bool InjectKeyWithText(win::HWND window, win::BYTE virtual_key, const std::string& text, bool system_key = false);
 
 // Non-client mouse messages (WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN ...) with the hit code and the desktop

@@ -70,13 +70,23 @@ TEST_F(InputAndQueue, KeysWithTextTypeTheirTextOnly) {
   InjectKey(w, 'Q', false);
   InjectKey(w, VK_RETURN, true);  // no text: the table's carriage return
   InjectKey(w, VK_RETURN, false);
+  InjectKey(w, VK_CONTROL, true);  // AltGr: typed text, though the key-down is a system key's
+  InjectKey(w, VK_MENU, true);
+  InjectKeyWithText(w, '0', "@");
+  InjectKey(w, '0', false);
+  InjectKey(w, VK_CONTROL, false);
+  InjectKeyWithText(w, 'A', "a");  // Alt alone: a system character
+  InjectKey(w, 'A', false);
+  InjectKey(w, VK_MENU, false);
   Pump();
   auto chars = [&] {
-    std::vector<WPARAM> typed;
-    for (const auto& m : Only(rec().Take(), {WM_CHAR, WM_SYSCHAR})) typed.push_back(m.wparam);
+    std::vector<std::pair<UINT, WPARAM>> typed;
+    for (const auto& m : Only(rec().Take(), {WM_CHAR, WM_SYSCHAR})) typed.emplace_back(m.message, m.wparam);
     return typed;
   };
-  EXPECT_EQ(chars(), (std::vector<WPARAM>{'&', '&', 0xE9, '^', 'q', '\r'}));
+  using Typed = std::vector<std::pair<UINT, WPARAM>>;
+  EXPECT_EQ(chars(), (Typed{{WM_CHAR, '&'}, {WM_CHAR, '&'}, {WM_CHAR, 0xE9}, {WM_CHAR, '^'}, {WM_CHAR, 'q'},
+                            {WM_CHAR, '\r'}, {WM_CHAR, '@'}, {WM_SYSCHAR, 'a'}}));
 
   // Taken without translation: the next press of the key types by the table.
   InjectKeyWithText(w, 'A', "b");
@@ -86,7 +96,7 @@ TEST_F(InputAndQueue, KeysWithTextTypeTheirTextOnly) {
   InjectKey(w, 'A', true);
   InjectKey(w, 'A', false);
   Pump();
-  EXPECT_EQ(chars(), (std::vector<WPARAM>{'a'}));
+  EXPECT_EQ(chars(), (Typed{{WM_CHAR, 'a'}}));
 }
 
 TEST_F(InputAndQueue, MouseButtonsCarryTheirStateAndDoubleClicksNeedTheClassStyle) {
