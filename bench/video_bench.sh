@@ -4,7 +4,9 @@
 # 32-bit Surface and by `ffmpeg -threads 1 -benchmark -i F -f null -`. Both sides are measured in
 # user time: ffmpeg's utime (taken from the start of its decoding, so its start-up stays out), and
 # video_bench's user time over the updates (its start and the open stay out). The sides alternate
-# over ROUNDS rounds (default 5) and each side's median counts; the spread is printed as well.
+# over ROUNDS rounds (default 5); each round gives a ratio of the two sides measured one right after
+# the other (so under much the same load of the machine), and the median of those ratios counts,
+# printed with their range. Frames per second are each side's median.
 #
 # ffmpeg is run twice on each file: plain (`-f null`, the decoder's own pictures, converted into
 # nothing) and converting (`-pix_fmt bgra`, so its scaler turns each picture into the byte order of
@@ -38,7 +40,7 @@ ffmpeg_utime() {  # FILE [OPTIONS...]: ffmpeg's user time decoding FILE into the
 }
 
 echo "user time; $rounds rounds, sides alternating; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-9s %6s %10s %12s %8s %12s %8s %12s\n' codec frames ours-fps plain-fps ratio converting-fps ratio ours-range
+printf '%-9s %6s %9s %10s %6s %-11s %10s %6s %-11s\n' codec frames ours-fps plain-fps ratio "(range)" conv-fps ratio "(range)"
 for codec in cinepak rawvideo; do
   file="$dir/$codec.avi"
   ours=() plain=() converting=() frames=0
@@ -51,11 +53,15 @@ for codec in cinepak rawvideo; do
   python3 - "$codec" "$frames" "${ours[*]}" "${plain[*]}" "${converting[*]}" <<'EOF'
 import statistics, sys
 codec, frames = sys.argv[1], int(sys.argv[2])
-ours, plain, converting = ([float(v) for v in a.split()] for a in sys.argv[3:6])
-fps = lambda seconds: frames / max(seconds, 1e-9)
-o, p, c = fps(statistics.median(ours)), fps(statistics.median(plain)), fps(statistics.median(converting))
+ours, plain, converting = ([max(float(v), 1e-3) for v in a.split()] for a in sys.argv[3:6])
+fps = lambda seconds: frames / seconds
+def ratios(theirs):  # ours / theirs in frames per second, round by round
+    r = [t / o for o, t in zip(ours, theirs)]
+    return statistics.median(r), min(r), max(r)
+p, c = ratios(plain), ratios(converting)
 judged = "converting" if codec == "rawvideo" else "plain"
-print("%-9s %6d %10.1f %12.1f %8.2f %12.1f %8.2f %5.0f-%-6.0f judged on %s" %
-      (codec, frames, o, p, o / p, c, o / c, fps(max(ours)), fps(min(ours)), judged))
+print("%-9s %6d %9.0f %10.0f %6.2f %-11s %10.0f %6.2f %-11s judged on %s" %
+      (codec, frames, fps(statistics.median(ours)), fps(statistics.median(plain)), p[0], "(%.2f-%.2f)" % p[1:],
+       fps(statistics.median(converting)), c[0], "(%.2f-%.2f)" % c[1:], judged))
 EOF
 done
