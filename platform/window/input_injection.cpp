@@ -249,7 +249,8 @@ bool TakeKeyTextLocked(const win::MSG& key_down, std::string* text) {
   // newest, and the one taken last is the message being translated. Older ones were never
   // translated and go.
   std::size_t waiting = 0;
-  if (const WindowRecord* w = FindWindowLocked(key_down.hwnd)) {
+  const WindowRecord* w = FindWindowLocked(key_down.hwnd);
+  if (w && w->queue) {
     for (const win::MSG& m : w->queue->input) waiting += SameMessage(m, key_down) ? 1 : 0;
   }
   if (waiting >= equal.size()) return false;  // looked at, not taken
