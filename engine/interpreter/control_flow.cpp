@@ -125,16 +125,6 @@ void CInterpretor::ExecBlockBegin() {
   StepRecord();
 }
 
-void CInterpretor::ExecIf() {
-  std::int32_t after = token_record::Operand(m_readCursor, 0);
-  StepRecord();
-  std::int32_t truth = EvaluateCondition();
-  StepRecord();  // the ")"
-  if (truth != 0) return;
-  m_readCursor = m_code + after;
-  if (token_record::Token(m_readCursor) == kTokElse) StepRecord();
-}
-
 void CInterpretor::ExecElse() {
   // The If branch ran: the whole chain of Else parts is passed over.
   do {

@@ -434,19 +434,29 @@ bool CInterpretor::TryMemberAssignment() {
   return true;
 }
 
-bool CInterpretor::TryIntegerCondition(std::int32_t* truth) {
+[[gnu::always_inline]] inline bool CInterpretor::TryIntegerCondition(std::int32_t* truth) {
+  // name comparison operand, closed by what ends the condition. The shape is checked on the
+  // records first; the name is then read straight from its variable and a literal on the right
+  // from its record, the other operands as ReadIntegerOperand reads them.
   const std::uint8_t* left = m_readCursor;
   if (token_record::Token(left) != kTokName) return false;
   const std::uint8_t* op = token_record::Next(left);
-  const std::uint8_t* right = token_record::Next(op);
-  const std::uint8_t* end = token_record::Next(right);
-  if (ContinuesOperand(token_record::Token(end)) || IsMemberToken(token_record::Token(end))) return false;
   std::uint16_t comparison = token_record::Token(op);
   if (comparison < kTokGreaterEqual || comparison > kTokNotEqual) return false;
-  std::int32_t a = 0;
+  const std::uint8_t* right = token_record::Next(op);
+  const std::uint8_t* end = token_record::Next(right);
+  std::uint32_t after = token_record::Token(end);
+  if (ContinuesOperand(after) || IsMemberToken(after)) return false;
+  MemberVariable* variable = FindNameVariable(left);
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
+  std::int32_t a = variable->value.GetInt();
   std::int32_t b = 0;
-  if (token_record::Token(right) == kTokNameIndex || !ReadIntegerOperand(left, &a) || !ReadIntegerOperand(right, &b))
+  std::uint32_t operand = token_record::Token(right);
+  if (operand == kTokInteger) {
+    b = token_record::Operand(right, 0);
+  } else if (operand == kTokNameIndex || !ReadIntegerOperand(right, &b)) {
     return false;
+  }
   switch (comparison) {
     case kTokGreaterEqual: *truth = a >= b; break;
     case kTokLessEqual: *truth = a <= b; break;
@@ -463,6 +473,19 @@ std::int32_t CInterpretor::EvaluateCondition() {
   std::int32_t truth = 0;
   if (TryIntegerCondition(&truth)) return truth;
   return Evaluate()->GetInt();
+}
+
+void CInterpretor::ExecIf() {
+  // Here rather than with the other control flow, so that the condition's integer shape is
+  // worked out inline.
+  std::int32_t after = token_record::Operand(m_readCursor, 0);
+  StepRecord();
+  std::int32_t truth = 0;
+  if (!TryIntegerCondition(&truth)) truth = Evaluate()->GetInt();
+  StepRecord();  // the ")"
+  if (truth != 0) return;
+  m_readCursor = m_code + after;
+  if (token_record::Token(m_readCursor) == kTokElse) StepRecord();
 }
 
 MemberVariable* CInterpretor::EvaluateStep() {
