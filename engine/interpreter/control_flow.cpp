@@ -205,9 +205,25 @@ void CInterpretor::ExecReturn() {
   StepRecord();
   m_leaveBlock = 1;
   if (m_returnCell == nullptr) return;
-  if (token_record::Token(m_readCursor) == kTokSemicolon) {
+  std::uint8_t* first = m_readCursor;
+  std::uint16_t token = token_record::Token(first);
+  if (token == kTokSemicolon) {
     m_returnCell->SetInt(0);
-  } else if (!TakeOverFolded(m_returnCell)) {
+    return;
+  }
+  if (token == kTokName) {
+    // A name alone that holds an integer, the commonest end of a recursion.
+    std::uint8_t* next = token_record::Next(first);
+    if (token_record::Token(next) == kTokSemicolon) {
+      MemberVariable* variable = FindNameVariable(first);
+      if (variable != nullptr && variable->value.GetKind() == ValueKind::Integer &&
+          m_returnCell->TakeOverInt(variable->value.GetInt())) {
+        m_readCursor = next;
+        return;
+      }
+    }
+  }
+  if (!TakeOverFolded(m_returnCell)) {
     // The evaluation's cell is dead once read: the return cell takes its value over.
     CValue* value = Evaluate();
     ValueKind kind = value->GetKind();
