@@ -153,6 +153,81 @@ bool CInterpretor::TakeOverFolded(CValue* cell) {
   return true;
 }
 
+namespace {
+
+// The record after a call's argument list of names, integer literals, commas and + - * alone
+// (the first ")" closes it then), or null for a list of any other shape.
+const std::uint8_t* SimpleArgumentsEnd(const std::uint8_t* call) {
+  const std::uint8_t* cursor = token_record::Next(call);
+  for (std::int32_t i = 0; i < 16; ++i) {
+    switch (token_record::Token(cursor)) {
+      case kTokCloseParen:
+        return token_record::Next(cursor);
+      case kTokName:
+      case kTokInteger:
+      case kTokComma:
+      case kTokPlus:
+      case kTokMinus:
+      case kTokMultiply:
+        cursor = token_record::Next(cursor);
+        break;
+      default:
+        return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void CInterpretor::ReadCallPairPlan(const std::uint8_t* first, CallPairPlan& plan) const {
+  plan.start = first;
+  plan.program = m_foldProgram;
+  plan.second = nullptr;
+  const std::uint8_t* op = SimpleArgumentsEnd(first);
+  if (op == nullptr) return;
+  std::uint16_t token = token_record::Token(op);
+  if (token != kTokPlus && token != kTokMinus) return;
+  const std::uint8_t* second = token_record::Next(op);
+  if (token_record::Token(second) != kTokNameCall) return;
+  const std::uint8_t* end = SimpleArgumentsEnd(second);
+  if (end == nullptr || token_record::Token(end) != kTokSemicolon) return;
+  plan.second = second;
+  plan.op = token;
+}
+
+CValue* CInterpretor::EvaluateCallPair() {
+  // call + call (or -), the calls made in the cells and the order Evaluate gives them, the two
+  // integer results summed as the operator would and anything else left to its handler. Null,
+  // having done nothing, for another shape or a value stack without room for both calls.
+  std::uint8_t* first = m_readCursor;
+  CallPairPlan& plan = m_callPairPlans[(reinterpret_cast<std::uintptr_t>(first) >> 2) & (CALL_PAIR_PLAN_COUNT - 1)];
+  if (plan.start != first || plan.program != m_foldProgram) ReadCallPairPlan(first, plan);
+  const std::int32_t base = m_stackTop;
+  if (plan.second == nullptr || base + 2 >= m_stackCapacity) return nullptr;
+  const std::uint16_t op = plan.op;
+  m_operatorStack[base] = 0;
+  m_stackTop = base + 1;
+  EvalCall();
+  m_operatorStack[base + 1] = op;
+  StepRecord();  // the operator
+  m_stackTop = base + 2;
+  EvalCall();
+  m_stackTop = base + 1;
+  CValue* left = m_valueStack[base + 1];
+  CValue* right = m_valueStack[base + 2];
+  if (left->GetKind() == ValueKind::Integer && right->GetKind() == ValueKind::Integer) {
+    auto a = static_cast<std::uint32_t>(left->GetInt());
+    auto b = static_cast<std::uint32_t>(right->GetInt());
+    left->SetInt(static_cast<std::int32_t>(op == kTokPlus ? a + b : a - b));
+  } else {
+    kStatementHandlers[op](*this);
+    left = m_valueStack[base + 1];
+  }
+  m_stackTop = base;
+  return left;
+}
+
 bool CInterpretor::ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** array, std::int32_t* index) const {
   // name [ integer expression ] on a variable that holds a one-dimensional array; the cursor
   // moves past the "]".

@@ -455,6 +455,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // An argument or a returned expression that is an integer expression, taken over into cell as
   // Evaluate and TakeOver would: the cursor moves past it. False, with nothing changed, otherwise.
   bool TakeOverFolded(CValue* cell);
+  CValue* EvaluateCallPair();
   bool FoldRecords(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
   bool TryIntegerAssignment();
   bool TryMemberAssignment();
@@ -637,6 +638,18 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   void ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) const;
   bool ReadFoldOperand(const FoldStep& step, std::int32_t* value) const;
   static bool ApplyFoldOperator(const FoldStep& step, std::int32_t& left, std::int32_t right);
+  // The shape of a returned expression, read once per expression address (valid for the
+  // program it was read from): two script calls joined by + or -, each with arguments of names,
+  // integer literals and + - * alone, closed by ";" (pair null: another shape).
+  struct CallPairPlan {
+    const std::uint8_t* start = nullptr;
+    std::uint64_t program = 0;
+    const std::uint8_t* second = nullptr;  // the second call's record
+    std::uint16_t op = 0;
+  };
+  static constexpr std::size_t CALL_PAIR_PLAN_COUNT = 16;
+  CallPairPlan m_callPairPlans[CALL_PAIR_PLAN_COUNT];
+  void ReadCallPairPlan(const std::uint8_t* first, CallPairPlan& plan) const;
   // A For whose step is name ++ or --, whose condition compares a name with a literal or a name
   // and whose body is made of integer assignments to names and elements, with every name's
   // variable found ahead. The variables stay valid while no variable table changes, in the same
