@@ -109,6 +109,22 @@ runner's start and two statements (about 75), the If on an integer comparison (a
 returned value and sum; reaching 1.5 needs the conditions, the returned values and the evaluator
 to work from something other than the records.
 
+Then an If on a name and an integer decided inline beside the fused shapes, a Return of a name
+that holds an integer taken straight into the return cell, and a Return of two calls joined by +
+or - (simple arguments, closed by ";") made from a plan read once per expression, in the
+evaluator's cells and order but without its loop (the one-statement script 11.25M, Lua's fib
+17.61M with its 1.01M start):
+
+  script      before     if         return n   call pair  now / lua (start taken off)
+  fib         55.68M     54.08M     52.88M     51.19M     2.68 -> 2.41
+  methods     125.29M    125.29M    125.29M    125.29M    1.82 -> 1.82
+  loop        254.83M    254.83M    254.83M    254.83M    0.98 -> 0.98
+  arrays      85.60M     85.60M     85.60M     85.61M     1.34 -> 1.34
+  variables   123.71M    123.71M    123.71M    123.71M    0.89 -> 0.89
+
+A fib call now costs about 697 instructions (775 before) against Lua's 290; the rest is the
+call itself: argument and parameter records, the frame, the activation and the block runner.
+
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
 names and integer literals and its integer operators, number fast paths in values, reused function
 variables and block-stack entries, text copies into buffers that have room, a housekeeping pass
