@@ -43,7 +43,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   // The window that GetMessage or PeekMessage has just found for this message, while no window
   // has gone and no procedure has changed since; otherwise it is looked up again.
   if (const RecentWindow* recent = RecentWindowFor(msg->hwnd)) {
-    if (recent->desktop || recent->thread_id != platform::CurrentThreadRecord().id()) return 0;
+    if (recent->desktop || !recent->mine) return 0;
     proc = recent->proc;
   } else {
     KernelLock lock(KernelMutex());

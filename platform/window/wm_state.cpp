@@ -76,28 +76,24 @@ State& TheState() {
   return *state;
 }
 
-namespace {
-thread_local RecentWindow t_recent;
-}  // namespace
+constinit thread_local RecentWindow t_recent_window;
+thread_local ThreadQueue* t_queue = nullptr;  // see CurrentQueueLocked
 
-const RecentWindow* RecentWindowFor(win::HWND hwnd) {
-  const RecentWindow& r = t_recent;
-  if (hwnd != r.hwnd || !hwnd || r.changes != g_window_changes.load(std::memory_order_acquire)) return nullptr;
-  return &r;
-}
-
-WindowRecord* FindWindowLocked(win::HWND hwnd) {
-  if (const RecentWindow* r = RecentWindowFor(hwnd)) return r->record;
+WindowRecord* FindWindowSlowLocked(win::HWND hwnd) {
   if (!hwnd) return nullptr;
   auto& windows = TheState().windows;
   auto it = windows.find(hwnd);
   if (it == windows.end()) return nullptr;
   WindowRecord* w = it->second.get();
-  t_recent = {hwnd, g_window_changes.load(std::memory_order_relaxed), w, w->proc, w->thread_id, w->IsDesktop()};
+  t_recent_window = {hwnd,
+                     g_window_changes.load(std::memory_order_relaxed),
+                     w,
+                     w->proc,
+                     t_queue && w->queue.get() == t_queue,
+                     w->IsDesktop()};
   return w;
 }
 
-thread_local ThreadQueue* t_queue = nullptr;
 
 std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
   // Each thread keeps its own queue at hand (a plain pointer: it is cleared when the queue

@@ -161,8 +161,6 @@ int ScreenHeight();
 template <class Match>
 void EraseDcsLocked(State& s, Match match);
 
-WindowRecord* FindWindowLocked(win::HWND hwnd);
-
 // Counts every removal of a window record and every change of a window's procedure (written with
 // the kernel lock held). A record or procedure remembered while it had one value is still current
 // while it keeps that value; it may be read without the lock.
@@ -176,11 +174,23 @@ struct RecentWindow {
   std::uint64_t changes = 0;  // g_window_changes when it was found
   WindowRecord* record = nullptr;
   win::WNDPROC proc = nullptr;
-  win::DWORD thread_id = 0;
+  bool mine = false;     // the window belongs to the calling thread
   bool desktop = false;
 };
+extern constinit thread_local RecentWindow t_recent_window;
+
 // The calling thread's recent window when it is still current for hwnd, or null. No lock needed.
-const RecentWindow* RecentWindowFor(win::HWND hwnd);
+inline const RecentWindow* RecentWindowFor(win::HWND hwnd) {
+  const RecentWindow& r = t_recent_window;
+  if (hwnd != r.hwnd || !hwnd || r.changes != g_window_changes.load(std::memory_order_acquire)) return nullptr;
+  return &r;
+}
+
+WindowRecord* FindWindowSlowLocked(win::HWND hwnd);
+inline WindowRecord* FindWindowLocked(win::HWND hwnd) {
+  if (const RecentWindow* r = RecentWindowFor(hwnd)) return r->record;
+  return FindWindowSlowLocked(hwnd);
+}
 // The queue of the calling thread, made on first use.
 // The calling thread's queue without taking a share of it: for calls on the queue's own thread,
 // which keeps it alive while it runs.
