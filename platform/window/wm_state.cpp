@@ -76,10 +76,19 @@ State& TheState() {
   return *state;
 }
 
-constinit thread_local RecentWindow t_recent_window;
+namespace {
+thread_local RecentWindow t_recent_window;
+}  // namespace
 thread_local ThreadQueue* t_queue = nullptr;  // see CurrentQueueLocked
 
-WindowRecord* FindWindowSlowLocked(win::HWND hwnd) {
+const RecentWindow* RecentWindowFor(win::HWND hwnd) {
+  const RecentWindow& r = t_recent_window;
+  if (hwnd != r.hwnd || !hwnd || r.changes != g_window_changes.load(std::memory_order_acquire)) return nullptr;
+  return &r;
+}
+
+WindowRecord* FindWindowLocked(win::HWND hwnd) {
+  if (const RecentWindow* r = RecentWindowFor(hwnd)) return r->record;
   if (!hwnd) return nullptr;
   auto& windows = TheState().windows;
   auto it = windows.find(hwnd);
@@ -93,7 +102,6 @@ WindowRecord* FindWindowSlowLocked(win::HWND hwnd) {
                      w->IsDesktop()};
   return w;
 }
-
 
 std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
   // Each thread keeps its own queue at hand (a plain pointer: it is cleared when the queue

@@ -177,20 +177,12 @@ struct RecentWindow {
   bool mine = false;     // the window belongs to the calling thread
   bool desktop = false;
 };
-extern constinit thread_local RecentWindow t_recent_window;
 
 // The calling thread's recent window when it is still current for hwnd, or null. No lock needed.
-inline const RecentWindow* RecentWindowFor(win::HWND hwnd) {
-  const RecentWindow& r = t_recent_window;
-  if (hwnd != r.hwnd || !hwnd || r.changes != g_window_changes.load(std::memory_order_acquire)) return nullptr;
-  return &r;
-}
+const RecentWindow* RecentWindowFor(win::HWND hwnd);
 
-WindowRecord* FindWindowSlowLocked(win::HWND hwnd);
-inline WindowRecord* FindWindowLocked(win::HWND hwnd) {
-  if (const RecentWindow* r = RecentWindowFor(hwnd)) return r->record;
-  return FindWindowSlowLocked(hwnd);
-}
+WindowRecord* FindWindowLocked(win::HWND hwnd);
+
 // The queue of the calling thread, made on first use.
 // The calling thread's queue without taking a share of it: for calls on the queue's own thread,
 // which keeps it alive while it runs.
