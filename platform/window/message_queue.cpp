@@ -51,7 +51,14 @@ bool ValidFilter(HWND hwnd) {
 // Takes the next message; its window is looked up while the lock is held, so that the
 // DispatchMessage that follows finds it without the lock.
 bool TakeLocked(KernelLock& lock, ThreadQueue& queue, const MessageFilter& filter, bool remove, MSG* msg) {
-  if (!RetrieveLocked(lock, queue, filter, remove, msg)) return false;
+  const bool takes_all = !filter.hwnd && filter.first == 0 && filter.last == 0;
+  if (takes_all && remove && queue.incoming.empty() && !queue.posted.empty()) {
+    // What RetrieveLocked would take first, without its walk through the queue's parts.
+    *msg = queue.posted.front();
+    queue.posted.pop_front();
+  } else if (!RetrieveLocked(lock, queue, filter, remove, msg)) {
+    return false;
+  }
   FindWindowLocked(msg->hwnd);
   return true;
 }
