@@ -47,6 +47,26 @@ function(marquee_area)
   endif()
 endfunction()
 
+# marquee_soname_definitions(<target> <shared library files...>)
+# Gives the INTERFACE library <target> a definition <NAME>_SONAME="<soname>" for each file, read
+# from the file itself (libavcodec.so -> AVCODEC_SONAME="libavcodec.so.59"), for the back-ends that
+# open their libraries by soname the first time a feature needs them (platform/base/lazy_library.h).
+function(marquee_soname_definitions target)
+  foreach(file IN LISTS ARGN)
+    execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump ERROR_QUIET RESULT_VARIABLE failed)
+    string(REGEX MATCH "SONAME +([^ \n]+)" found "${dump}")
+    if(failed OR NOT found)
+      message(FATAL_ERROR "No soname found in ${file}")
+    endif()
+    set(soname ${CMAKE_MATCH_1})
+    string(REGEX REPLACE "^lib" "" stem ${soname})
+    string(REGEX REPLACE "\\.so(\\..*)?$" "" stem ${stem})
+    string(TOUPPER ${stem} stem)
+    string(MAKE_C_IDENTIFIER ${stem} stem)
+    target_compile_definitions(${target} INTERFACE ${stem}_SONAME="${soname}")
+  endforeach()
+endfunction()
+
 # A benchmark that compares the player with the host's own calls makes those calls itself: it is
 # left out of the rule. Its sources say so in a line "// host-baseline: ..." (tools/check-includes).
 function(marquee_host_baseline target)
