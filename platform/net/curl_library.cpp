@@ -1,24 +1,27 @@
-// libcurl, opened the first time a session is opened for a download. Every libcurl function the
-// network layer calls is defined here under its own name and declaration and forwards to the
-// library; until it is loaded (and when it cannot be) each answers as libcurl does when it fails.
+// libcurl, opened the first time a session is opened for a download, with the OpenSSL library
+// whose per-thread state a download thread releases as it ends. Every libcurl and OpenSSL function
+// the network layer calls is defined here under its own name and declaration and forwards to the
+// library; until they are loaded (and when they cannot be) each answers as the library does when
+// it fails (a thread that never downloaded has no OpenSSL state to release).
 #include <cstdarg>
 #include <cstddef>
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include "platform/base/lazy_library.h"
 #include "platform/net/net_libraries.h"
 
-#ifndef CURL_SONAME
-#error "the soname of libcurl comes from the build (platform/net/CMakeLists.txt)"
+#if !defined(CURL_SONAME) || !defined(CRYPTO_SONAME)
+#error "the sonames of libcurl and OpenSSL come from the build (platform/net/CMakeLists.txt)"
 #endif
 
 namespace platform::net {
 namespace {
 
-enum File : std::size_t { kCurl };
+enum File : std::size_t { kCurl, kCrypto };
 
-constexpr LazyLibraryFile kFiles[] = {{CURL_SONAME, "MARQUEE_SONAME_CURL"}};
+constexpr LazyLibraryFile kFiles[] = {{CURL_SONAME, "MARQUEE_SONAME_CURL"}, {CRYPTO_SONAME, "MARQUEE_SONAME_CRYPTO"}};
 
 // F(file, result, name, (parameters), (arguments), answer when not loaded); the two calls that
 // take a variable argument are forwarded below.
@@ -39,7 +42,8 @@ constexpr LazyLibraryFile kFiles[] = {{CURL_SONAME, "MARQUEE_SONAME_CURL"}};
     (CURLM* multi_handle, struct curl_waitfd extra_fds[], unsigned int extra_nfds, int timeout_ms, int* ret),      \
     (multi_handle, extra_fds, extra_nfds, timeout_ms, ret), CURLM_INTERNAL_ERROR)                                  \
   F(kCurl, CURLMcode, curl_multi_remove_handle, (CURLM* multi_handle, CURL* curl_handle), (multi_handle, curl_handle), \
-    CURLM_INTERNAL_ERROR)
+    CURLM_INTERNAL_ERROR)                                                                                          \
+  F(kCrypto, void, OPENSSL_thread_stop, (), (), void())
 
 struct Calls {
   MARQUEE_CURL_CALLS(MARQUEE_LAZY_SLOT)

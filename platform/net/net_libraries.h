@@ -4,6 +4,6 @@
 
 namespace platform::net {
 
-bool LoadCurl();  // libcurl, for WinInet's downloads
+bool LoadCurl();  // libcurl and OpenSSL's libcrypto, for WinInet's downloads
 
 }  // namespace platform::net
