@@ -71,6 +71,14 @@ bool LoadCurl() { return g_curl.Load(); }
 MARQUEE_CURL_CALLS(MARQUEE_FORWARD)
 #undef MARQUEE_FORWARD
 
+// The declarations put an enumeration before the variable argument, as libcurl's own definitions
+// do; its type is int-sized, so va_start finds the argument where the caller put it.
+static_assert(sizeof(CURLoption) == sizeof(int) && sizeof(CURLINFO) == sizeof(int));
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 // An option's value is a long, an object or callback pointer, a function pointer, a curl_off_t or a
 // blob, by the option's number range.
 extern "C" MARQUEE_LAZY_HIDDEN CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
@@ -103,3 +111,7 @@ extern "C" MARQUEE_LAZY_HIDDEN CURLcode curl_easy_getinfo(CURL* curl, CURLINFO i
   va_end(values);
   return platform::net::g_calls.curl_easy_getinfo(curl, info, answer);
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
