@@ -9,7 +9,9 @@
 //
 // A back-end's source defines each library function it calls, under the library's own name and
 // declaration, forwarding through a pointer that its binder fills from the set; the entry points
-// of the feature ask Load first and fail with their ordinary error when it answers false.
+// of the feature ask Load first and fail with their ordinary error when it answers false. The
+// sanitizer and fuzz builds link the libraries as well (marquee_link_at_start in
+// cmake/Marquee.cmake); the set then finds them already loaded.
 #pragma once
 
 #include <atomic>

@@ -190,7 +190,7 @@ bool Failed(UrlRequest& u) {
 namespace win {
 
 HINTERNET InternetOpen(const char* agent, DWORD, const char*, const char*, DWORD) {
-  if (!platform::net::LoadCurl()) return SetLastError(ERROR_INTERNET_INTERNAL_ERROR), nullptr;
+  if (!platform::net::LoadCurl()) { SetLastError(ERROR_INTERNET_INTERNAL_ERROR); return nullptr; }
   GlobalInit();
   auto* session = new (std::nothrow) Session();
   if (session == nullptr) {
