@@ -70,6 +70,21 @@ just moved (the one-statement script is 10.6M now):
   methods     148M       138M       2.19 -> 2.00
   variables   267M       227M       2.06 -> 1.71
 
+Then For loops whose bodies are only integer assignments run their passes from a plan that
+found the variables ahead (the step, the condition and the body's statements, with the
+executor's per-statement checks made in the loop), and new integer elements are made in place.
+The one-statement script is 11.25M. Lua 5.4's counts fall in two modes from run to run (its
+string hash seed moves the table layout): loop 248.6M or 266.6M, arrays 56.3M or 58.1M,
+variables 126.7M or 135.7M; the ratios take the lower. Methods and fib are on the calls' side,
+listed to show what the loop test costs them:
+
+  script      before     now        now / lua (start taken off), before -> now
+  loop        473.2M     255.4M     1.87 -> 0.99
+  arrays      147.1M     85.7M      2.45 -> 1.35
+  variables   227.2M     124.0M     1.72 -> 0.90
+  methods     138.3M     140.1M
+  fib         62.7M      62.8M
+
 marquee-run's start: the programs used to link FFmpeg's five libraries, FluidSynth, espeak-ng,
 libcurl with OpenSSL's libcrypto and SDL2, and the dynamic loader relocated the 179 shared
 libraries they bring (ldd) at every start. A headless one-statement script (x = 1;,

@@ -72,6 +72,9 @@ void CInterpretor::ExecBlockEnd() {
   if (block == nullptr) RaiseError(ScriptError::BAD_BLOCK_KIND);
   switch (block->kind) {
     case kBlockFor: {
+      // A loop with a usable plan runs from it; the last one found of another shape asks no more.
+      bool other = block == m_otherShapeFor && m_foldProgram == m_otherShapeProgram;
+      if (!other && RunPlannedFor(block)) return;
       MemberVariable* counter = nullptr;
       const std::uint8_t* step = m_code + block->secondExtra;
       if (block->secondExtra != 0) {
@@ -85,6 +88,7 @@ void CInterpretor::ExecBlockEnd() {
       }
       if (again) {
         m_readCursor = After(m_code, block->openOffset);
+        if (!other) RunForPasses(block, counter);
       } else {
         m_readCursor = After(m_code, block->closeOffset);
         PopBlock();

@@ -6,6 +6,7 @@
 // the evaluator.
 #include "engine/interpreter/execution_state.h"
 #include "engine/interpreter/interpreter.h"
+#include "engine/services/interpreter_thread_record.h"
 
 namespace {
 
@@ -194,6 +195,8 @@ void CInterpretor::ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) cons
       case kTokMultiply: operation = FoldOperation::Multiply; break;
       case kTokLess: operation = FoldOperation::Less; break;
       case kTokGreater: operation = FoldOperation::Greater; break;
+      case kTokModulo: operation = FoldOperation::Modulo; break;
+      case kTokDivide: operation = FoldOperation::Divide; break;
       default: break;
     }
     plan.steps[plan.count++] = FoldStep{operation, token, literal, name, index};
@@ -304,6 +307,14 @@ void CInterpretor::ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) cons
     case FoldOperation::Multiply: left = static_cast<std::int32_t>(a * b); return true;
     case FoldOperation::Less: left = left < right; return true;
     case FoldOperation::Greater: left = left > right; return true;
+    case FoldOperation::Modulo:
+      if (right == 0) return false;
+      left = right == -1 ? 0 : left % right;
+      return true;
+    case FoldOperation::Divide:
+      if (right == 0) return false;
+      left = right == -1 ? static_cast<std::int32_t>(0u - a) : left / right;
+      return true;
     default: return ApplyIntegerOperator(step.token, left, right);
   }
 }
@@ -521,16 +532,15 @@ bool CInterpretor::TryElementAssignment() {
   m_readCursor = const_cast<std::uint8_t*>(cursor);
   std::int32_t linear = array->ElementIndex(&index, 1);
   if (CValue* element = array->GetElementAt(linear)) {
-    // An element that holds an object is left to the general path (the array did not change:
-    // the element was there).
-    if (element->GetKind() == ValueKind::Object) {
+    // An element that holds an object or an array is left to the general path (the array did
+    // not change: the element was there), which keeps the array's counts of them.
+    if (element->GetKind() == ValueKind::Object || element->GetKind() == ValueKind::Array) {
       m_readCursor = statement;
       return false;
     }
     element->SetInt(value);
   } else {
-    m_appendCell.SetInt(value);
-    array->SetElementAt(linear, &m_appendCell);
+    array->SetNewIntegerAt(linear, value);
   }
   m_readCursor = const_cast<std::uint8_t*>(end);
   return true;
@@ -594,4 +604,379 @@ bool CInterpretor::TryAppendStatement() {
   }
   m_readCursor = end;
   return true;
+}
+
+[[gnu::always_inline]] inline bool CInterpretor::PassStatement() {
+  // The executor's checks after a statement when they find nothing to do: no statement blocks
+  // to free, no block to leave, no event waiting, no housekeeping pass due, no stop. The
+  // countdown moves as the executor moves it; otherwise nothing has changed and the executor
+  // makes the checks itself.
+  if ((m_leaveBlock | m_statementBlockCount | m_oldestEvent) != 0 || m_housekeepingCountdown <= 0 || m_stopCode >= 0)
+    return false;
+  if (m_threadRecord != nullptr && m_threadRecord->stopRequest.load(std::memory_order_relaxed) != 0) return false;
+  --m_housekeepingCountdown;
+  return true;
+}
+
+bool CInterpretor::TryLoopStatement() {
+  switch (token_record::Token(m_readCursor)) {
+    case kTokName: return TryIntegerAssignment();
+    case kTokNameIndex: return TryElementAssignment();
+    case kTokThis: return TryMemberAssignment();
+    default: return false;
+  }
+}
+
+void CInterpretor::RunForPasses(const BlockRecord* block, MemberVariable* counter) {
+  // Entered by the "}" of a For that goes round again, the cursor on the body's first record.
+  // The statements run as the executor would run them, one after another, each followed by the
+  // executor's checks; at every return the cursor is where the executor goes on and the checks
+  // of the statement just run are still to be made.
+  LoopPlan& plan = LoopPlanOf(block);
+  if (plan.block != block || plan.program != m_foldProgram) {
+    // A loop met for the first time: whether its records are of the planned shape is read once.
+    plan.block = block;
+    plan.program = m_foldProgram;
+    plan.epoch = t_nameLayoutEpoch;
+    plan.context = m_nameContext;
+    plan.marker = m_varMarker;
+    LoopPlanRead read = ReadLoopPlan(block, plan);
+    plan.shape = read == LoopPlanRead::OtherShape ? 2 : 1;
+    plan.state = read == LoopPlanRead::Usable ? 1 : 2;
+  } else if (plan.shape == 2) {
+    m_otherShapeFor = block;
+    m_otherShapeProgram = m_foldProgram;
+    return;
+  } else if (plan.epoch != t_nameLayoutEpoch || plan.context != m_nameContext || plan.marker != m_varMarker) {
+    // Its variables are found again when it comes round with the same keys.
+    plan.epoch = t_nameLayoutEpoch;
+    plan.context = m_nameContext;
+    plan.marker = m_varMarker;
+    plan.state = 0;
+  } else if (plan.state == 0) {
+    plan.state = ReadLoopPlan(block, plan) == LoopPlanRead::Usable ? 1 : 2;
+  }
+  if (plan.shape == 2) {
+    m_otherShapeFor = block;
+    m_otherShapeProgram = m_foldProgram;
+    return;
+  }
+  const std::uint8_t* close = m_code + block->closeOffset;
+  const std::uint8_t* step = m_code + block->secondExtra;
+  for (;;) {
+    std::uint32_t first = token_record::Token(m_readCursor);
+    if (first != kTokName && first != kTokNameIndex && first != kTokThis) return;
+    if (!PassStatement()) return;  // after the "}"
+    for (;;) {
+      if (token_record::Token(m_readCursor) == kTokSemicolon) StepRecord();
+      if (m_readCursor == close) break;
+      if (!TryLoopStatement()) {
+        // The checks of the statement before are the executor's again.
+        ++m_housekeepingCountdown;
+        return;
+      }
+      if (!PassStatement()) return;
+    }
+    // The "}" itself, as ExecBlockEnd runs it.
+    m_readCursor = const_cast<std::uint8_t*>(close);
+    if (plan.state == 1 && RunPlan(plan)) return;
+    if (block->secondExtra != 0) {
+      m_readCursor = const_cast<std::uint8_t*>(step);
+      counter = EvaluateStep();
+    }
+    if (block->firstExtra != 0) {
+      m_readCursor = m_code + block->firstExtra;
+      if (EvaluateCounterCondition(step, counter) == 0) {
+        m_readCursor = token_record::Next(m_code + block->closeOffset);
+        PopBlock();
+        return;
+      }
+    }
+    m_readCursor = token_record::Next(m_code + block->openOffset);
+  }
+}
+
+CInterpretor::LoopPlanRead CInterpretor::ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const {
+  // The shape comes from the records alone; the variables are found as the names find them now
+  // (a name without a variable, or the one that the last Var marked, leaves the plan unresolved).
+  constexpr LoopPlanRead other = LoopPlanRead::OtherShape;
+  bool resolved = true;
+  auto resolve = [this, &resolved](const std::uint8_t* record) -> MemberVariable* {
+    MemberVariable* variable = record == m_varMarker ? nullptr : FindNameVariable(record);
+    if (variable == nullptr) resolved = false;
+    return variable;
+  };
+  // The step: name ++ or name -- and ")".
+  if (block->secondExtra == 0 || block->firstExtra == 0) return other;
+  const std::uint8_t* step = m_code + block->secondExtra;
+  const std::uint8_t* op = token_record::Next(step);
+  if (token_record::Token(step) != kTokName || token_record::Token(token_record::Next(op)) != kTokCloseParen)
+    return other;
+  if (token_record::Token(op) == kTokIncrement) {
+    plan.delta = 1;
+  } else if (token_record::Token(op) == kTokDecrement) {
+    plan.delta = -1;
+  } else {
+    return other;
+  }
+  plan.counter = resolve(step);
+  // The condition: name comparison (literal or name), nothing more.
+  const std::uint8_t* left = m_code + block->firstExtra;
+  const std::uint8_t* comparison = token_record::Next(left);
+  const std::uint8_t* right = token_record::Next(comparison);
+  const std::uint8_t* after = token_record::Next(right);
+  plan.comparison = token_record::Token(comparison);
+  if (token_record::Token(left) != kTokName || plan.comparison < kTokGreaterEqual || plan.comparison > kTokNotEqual ||
+      ContinuesOperand(token_record::Token(after)) || IsMemberToken(token_record::Token(after)))
+    return other;
+  plan.left = resolve(left);
+  plan.bound = nullptr;
+  if (token_record::Token(right) == kTokInteger) {
+    plan.boundLiteral = token_record::Operand(right, 0);
+  } else if (token_record::Token(right) == kTokName) {
+    plan.bound = resolve(right);
+  } else {
+    return other;
+  }
+  // The body: name = expression;  or  name [ literal or name ] = expression;
+  const std::uint8_t* close = m_code + block->closeOffset;
+  const std::uint8_t* cursor = token_record::Next(m_code + block->openOffset);
+  plan.statementCount = 0;
+  for (;;) {
+    // The executor passes over one ";" before a statement; another is an empty statement.
+    if (token_record::Token(cursor) == kTokSemicolon) cursor = token_record::Next(cursor);
+    if (cursor == close) break;
+    if (plan.statementCount == LOOP_STATEMENT_COUNT) return other;
+    LoopStatement& statement = plan.statements[plan.statementCount];
+    statement.start = cursor;
+    statement.index = nullptr;
+    statement.literal = 0;
+    const std::uint8_t* assign = nullptr;
+    if (token_record::Token(cursor) == kTokName) {
+      statement.element = false;
+      assign = token_record::Next(cursor);
+    } else if (token_record::Token(cursor) == kTokNameIndex) {
+      statement.element = true;
+      const std::uint8_t* index = token_record::Next(cursor);
+      const std::uint8_t* bracket = token_record::Next(index);
+      if (token_record::Token(bracket) != kTokCloseBracket) return other;
+      if (token_record::Token(index) == kTokInteger) {
+        statement.literal = token_record::Operand(index, 0);
+      } else if (token_record::Token(index) == kTokName) {
+        statement.index = resolve(index);
+      } else {
+        return other;
+      }
+      statement.afterIndex = token_record::Next(bracket);
+      assign = statement.afterIndex;
+    } else {
+      return other;
+    }
+    if (token_record::Token(assign) != kTokAssign) return other;
+    statement.target = resolve(cursor);
+    FoldPlan expression;
+    ReadFoldPlan(token_record::Next(assign), expression);
+    if (expression.end == nullptr || token_record::Token(expression.end) != kTokSemicolon) return other;
+    statement.end = expression.end;
+    statement.count = expression.count;
+    for (std::int32_t i = 0; i < expression.count; ++i) {
+      LoopOperand& operand = statement.operands[i];
+      operand.step = expression.steps[i];
+      operand.variable = nullptr;
+      operand.index = nullptr;
+      switch (operand.step.operation) {
+        case FoldOperation::Name:
+          operand.variable = resolve(operand.step.name);
+          break;
+        case FoldOperation::Element:
+          operand.variable = resolve(operand.step.name);
+          if (operand.step.index != nullptr) operand.index = resolve(operand.step.index);
+          break;
+        case FoldOperation::Member:
+          operand.variable = FindMember(m_currentThis, token_record::NameId(operand.step.name));
+          if (operand.variable == nullptr) resolved = false;
+          break;
+        default:
+          break;
+      }
+    }
+    cursor = expression.end;
+    ++plan.statementCount;
+  }
+  if (plan.statementCount == 0) return other;
+  return resolved ? LoopPlanRead::Usable : LoopPlanRead::Unresolved;
+}
+
+// The value of an operand, as ReadFoldOperand reads it, from the variables found ahead.
+[[gnu::always_inline]] inline bool CInterpretor::ReadLoopOperand(const LoopOperand& operand, std::int32_t* value) const {
+  switch (operand.step.operation) {
+    case FoldOperation::Literal:
+      *value = operand.step.literal;
+      return true;
+    case FoldOperation::Name:
+    case FoldOperation::Member:
+      if (operand.variable->value.GetKind() != ValueKind::Integer) return false;
+      *value = operand.variable->value.GetInt();
+      return true;
+    case FoldOperation::Element: {
+      if (operand.variable->value.GetKind() != ValueKind::Array) return false;
+      CScriptArray* array = operand.variable->value.GetArray();
+      if (array == nullptr || array->GetDimensionCount() != 1) return false;
+      std::int32_t index = operand.step.literal;
+      if (operand.index != nullptr) {
+        if (operand.index->value.GetKind() != ValueKind::Integer) return false;
+        index = operand.index->value.GetInt();
+      }
+      std::int32_t linear = 0;
+      if (index < 0 || !array->FindElementIndex(&index, 1, &linear)) return false;
+      CValue* element = array->GetElementAt(linear);
+      if (element == nullptr || element->GetKind() != ValueKind::Integer) return false;
+      *value = element->GetInt();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool CInterpretor::FoldLoopOperands(const LoopStatement& statement, std::int32_t* value) const {
+  // FoldIntegers over the plan's operands.
+  const LoopOperand* operands = statement.operands;
+  if (statement.count == 1) return ReadLoopOperand(operands[0], value);
+  if (statement.count == 3) {
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    if (!ReadLoopOperand(operands[0], &left) || !ReadLoopOperand(operands[1], &right) ||
+        !ApplyFoldOperator(operands[2].step, left, right))
+      return false;
+    *value = left;
+    return true;
+  }
+  if (statement.count == 5) {
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::int32_t c = 0;
+    if (!ReadLoopOperand(operands[0], &a) || !ReadLoopOperand(operands[1], &b)) return false;
+    if (operands[2].step.operation > FoldOperation::Member) {
+      if (!ApplyFoldOperator(operands[2].step, a, b) || !ReadLoopOperand(operands[3], &c) ||
+          !ApplyFoldOperator(operands[4].step, a, c))
+        return false;
+    } else {
+      if (!ReadLoopOperand(operands[2], &c) || !ApplyFoldOperator(operands[3].step, b, c) ||
+          !ApplyFoldOperator(operands[4].step, a, b))
+        return false;
+    }
+    *value = a;
+    return true;
+  }
+  std::int32_t values[FOLD_STEP_COUNT];
+  std::int32_t top = -1;
+  for (std::int32_t i = 0; i < statement.count; ++i) {
+    const LoopOperand& operand = operands[i];
+    if (operand.step.operation <= FoldOperation::Member) {
+      if (!ReadLoopOperand(operand, &values[++top])) return false;
+    } else {
+      if (!ApplyFoldOperator(operand.step, values[top - 1], values[top])) return false;
+      --top;
+    }
+  }
+  *value = values[0];
+  return true;
+}
+
+[[gnu::always_inline]] inline bool CInterpretor::RunLoopStatement(const LoopStatement& statement) {
+  // TryIntegerAssignment or TryElementAssignment from the variables found ahead: false, with
+  // nothing changed and the cursor on the statement, when the values are not of their shape.
+  std::int32_t value = 0;
+  if (!statement.element) {
+    if (statement.target->value.GetKind() > ValueKind::Real || !FoldLoopOperands(statement, &value)) return false;
+    statement.target->value.SetInt(value);
+    return true;
+  }
+  if (statement.target->value.GetKind() != ValueKind::Array) return false;
+  CScriptArray* array = statement.target->value.GetArray();
+  if (array == nullptr || array->GetDimensionCount() != 1) return false;
+  std::int32_t index = statement.literal;
+  if (statement.index != nullptr) {
+    if (statement.index->value.GetKind() != ValueKind::Integer) return false;
+    index = statement.index->value.GetInt();
+  }
+  if (index < 0 || !FoldLoopOperands(statement, &value)) return false;
+  // The array grows (or fails) with the cursor where the general path has it then.
+  m_readCursor = const_cast<std::uint8_t*>(statement.afterIndex);
+  std::int32_t linear = array->ElementIndex(&index, 1);
+  if (CValue* element = array->GetElementAt(linear)) {
+    // Elements that hold objects or arrays are counted by the array: the general path stores.
+    if (element->GetKind() == ValueKind::Object || element->GetKind() == ValueKind::Array) {
+      m_readCursor = const_cast<std::uint8_t*>(statement.start);
+      return false;
+    }
+    element->SetInt(value);
+  } else {
+    array->SetNewIntegerAt(linear, value);
+  }
+  return true;
+}
+
+bool CInterpretor::RunPlannedFor(const BlockRecord* block) {
+  LoopPlan& plan = LoopPlanOf(block);
+  return plan.block == block && plan.state == 1 && RunPlan(plan);
+}
+
+bool CInterpretor::RunPlan(LoopPlan& plan) {
+  // Entered on the "}", its checks made. The same statements, checks and returns as
+  // RunForPasses makes; false, with nothing changed, when the keys of the plan do not hold or
+  // its variables do not hold integers.
+  if (plan.program != m_foldProgram || plan.epoch != t_nameLayoutEpoch || plan.context != m_nameContext ||
+      plan.marker != m_varMarker)
+    return false;
+  const BlockRecord* block = plan.block;
+  const std::uint8_t* body = token_record::Next(m_code + block->openOffset);
+  const std::uint8_t* close = m_code + block->closeOffset;
+  bool first = true;
+  for (;;) {
+    // The step and the condition, when the variables are still those found and hold integers;
+    // otherwise ExecBlockEnd runs them.
+    MemberVariable* counter = plan.counter;
+    if (plan.epoch != t_nameLayoutEpoch || counter->value.GetKind() != ValueKind::Integer ||
+        plan.left->value.GetKind() != ValueKind::Integer ||
+        (plan.bound != nullptr && plan.bound->value.GetKind() != ValueKind::Integer)) {
+      if (first) return false;
+      // The checks of the last statement are the executor's again.
+      m_readCursor = const_cast<std::uint8_t*>(close);
+      ++m_housekeepingCountdown;
+      return true;
+    }
+    first = false;
+    counter->value.SetInt(static_cast<std::int32_t>(static_cast<std::uint32_t>(counter->value.GetInt()) +
+                                                    static_cast<std::uint32_t>(plan.delta)));
+    std::int32_t a = plan.left->value.GetInt();
+    std::int32_t b = plan.bound != nullptr ? plan.bound->value.GetInt() : plan.boundLiteral;
+    bool again;
+    switch (plan.comparison) {
+      case kTokGreaterEqual: again = a >= b; break;
+      case kTokLessEqual: again = a <= b; break;
+      case kTokEqual: again = a == b; break;
+      case kTokLess: again = a < b; break;
+      case kTokGreater: again = a > b; break;
+      default: again = a != b; break;
+    }
+    if (!again) {
+      m_readCursor = token_record::Next(m_code + block->closeOffset);
+      PopBlock();
+      return true;
+    }
+    m_readCursor = const_cast<std::uint8_t*>(body);
+    if (!PassStatement()) return true;  // after the "}"
+    for (std::int32_t i = 0; i < plan.statementCount; ++i) {
+      const LoopStatement& statement = plan.statements[i];
+      m_readCursor = const_cast<std::uint8_t*>(statement.start);
+      if (!RunLoopStatement(statement)) {
+        ++m_housekeepingCountdown;
+        return true;
+      }
+      m_readCursor = const_cast<std::uint8_t*>(statement.end);
+      if (!PassStatement()) return true;
+    }
+  }
 }

@@ -443,6 +443,21 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool TryMemberAssignment();
   const BlockRecord* CurrentBlock() const;
   bool TryAppendStatement();
+  // The passes of a For whose body is made of the integer statements above, run here without
+  // going back to the executor between statements while the executor would only go straight on
+  // (PassStatement); anything else goes back to the executor where it stands.
+  void RunForPasses(const BlockRecord* block, MemberVariable* counter);
+  bool PassStatement();
+  bool TryLoopStatement();
+  struct LoopPlan;
+  struct LoopStatement;
+  // The "}" of a For with a usable plan, and the passes after it: false, with nothing changed,
+  // when there is no such plan or its variables do not hold integers.
+  bool RunPlannedFor(const BlockRecord* block);
+  bool RunPlan(LoopPlan& plan);
+  enum class LoopPlanRead : std::uint8_t { Usable, Unresolved, OtherShape };
+  LoopPlanRead ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const;
+  bool RunLoopStatement(const LoopStatement& statement);
 
   // Objects internals.
   bool IsRunning(const CIBaseClassImpl* object) const;
@@ -577,7 +592,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // valid for the program it was read from (m_foldProgram moves whenever the code changes hands).
   // An entry with no end marks an expression of another shape, folded from its records.
   // The operands first (ReadFoldOperand), then the operators (ApplyFoldOperator).
-  enum class FoldOperation : std::uint8_t { Literal, Name, Element, Member, Plus, Minus, Multiply, Less, Greater, Other };
+  enum class FoldOperation : std::uint8_t {
+    Literal, Name, Element, Member, Plus, Minus, Multiply, Less, Greater, Modulo, Divide, Other
+  };
   struct FoldStep {
     FoldOperation operation;
     std::uint32_t token;             // the operator applied
@@ -599,6 +616,53 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   void ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) const;
   bool ReadFoldOperand(const FoldStep& step, std::int32_t* value) const;
   static bool ApplyFoldOperator(const FoldStep& step, std::int32_t& left, std::int32_t right);
+  // A For whose step is name ++ or --, whose condition compares a name with a literal or a name
+  // and whose body is made of integer assignments to names and elements, with every name's
+  // variable found ahead. The variables stay valid while no variable table changes, in the same
+  // activation scope, with the same Var mark and program (the keys of the plan).
+  struct LoopOperand {
+    FoldStep step;
+    MemberVariable* variable;  // a name's variable, an element's array variable or a member
+    MemberVariable* index;     // an element's index variable (null: the literal)
+  };
+  static constexpr std::int32_t LOOP_STATEMENT_COUNT = 4;
+  struct LoopStatement {
+    const std::uint8_t* start;     // the statement's first record
+    const std::uint8_t* afterIndex;  // an element's: the record after "]"
+    const std::uint8_t* end;       // the record after the expression
+    MemberVariable* target;        // the variable assigned, or the element's array variable
+    MemberVariable* index;         // the element's index variable (null: the literal)
+    std::int32_t literal;          // the element's literal index
+    bool element;
+    std::int32_t count;
+    LoopOperand operands[FOLD_STEP_COUNT];
+  };
+  struct LoopPlan {
+    const BlockRecord* block = nullptr;
+    std::uint64_t program = 0;
+    std::uint64_t epoch = 0;
+    std::uint64_t context = 0;
+    const std::uint8_t* marker = nullptr;
+    std::int32_t shape = 0;        // 1 of the planned shape, 2 of another
+    std::int32_t state = 0;        // 0 seen once with these keys, 1 usable, 2 unresolved
+    MemberVariable* counter = nullptr;
+    std::int32_t delta = 0;
+    std::uint16_t comparison = 0;
+    MemberVariable* left = nullptr;   // the condition's name
+    MemberVariable* bound = nullptr;  // the condition's right name (null: the literal)
+    std::int32_t boundLiteral = 0;
+    std::int32_t statementCount = 0;
+    LoopStatement statements[LOOP_STATEMENT_COUNT];
+  };
+  static constexpr std::size_t LOOP_PLAN_COUNT = 16;
+  mutable std::unique_ptr<LoopPlan[]> m_loopPlans{new LoopPlan[LOOP_PLAN_COUNT]};
+  const BlockRecord* m_otherShapeFor = nullptr;  // the last For found of another shape
+  std::uint64_t m_otherShapeProgram = 0;
+  LoopPlan& LoopPlanOf(const BlockRecord* block) const {
+    return m_loopPlans[(reinterpret_cast<std::uintptr_t>(block) / sizeof(BlockRecord)) & (LOOP_PLAN_COUNT - 1)];
+  }
+  bool ReadLoopOperand(const LoopOperand& operand, std::int32_t* value) const;
+  bool FoldLoopOperands(const LoopStatement& statement, std::int32_t* value) const;
   std::int32_t m_executeDepth = 0;                // nesting of ExecuteBlock (statement blocks belong to one)
   std::int32_t m_guardDepth = 0;                  // nesting of guarded member calls (temporary buffers belong to one)
   std::int32_t m_convertedAtDepth = 0;            // guard depth of the last error turned into an event

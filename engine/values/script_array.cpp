@@ -261,6 +261,15 @@ void CScriptArray::SetElementAt(std::int32_t linear_index, const CValue* value) 
   StoreSlot(linear_index, value, nullptr);
 }
 
+void CScriptArray::SetNewIntegerAt(std::int32_t linear_index, std::int32_t value) {
+  if (linear_index < 0 || static_cast<std::uint32_t>(linear_index) >= m_elements.GetSize() ||
+      GetElementAt(linear_index) != nullptr)
+    return;
+  CValue* fresh = MakeElement();
+  fresh->SetInt(value);
+  m_elements.GetData()[linear_index] = fresh;
+}
+
 void CScriptArray::ReleaseIfRefersTo(CIBaseClassImpl* object) {
   if (m_visiting || (m_object_element_count <= 0 && m_array_element_count <= 0)) return;
   m_visiting = true;

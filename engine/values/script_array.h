@@ -92,6 +92,8 @@ class CScriptArray {
   void SetElementText(const std::int32_t* indices, std::int32_t count, const char* text);
   // An index beyond the element list stores nothing.
   void SetElementAt(std::int32_t linear_index, const CValue* value);
+  // SetElementAt of an integer at an index of the element list where nothing is stored yet.
+  void SetNewIntegerAt(std::int32_t linear_index, std::int32_t value);
 
   // Every element that holds the object lets it go; arrays inside are asked in turn.
   void ReleaseIfRefersTo(CIBaseClassImpl* object);

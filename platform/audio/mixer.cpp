@@ -151,6 +151,19 @@ void MixFrames(ChannelState& s, float* acc, std::size_t count) {
   }
 }
 
+// dst[k] += src[k] * scale for k in [0, count).
+void AddScaled(float* dst, const float* src, std::size_t count, float scale) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128 gain = _mm_set1_ps(scale);
+  for (; k + 8 <= count; k += 8) {
+    _mm_storeu_ps(dst + k, _mm_add_ps(_mm_loadu_ps(dst + k), _mm_mul_ps(_mm_loadu_ps(src + k), gain)));
+    _mm_storeu_ps(dst + k + 4, _mm_add_ps(_mm_loadu_ps(dst + k + 4), _mm_mul_ps(_mm_loadu_ps(src + k + 4), gain)));
+  }
+#endif
+  for (; k < count; ++k) dst[k] += src[k] * scale;
+}
+
 }  // namespace
 
 std::uint64_t StepForRate(std::uint32_t rate) { return (static_cast<std::uint64_t>(rate) << 32) / kOutputRate; }
@@ -225,22 +238,37 @@ void Mixer::MixStream(StreamChannel& c, float* acc, std::size_t frames) {
   }
   const float scale = c.gain_ * 32768.0f;
   if (c.step_ == kOne && c.phase_ == 0) {
-    // At the output rate every frame is heard as it is: no blending.
-    for (std::size_t i = 0; i < frames; ++i) {
+    // At the output rate every frame is heard as it is: no blending. The frames heard next are
+    // current_, next_, then the batch in order; where the batch holds at least two of them, a run
+    // goes straight from it into the accumulator and its last two frames become current_ and next_.
+    std::size_t i = 0;
+    while (i < frames) {
+      const std::size_t held = c.batch_have_ - c.batch_used_;
+      const std::size_t run = std::min(frames - i, held);
+      if (run >= 2 && !c.last_) {
+        float* dst = acc + 2 * i;
+        dst[0] += c.current_[0] * scale;
+        dst[1] += c.current_[1] * scale;
+        dst[2] += c.next_[0] * scale;
+        dst[3] += c.next_[1] * scale;
+        AddScaled(dst + 4, c.batch_.data() + 2 * c.batch_used_, 2 * (run - 2), scale);
+        const float* tail = c.batch_.data() + 2 * (c.batch_used_ + run - 2);
+        std::memcpy(c.current_, tail, sizeof c.current_);
+        std::memcpy(c.next_, tail + 2, sizeof c.next_);
+        c.batch_used_ += run;
+        taken += run;
+        i += run;
+        continue;
+      }
       acc[2 * i] += c.current_[0] * scale;
       acc[2 * i + 1] += c.current_[1] * scale;
+      ++i;
       if (c.last_) {
         c.playing_ = false;
         break;
       }
-      c.current_[0] = c.next_[0];
-      c.current_[1] = c.next_[1];
-      if (c.batch_used_ < c.batch_have_) {
-        c.next_[0] = c.batch_[2 * c.batch_used_];
-        c.next_[1] = c.batch_[2 * c.batch_used_ + 1];
-        ++c.batch_used_;
-        ++taken;
-      } else if (!next_frame(c.next_)) {
+      std::memcpy(c.current_, c.next_, sizeof c.next_);
+      if (!next_frame(c.next_)) {
         std::memcpy(c.next_, c.current_, sizeof c.next_);
         c.last_ = true;
       }
@@ -470,6 +498,18 @@ void Mixer::Stop(StreamChannel* channel) {
   std::lock_guard<std::mutex> guard(lock_);
   SyncLocked();
   channel->playing_ = false;
+}
+
+void Mixer::Reposition(StreamChannel* channel, const std::function<void()>& move) {
+  std::lock_guard<std::mutex> guard(lock_);
+  SyncLocked();
+  if (move) move();
+  channel->batch_have_ = 0;
+  channel->batch_used_ = 0;
+  channel->primed_ = false;
+  channel->last_ = false;
+  channel->phase_ = 0;
+  channel->ended_.store(false, std::memory_order_release);
 }
 
 void Mixer::SetGain(StreamChannel* channel, float gain) {

@@ -143,6 +143,10 @@ class Mixer {
   void Remove(StreamChannel* channel);
   void Start(StreamChannel* channel);
   void Stop(StreamChannel* channel);
+  // Runs move, which repositions the channel's source, under the mixer lock, and drops the frames
+  // the channel took from the source before it: the next frame mixed is the first the source
+  // gives after the move. Under clock pacing what was due before the move is rendered first.
+  void Reposition(StreamChannel* channel, const std::function<void()>& move);
   void SetGain(StreamChannel* channel, float gain);
 
   // Drops every channel and the pacing (tests).

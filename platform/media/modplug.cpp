@@ -87,11 +87,25 @@ class Player final : public win::audio::StreamSource {
       module = g_mpt.create(bytes.data(), bytes.size(), silent_log, nullptr, no_error, nullptr, nullptr, nullptr, nullptr);
       if (module != nullptr) g_mpt.set_repeat(module, 0);
     }
-    std::lock_guard guard(lock_);
-    if (module_ != nullptr) g_mpt.destroy(module_);
-    module_ = module;
-    at_end_ = false;
+    openmpt_module* old = nullptr;
+    Reposition([&] {
+      old = module_;
+      module_ = module;
+      at_end_ = false;
+    });
+    if (old != nullptr) g_mpt.destroy(old);
     return module != nullptr ? 1 : 0;
+  }
+
+  // Moves the module to position ms (when one is loaded); what the stream held from before is
+  // dropped, so the next frame heard is the new position's.
+  void Seek(int position) {
+    Reposition([&] {
+      if (module_ != nullptr) {
+        g_mpt.set_position(module_, position / 1000.0);
+        at_end_ = false;
+      }
+    });
   }
 
   int Play() {
@@ -109,6 +123,15 @@ class Player final : public win::audio::StreamSource {
     win::audio::GetMixer().Stop(&channel_);
     std::lock_guard guard(lock_);
     rendering_ = false;
+  }
+
+  // f runs under the mixer's lock and then this player's, the order in which the mixer pulls.
+  template <typename F>
+  void Reposition(F f) {
+    win::audio::GetMixer().Reposition(&channel_, [this, &f] {
+      std::lock_guard guard(lock_);
+      f();
+    });
   }
 
   template <typename F>
@@ -204,15 +227,7 @@ int GetCurrentPosition(ModPlugPlayer id) {
   return p == nullptr ? 0 : p->Locked([p] { return p->module_ != nullptr ? Ms(g_mpt.get_position(p->module_)) : 0; });
 }
 void SetCurrentPosition(ModPlugPlayer id, int position) {
-  if (Player* p = Find(id)) {
-    p->Locked([p, position] {
-      if (p->module_ != nullptr) {
-        g_mpt.set_position(p->module_, position / 1000.0);
-        p->at_end_ = false;
-      }
-      return 0;
-    });
-  }
+  if (Player* p = Find(id)) p->Seek(position);
 }
 void RegisterCallback(ModPlugPlayer, ModPlugCallback, void*) {}
 int GetSongLength(ModPlugPlayer id) { return GetMaxPosition(id); }

@@ -157,8 +157,12 @@ int RunConfiguration(const ScreenSaverProcedures& procedures, const SaverCommand
   configure.height = 120;
   configure.caption = "Configuration";
   RegisterDialogTemplate(win::DLG_SCRNSAVECONFIGURE, configure);
+  // On a display the dialog's loop pumps it, as the saver's loop does: the run's windows show
+  // and take input only through the pump.
+  if (options.pump) SetModalLoopPump(options.pump);
   win::INT_PTR answer = win::DialogBox(options.instance, win::MAKEINTRESOURCE(win::DLG_SCRNSAVECONFIGURE), owner,
                                        procedures.configure_dialog);
+  if (options.pump) SetModalLoopPump(nullptr);
   return answer == -1 ? kSaverFailed : kSaverEnded;
 }
 

@@ -46,6 +46,9 @@ std::map<HWND, std::shared_ptr<DialogState>>& Dialogs() {
   return *dialogs;
 }
 
+// The pump of this thread's modal loops (SetModalLoopPump), empty when none.
+thread_local std::function<int()> t_modal_pump;
+
 std::shared_ptr<DialogState> StateOf(HWND dialog) {
   std::lock_guard<std::mutex> guard(DialogMutex());
   auto it = Dialogs().find(dialog);
@@ -110,7 +113,32 @@ INT_PTR DialogBoxParam(HINSTANCE instance, const CHAR* template_name, HWND paren
   if (!state->ended && shown && IsWindow(dialog)) ShowWindow(dialog, SW_SHOW);
   bool quit = false;
   int quit_code = 0;
-  while (!state->ended && IsWindow(dialog)) {
+  if (t_modal_pump) {
+    // Every waiting message, then the display's pump, then a wait no longer than it asks.
+    bool cancelled = false;
+    while (!state->ended && IsWindow(dialog) && !quit) {
+      MSG msg;
+      while (!state->ended && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          quit = true;
+          quit_code = static_cast<int>(msg.wParam);
+          break;
+        }
+        if (IsDialogMessage(dialog, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+      if (quit || state->ended || !IsWindow(dialog)) break;
+      const int next = t_modal_pump();
+      if (next < 0 && !cancelled) {
+        cancelled = true;
+        SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(IDCANCEL), 0);
+        continue;
+      }
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, next < 0 ? 4 : static_cast<DWORD>(next), QS_ALLINPUT);
+    }
+  }
+  while (!quit && !state->ended && IsWindow(dialog)) {
     MSG msg;
     BOOL got = GetMessage(&msg, nullptr, 0, 0);
     if (got == 0) {
@@ -224,6 +252,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
 }  // namespace win
 
 namespace platform {
+
+void SetModalLoopPump(std::function<int()> pump) { win::t_modal_pump = std::move(pump); }
 
 void RegisterDialogTemplate(win::WORD id, const DialogTemplate& dialog_template) {
   std::lock_guard<std::mutex> guard(win::DialogMutex());

@@ -14,9 +14,15 @@
 // The dialog procedure sees every message after the window's creation; when it answers FALSE
 // the dialog's default handling applies: WM_CLOSE becomes WM_COMMAND IDCANCEL, everything else
 // goes to DefWindowProc (so a dialog is never destroyed by WM_CLOSE).
+//
+// A thread whose display back-end must be pumped between messages (SDL on the main thread)
+// installs its pump with SetModalLoopPump: the modal loops on that thread then take every waiting
+// message, call the pump and sleep no longer than it answers; a negative answer (the user ended
+// the program) cancels the dialog as its close box does.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/window/window_types.h"
@@ -70,6 +76,9 @@ struct DialogTemplate {
   int height = 0;
   std::string caption;
 };
+
+// Installs (or, given an empty function, removes) the pump of the calling thread's modal loops.
+void SetModalLoopPump(std::function<int()> pump);
 
 // Registers (or replaces) the template of a resource id.
 void RegisterDialogTemplate(win::WORD id, const DialogTemplate& dialog_template);

@@ -256,27 +256,91 @@ class FramesSource final : public audio::StreamSource {
   std::size_t at_ = 0;
 };
 
-// Every frame of a stream at the output rate is heard once, the last one included, then silence.
+// Every frame of a stream at the output rate is heard once, the last one included, then silence,
+// whatever the sizes of the renders that take them.
 TEST_F(MixerFixture, AStreamAtTheOutputRatePlaysEveryFrameThenEnds) {
-  for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{255}, std::size_t{256},
-                                   std::size_t{257}, std::size_t{700}}) {
-    std::vector<float> frames(2 * length);
-    for (std::size_t i = 0; i < length; ++i) {
-      frames[2 * i] = static_cast<float>(i + 1) / 2048.0f;
-      frames[2 * i + 1] = -static_cast<float>(i + 1) / 4096.0f;
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{254}, std::size_t{4096}}) {
+    for (const std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{255},
+                                     std::size_t{256}, std::size_t{257}, std::size_t{700}}) {
+      std::vector<float> frames(2 * length);
+      for (std::size_t i = 0; i < length; ++i) {
+        frames[2 * i] = static_cast<float>(i + 1) / 2048.0f;
+        frames[2 * i + 1] = -static_cast<float>(i + 1) / 4096.0f;
+      }
+      FramesSource source(frames);
+      audio::StreamChannel channel(&source, 44100);
+      audio::GetMixer().Add(&channel);
+      audio::GetMixer().Start(&channel);
+      std::vector<std::int16_t> out;
+      while (out.size() < 2 * (length + 300)) {
+        const auto part = Render(piece);
+        out.insert(out.end(), part.begin(), part.end());
+      }
+      for (std::size_t i = 0; i < length; ++i) {
+        ASSERT_EQ(out[2 * i], static_cast<std::int16_t>(16 * (i + 1))) << "piece " << piece << " length " << length << " frame " << i;
+        ASSERT_EQ(out[2 * i + 1], static_cast<std::int16_t>(-8 * static_cast<int>(i + 1))) << "piece " << piece << " length " << length;
+      }
+      for (std::size_t i = 2 * length; i < out.size(); ++i)
+        ASSERT_EQ(out[i], 0) << "piece " << piece << " length " << length << " at " << i;
+      EXPECT_TRUE(channel.Ended());
+      EXPECT_EQ(channel.FramesPlayed(), length);
+      audio::GetMixer().Remove(&channel);
     }
-    FramesSource source(frames);
-    audio::StreamChannel channel(&source, 44100);
+  }
+}
+
+// A source whose frame n is (n + 1) / 32768 on the left and minus that on the right, from a
+// position that can be moved.
+class CountingSource final : public audio::StreamSource {
+ public:
+  std::size_t Pull(float* out, std::size_t frames) override {
+    for (std::size_t i = 0; i < frames; ++i) {
+      out[2 * i] = static_cast<float>(at + 1) / 32768.0f;
+      out[2 * i + 1] = -out[2 * i];
+      ++at;
+    }
+    return frames;
+  }
+  std::size_t at = 0;
+};
+
+// After a reposition the next frame heard is the source's new one, whether the channel plays on,
+// is stopped and restarted, or plays at another rate; a stop and start without one goes on from
+// the frames the channel still held.
+TEST_F(MixerFixture, ARepositionedStreamPlaysFromItsNewPositionNotWhatItHeld) {
+  struct Case {
+    const char* name;
+    std::uint32_t rate;
+    bool stop_first;
+    bool move;
+    std::int16_t first;  // the left sample heard next
+  };
+  const Case cases[] = {
+      {"moved while playing", 44100, false, true, 5001},
+      {"moved while stopped", 44100, true, true, 5001},
+      {"moved at half rate", 22050, false, true, 5001},
+      {"stopped and started", 44100, true, false, 101},
+  };
+  for (const Case& c : cases) {
+    CountingSource source;
+    audio::StreamChannel channel(&source, c.rate);
     audio::GetMixer().Add(&channel);
     audio::GetMixer().Start(&channel);
-    const auto out = Render(length + 300);
-    for (std::size_t i = 0; i < length; ++i) {
-      ASSERT_EQ(out[2 * i], static_cast<std::int16_t>(16 * (i + 1))) << "length " << length << " frame " << i;
-      ASSERT_EQ(out[2 * i + 1], static_cast<std::int16_t>(-8 * static_cast<int>(i + 1))) << "length " << length;
+    Render(c.rate == 44100 ? 100 : 200);  // 100 source frames heard, more pulled
+    ASSERT_GT(source.at, 101u) << c.name;
+    if (c.stop_first) audio::GetMixer().Stop(&channel);
+    if (c.move) audio::GetMixer().Reposition(&channel, [&source] { source.at = 5000; });
+    if (c.stop_first) audio::GetMixer().Start(&channel);
+    const auto out = Render(4);
+    EXPECT_EQ(out[0], c.first) << c.name;
+    EXPECT_EQ(out[1], -c.first) << c.name;
+    // At the output rate the frames follow one by one; at half the rate each is heard twice, the
+    // second time half-way to the next.
+    if (c.rate == 44100) {
+      EXPECT_EQ(out[2], c.first + 1) << c.name;
+    } else {
+      EXPECT_EQ(out[4], c.first + 1) << c.name;
     }
-    for (std::size_t i = 2 * length; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << "length " << length << " at " << i;
-    EXPECT_TRUE(channel.Ended());
-    EXPECT_EQ(channel.FramesPlayed(), length);
     audio::GetMixer().Remove(&channel);
   }
 }

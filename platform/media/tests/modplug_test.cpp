@@ -69,6 +69,12 @@ void Render(int ms) {
   for (int i = 0; i < ms / 10; ++i) win::audio::GetMixer().Render(out.data(), 441);
 }
 
+std::vector<std::int16_t> Capture(std::size_t frames) {
+  std::vector<std::int16_t> out(2 * frames);
+  win::audio::GetMixer().Render(out.data(), frames);
+  return out;
+}
+
 class ModPlug : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,6 +127,37 @@ TEST_F(ModPlug, PlaysPausesAndSeeksInMilliseconds) {
   EXPECT_EQ(api.ready(player), 0);
   api.destroy(player);
   EXPECT_EQ(api.ready(player), 0);
+  win::FreeLibrary(api.library);
+}
+
+// What follows a seek to 0 or a fresh load is the song's opening, sample for sample, whether the
+// player was playing or stopped: nothing it had rendered before is heard.
+TEST_F(ModPlug, ASeekOrALoadIsHeardFromTheNewPositionAtOnce) {
+  Api api;
+  ASSERT_TRUE(api.Load());
+  const ModPlugPlayer player = api.create("");
+  ASSERT_EQ(api.load(player, path_.c_str()), 1);
+  ASSERT_EQ(api.play(player), 1);
+  const std::vector<std::int16_t> opening = Capture(1000);
+  ASSERT_NE(opening, std::vector<std::int16_t>(opening.size(), 0));
+  const struct {
+    const char* name;
+    bool stopped;
+    bool reload;
+  } cases[] = {{"seek while playing", false, false}, {"seek while stopped", true, false}, {"load while stopped", true, true}};
+  for (const auto& c : cases) {
+    Render(130);  // leaves the stream in the middle of a batch
+    Capture(37);
+    if (c.stopped) api.stop(player);
+    if (c.reload) {
+      ASSERT_EQ(api.load(player, path_.c_str()), 1);
+    } else {
+      api.seek(player, 0);
+    }
+    if (c.stopped) api.play(player);
+    EXPECT_EQ(Capture(1000), opening) << c.name;
+  }
+  api.destroy(player);
   win::FreeLibrary(api.library);
 }
 

@@ -1,7 +1,9 @@
 // Modal dialog boxes: WM_INITDIALOG first, the result of EndDialog, EndDialog during
-// WM_INITDIALOG, the default WM_CLOSE handling, WM_QUIT and unknown templates.
+// WM_INITDIALOG, the default WM_CLOSE handling, WM_QUIT, unknown templates and the loop that pumps
+// a display between messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/window/dialog_box.h"
@@ -20,7 +22,7 @@ using namespace win;
 constexpr WORD kTemplate = 700;
 
 // What the dialog procedure does on WM_INITDIALOG.
-enum class OnInit { kPostOk, kEndAtOnce, kPostClose, kPostQuit };
+enum class OnInit { kPostOk, kEndAtOnce, kPostClose, kPostQuit, kNothing };
 
 struct DialogLog {
   OnInit on_init = OnInit::kPostOk;
@@ -44,6 +46,7 @@ INT_PTR TestDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) 
         case OnInit::kEndAtOnce: EndDialog(dialog, 9); break;
         case OnInit::kPostClose: PostMessage(dialog, WM_CLOSE, 0, 0); break;
         case OnInit::kPostQuit: PostQuitMessage(4); break;
+        case OnInit::kNothing: break;
       }
       return TRUE;
     case WM_COMMAND:
@@ -103,6 +106,39 @@ TEST_F(DialogBoxTest, QuitEndsTheLoopAndIsPostedAgain) {
   ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, WPARAM(4));
+}
+
+// With a pump installed the loop calls it between messages and never sleeps longer than it asks;
+// a negative answer cancels the dialog once, as its close box would.
+TEST_F(DialogBoxTest, AnInstalledPumpRunsBetweenMessages) {
+  struct Case {
+    OnInit on_init;
+    int end_at_call;  // the pump posts IDOK on this call; 0: it answers -1 from the first call on
+    INT_PTR result;
+    std::vector<WPARAM> commands;
+  };
+  const Case cases[] = {
+      {OnInit::kNothing, 3, 40 + IDOK, {IDOK}},
+      {OnInit::kNothing, 0, 40 + IDCANCEL, {IDCANCEL}},
+      {OnInit::kPostOk, 5, 40 + IDOK, {IDOK}},  // ended before the pump is needed
+  };
+  for (const Case& c : cases) {
+    g_log = DialogLog{};
+    g_log.on_init = c.on_init;
+    int calls = 0;
+    SetModalLoopPump([&] {
+      ++calls;
+      if (c.end_at_call == 0) return -1;
+      if (calls < c.end_at_call) return 0;
+      PostMessage(g_log.dialog, WM_COMMAND, IDOK, 0);
+      return 1000000;  // the posted message must wake the wait
+    });
+    EXPECT_EQ(DialogBox(nullptr, MAKEINTRESOURCE(kTemplate), nullptr, &TestDialogProc), c.result);
+    SetModalLoopPump(nullptr);
+    EXPECT_EQ(g_log.commands, c.commands);
+    EXPECT_EQ(calls, c.on_init == OnInit::kPostOk ? 0 : std::max(c.end_at_call, 1));
+    EXPECT_FALSE(IsWindow(g_log.dialog));
+  }
 }
 
 TEST_F(DialogBoxTest, UnknownTemplateAndNonDialogs) {

@@ -439,6 +439,36 @@ TEST_F(SaverSmoke, ThePreviewLivesInsideAForeignWindowAndEndsWithIt) {
   XCloseDisplay(x);
 }
 
+// The configuration dialog's run shows its Window on the screen and takes keys there; the run's
+// end closes the dialog and the program.
+TEST(SaverConfigurationSmoke, TheRunsWindowShowsAndTakesKeys) {
+  ASSERT_FALSE(Env("DISPLAY").empty());
+  const std::string pack = TempPath("setup.pack"), saver = TempPath("setup-saver");
+  {
+    std::ofstream out(pack);
+    out << "version 0x44550006\nheader\nmodule Setup\nbank script Scripts\nelement Main data=\"x = 1;\"\n"
+           "element \"ScreenSaver Setup\" data=<<END\n"
+           "done = 0;\n"
+           "Function Key(w, key, flags, text) { If (key == 65) { done = 1; } }\n"
+           "w = New Window(240, 120, 'Smoke settings', Window.DIALOG);\n"
+           "w.OnKeyDown = Key;\n"
+           "While (done == 0) { Wait(20); }\n"
+           "Delete w;\n"
+           "END\n";
+  }
+  ASSERT_EQ(RunTool({Env("MARQUEE_SMOKE_PACK"), pack, "-o", saver, "--player", Env("MARQUEE_SMOKE_PLAYER")}, nullptr, "/dev/null"), 0);
+  const pid_t pid = Spawn({saver, "/c"});
+  ASSERT_GT(pid, 0);
+  const std::string found = TempPath("found");
+  EXPECT_EQ(RunTool({"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", "Smoke settings",
+                     "windowfocus", "--sync"}, nullptr, found), 0) << ReadAll(found);
+  std::remove(found.c_str());
+  EXPECT_EQ(RunTool({"xdotool", "key", "a"}), 0);
+  EXPECT_EQ(WaitFor(pid, 10000), 0);
+  std::remove(pack.c_str());
+  std::remove(saver.c_str());
+}
+
 TEST_F(SaverSmoke, APreviewOfNoWindowIsRefused) {
   EXPECT_EQ(RunTool({saver_, "/p", "12345"}, nullptr, "/dev/null"), 255);
 }

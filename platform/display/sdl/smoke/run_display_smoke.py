@@ -2,8 +2,10 @@
 """Runs a display smoke test on an X server: the one the caller gives (MARQUEE_VIDEO=sdl with
 DISPLAY set, as the CI step under xvfb-run does), else a private Xvfb of 1024 x 768 x 24 on a
 display number that the server picks itself (-displayfd, so parallel runs never collide), so a
-developer's own display never gets test windows. The audio goes to SDL's dummy driver."""
+developer's own display never gets test windows. The audio goes to SDL's dummy driver. A run given
+a --gtest_filter fails when the filter matched no test (GoogleTest itself passes then)."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -12,11 +14,19 @@ TIMEOUT_S = 120
 
 
 def run(args, env):
+    filtered = any(a.startswith("--gtest_filter=") for a in args)
     try:
-        return subprocess.run(args, env=env, timeout=TIMEOUT_S).returncode
+        done = subprocess.run(args, env=env, timeout=TIMEOUT_S, stdout=subprocess.PIPE if filtered else None,
+                              text=True)
     except subprocess.TimeoutExpired:
         print("the smoke test did not end within %d s" % TIMEOUT_S)
         return 1
+    if filtered:
+        sys.stdout.write(done.stdout)
+        if done.returncode == 0 and not re.search(r"^\[  PASSED  \] [1-9][0-9]* tests?\.", done.stdout, re.M):
+            print("the filter matched no test")
+            return 1
+    return done.returncode
 
 
 def main(args):
