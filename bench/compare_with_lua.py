@@ -85,6 +85,30 @@ listed to show what the loop test costs them:
   methods     138.3M     140.1M
   fib         62.7M      62.8M
 
+Then the calls (the one-statement script 11.25M, Lua's start 1.01M, Lua's lower mode):
+arguments evaluated straight into the parameter slots of the new activation, those of the short
+shapes (a literal, a name, a name plus or minus a literal) without the fold, one saved frame per
+call that drops the call's variables and gives the activation back however the call ends, the
+block pushed and the method's object let go inline, the stop request read through a pointer made
+once, and method-call statements not tried as appends. Before, with the calls alone, and with the
+loop plans above as well:
+
+  script      before     calls      both       lua 5.4    now / lua (start taken off), before -> both
+  fib         62.7M      55.7M      55.7M      17.6M      3.10 -> 2.68
+  methods     138.3M     123.5M     125.3M     63.7M      2.03 -> 1.82
+  loop        473.2M     469.2M     254.8M     248.6M     1.87 -> 0.98
+  arrays      147.1M     146.3M     85.6M      56.3M      2.46 -> 1.34
+  variables   227.2M     225.2M     123.7M     126.7M     1.72 -> 0.89
+  strings     197.6M     197.2M     200.0M     376.2M     0.50 -> 0.50
+  append      22.9M      22.9M      23.2M      502.9M     0.023 -> 0.024
+
+A call of fib now costs about 775 instructions against Lua's 290 (898 before). What is left is
+spread over the argument list and parameter records read on every call (about 175 with the
+argument's value), the call itself with its frame, activation and block (about 200), the block
+runner's start and two statements (about 75), the If on an integer comparison (about 125) and the
+returned value and sum; reaching 1.5 needs the conditions, the returned values and the evaluator
+to work from something other than the records.
+
 marquee-run's start: the programs used to link FFmpeg's five libraries, FluidSynth, espeak-ng,
 libcurl with OpenSSL's libcrypto and SDL2, and the dynamic loader relocated the 179 shared
 libraries they bring (ldd) at every start. A headless one-statement script (x = 1;,

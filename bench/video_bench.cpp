@@ -1,9 +1,12 @@
 // The software video player decoding whole AVI files into a 32-bit Surface as fast as it can: the
 // clock is stepped by 100 ms between updates, so every update decodes three frames of a 30 fps
 // file and converts them into the Surface's format. For each file given it prints one line:
-//   FILE FRAMES SECONDS FPS
-// where SECONDS is the processor time (user and system, every thread of the process) that the
-// updates took. bench/video_bench.sh makes the files and sets this beside ffmpeg's own decoding.
+//   FILE FRAMES SECONDS FPS WHOLE
+// where SECONDS is the user time (every thread of the process) that the updates took, FPS the
+// frames over it, and WHOLE the user time of the whole process so far, its start and the open
+// included (with one file given: what `ffmpeg -benchmark` reports as its utime). User time is what
+// ffmpeg reports of itself; the system time of reading the file stays out on both sides.
+// bench/video_bench.sh makes the files and sets this beside ffmpeg's own decoding.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,16 +43,17 @@ int PlayWhole(const char* host_path) {
     }
     frames = player.GetFrameCount();
     player.SetState(CSurfaceAviPlayer::kForward);
-    const double start = platform::ProcessProcessorSeconds();
+    const double start = platform::ProcessUserSeconds();
     player.Update();  // the clock starts
     while (player.GetState() == CSurfaceAviPlayer::kForward) {
       clock.Advance(100);
       player.Update();
     }
-    seconds = platform::ProcessProcessorSeconds() - start;
+    seconds = platform::ProcessUserSeconds() - start;
   }
   target.Release();
-  std::printf("%s %d %.4f %.1f\n", host_path, frames, seconds, seconds > 0 ? frames / seconds : 0.0);
+  std::printf("%s %d %.4f %.1f %.4f\n", host_path, frames, seconds, seconds > 0 ? frames / seconds : 0.0,
+              platform::ProcessUserSeconds());
   return 0;
 }
 

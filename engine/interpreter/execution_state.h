@@ -163,6 +163,87 @@ class ActivationScope {
   bool m_moduleChanged = false;
 };
 
+// A script function call, in one saved frame: made with the call's activation before its
+// arguments are read (This held from then on), entered once its block is pushed. However the
+// call ends, an error included, it puts back the caller's locals, This, read cursor, module and block depth, drops the
+// variables of the call (its parameters and locals, also those bound before it was entered)
+// and gives the activation back.
+class CallFrame {
+ public:
+  CallFrame(CInterpretor& interpreter, CIBaseObjectVar* activation)
+      : m_interpreter(interpreter), m_activation(activation) {}
+  ~CallFrame() {
+    CInterpretor& i = m_interpreter;
+    if (m_entered) {
+      i.m_currentModule = m_module;
+      // The call's block and whatever the body left open inside it.
+      m_activation->DropBlockVariables(m_depth);
+      if (static_cast<std::uint32_t>(m_depth) < i.m_blockStack.GetSize()) i.m_blockStack.GetData()[m_depth] = nullptr;
+      i.m_blockDepth = m_depth - 1;
+      i.m_currentLocals = m_locals;
+      i.m_currentThis = m_this;
+      i.m_nameContext = m_context;
+      i.m_readCursor = m_cursor;
+      if (m_moduleChanged) i.SelectScriptModule();
+    }
+    if (m_running != nullptr) {
+      m_running->ReleaseReference();
+      // Scopes end in the order they began, so the object is the last entry; only a delete
+      // that waits for it needs the general way.
+      if (i.m_deferredDeletes.empty() && !i.m_runningObjects.empty() && i.m_runningObjects.back() == m_running)
+        i.m_runningObjects.pop_back();
+      else
+        i.FinishRunning(m_running);
+    }
+    i.ReleaseActivation(m_activation);
+  }
+  CallFrame(const CallFrame&) = delete;
+  CallFrame& operator=(const CallFrame&) = delete;
+
+  // Keeps This from the moment the call begins, its arguments included, to its end (as
+  // RunningObjectScope does): a Delete of it meanwhile waits until the call returns.
+  void Hold(CIBaseObjectVar* thisObject) {
+    CInterpretor& i = m_interpreter;
+    if (thisObject == nullptr || thisObject == static_cast<CIBaseObjectVar*>(&i)) return;
+    i.m_runningObjects.push_back(thisObject);
+    thisObject->AddReference();
+    m_running = thisObject;
+  }
+  // Pushes the block and makes the activation and This current.
+  void Enter(const BlockRecord* block, CIBaseObjectVar* thisObject) {
+    CInterpretor& i = m_interpreter;
+    m_locals = i.m_currentLocals;
+    m_this = i.m_currentThis;
+    m_cursor = i.m_readCursor;
+    m_module = i.m_currentModule;
+    m_context = i.m_nameContext;
+    if (static_cast<std::uint32_t>(i.m_blockDepth + 1) < i.m_blockStack.GetSize()) {
+      i.m_blockStack.GetData()[++i.m_blockDepth] = const_cast<BlockRecord*>(block);
+    } else {
+      i.PushBlock(block);
+    }
+    m_depth = i.m_blockDepth;
+    m_entered = true;
+    i.m_currentLocals = m_activation;
+    i.m_currentThis = thisObject;
+    i.m_nameContext = ++i.m_nameContextCount;
+  }
+  void NoteModuleChange() { m_moduleChanged = true; }
+
+ private:
+  CInterpretor& m_interpreter;
+  CIBaseObjectVar* m_activation;
+  CIBaseObjectVar* m_running = nullptr;
+  CIBaseObjectVar* m_locals = nullptr;
+  CIBaseObjectVar* m_this = nullptr;
+  std::uint8_t* m_cursor = nullptr;
+  std::int32_t m_module = 0;
+  std::int32_t m_depth = 0;
+  std::uint64_t m_context = 0;
+  bool m_entered = false;
+  bool m_moduleChanged = false;
+};
+
 // A guarded member call: what the executor was doing when the call began. The scopes inside
 // the call put back everything they changed as an error unwinds through them; when the error
 // then becomes an event, Restore puts back what is left (the value stack's top above all) so the

@@ -152,7 +152,7 @@ void CInterpretor::ExecuteBlock(const std::uint8_t* first, CValue* returnCell) {
   const std::int32_t level = m_executeDepth;
   m_readCursor = const_cast<std::uint8_t*>(first);
   const Handler* statements = kStatementTable.data();
-  std::atomic<std::int32_t>* stopRequest = m_threadRecord != nullptr ? &m_threadRecord->stopRequest : nullptr;
+  const std::atomic<std::int32_t>* stopRequest = m_stopRequest;
   try {
     do {
       if (token_record::Token(m_readCursor) == kTokSemicolon) StepRecord();
@@ -169,7 +169,7 @@ void CInterpretor::ExecuteBlock(const std::uint8_t* first, CValue* returnCell) {
         if (m_housekeepingCountdown >= 0) --m_housekeepingCountdown;
         if (m_housekeepingCountdown < 0 && m_eventsEnabled) HousekeepingPass();
       }
-      if (stopRequest != nullptr && stopRequest->load(std::memory_order_relaxed) != 0) {
+      if (stopRequest->load(std::memory_order_relaxed) != 0) {
         m_stopCode = ScriptError::END_OF_RUN;
         break;
       }
@@ -206,7 +206,11 @@ void CInterpretor::ExecIn() { StepRecord(); }
 
 void CInterpretor::EvaluateStatement() {
   std::uint16_t token = token_record::Token(m_readCursor);
-  if (token == kTokName && (TryIntegerAssignment() || TryAppendStatement())) return;
+  if (token == kTokName) {
+    if (TryIntegerAssignment()) return;
+    // A method call (name.member(...)) is no append: the evaluator takes it at once.
+    if (token_record::Token(token_record::Next(m_readCursor)) != kTokMemberCall && TryAppendStatement()) return;
+  }
   if (token == kTokNameIndex && TryElementAssignment()) return;
   if (token == kTokThis && TryMemberAssignment()) return;
   Evaluate();

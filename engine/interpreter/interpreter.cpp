@@ -25,6 +25,7 @@ CInterpretor::CInterpretor(std::int32_t registryFlag, InterpreterThreadRecord* t
       m_absentValue(static_cast<CInterpretorServices*>(this)),
       m_appendCell(static_cast<CInterpretorServices*>(this)) {
   SetInterpreter(this);
+  m_stopRequest = threadRecord != nullptr ? &threadRecord->stopRequest : &m_noStopRequest;
   for (CValue& cell : m_argumentCells) cell.SetInterpreter(this);
   m_absentValue.SetDefault();
 }

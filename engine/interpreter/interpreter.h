@@ -13,6 +13,7 @@
 // run_error.cpp, event_queue.cpp and refresh.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -124,7 +125,6 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t GetBlockDepth() const { return m_blockDepth; }
 
   // Functions, objects -----------------------------------------------------------------------------
-  void CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* thisObject, const CValue& function);
   void AccessObjectMember(CIBaseObjectVar* object, CValue* holder);
   void AccessBuiltinObject(CIBaseClassImpl* object, CValue* holder);
   void AccessStringMember(CValue* value);
@@ -136,7 +136,6 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // Function activations: made (or taken from the spares) for a call, given back after it.
   CIBaseObjectVar* NewActivation();
   void ReleaseActivation(CIBaseObjectVar* activation);
-  void ReleaseActivationPublic(CIBaseObjectVar* activation) { ReleaseActivation(activation); }
 
   // Member dispatch ----------------------------------------------------------------------------------
   void CallBuiltinMember(CIBaseClassImpl* object);
@@ -367,6 +366,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   friend class ExecutionStateGuard;
   friend class BlockRunScope;
   friend class ActivationScope;
+  friend class CallFrame;
   friend class RunningObjectScope;
   friend class FrameRaise;
   friend class HandlerScope;
@@ -420,6 +420,23 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t EvaluateArguments(std::int32_t frame);
   std::int32_t EvaluateIndices(std::int32_t* indices);
   void CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function);
+  // A script function's parameter list as its arguments are bound: the next record to read, and
+  // whether it should be a parameter's name.
+  struct ParameterList {
+    std::uint8_t* cursor;
+    bool more;
+  };
+  // The start of a function's parameter list (past its "(", when it has one).
+  ParameterList ParameterListOf(const BlockRecord* block) const;
+  // The arguments of a script call, each evaluated straight into its parameter's slot in the
+  // activation while the parameters have slots (bound counts them), the rest into the frame's
+  // cells. Answers the number of arguments.
+  std::int32_t BindArguments(std::int32_t frame, CIBaseObjectVar* activation, ParameterList& parameters,
+                             std::int32_t& bound);
+  // An argument of the commonest shapes taken into target at once: an integer literal, a name
+  // that holds an integer, or such a name plus or minus an integer literal, closed by "," or
+  // ")". False, with nothing changed, for anything else.
+  bool TakeOverSimpleArgument(CValue* target);
   void AssignElementPlaceholder(CValue* left, CValue* right, CIBaseObjectVar* owner, std::int32_t depth);
   void CompoundAssign(void (CValue::*operation)(CValue&));
   void StepIncrement(std::int32_t delta);
@@ -491,6 +508,10 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t m_queuedEventCount = 0;
   std::int32_t m_teardown = 0;
   InterpreterThreadRecord* m_threadRecord;
+  // The host's stop request that the executor reads after each statement: the thread record's,
+  // or one that is never set when the run has no record.
+  std::atomic<std::int32_t>* m_stopRequest = nullptr;
+  std::atomic<std::int32_t> m_noStopRequest{0};
   CNetworkRootHolder m_networkRoot;
   std::uint32_t m_lastPumpTime = 0;
   std::int32_t m_stopCode = -1;

@@ -49,7 +49,10 @@ void CInterpretor::CallBuiltinMember(CIBaseClassImpl* object) {
   std::int32_t classId = object->GetClassId();
   std::int32_t memberId = ResolveMember(record, classId);
   if (token_record::Token(record) == kTokMemberCall) {
-    // With an argument list the call always goes to CallMember, also for a static id.
+    // With an argument list the call always goes to CallMember, also for a static id. The
+    // object is kept while its arguments are evaluated: a Delete of it meanwhile waits until
+    // the call returns.
+    RunningObjectScope held(*this, object);
     EvaluateArguments(m_frameIndex);
     m_currentMemberId = static_cast<std::uint16_t>(memberId);
     DispatchGuarded(object, memberId);

@@ -322,54 +322,45 @@ inline void CInterpretor::ReleaseActivation(CIBaseObjectVar* activation) {
   activation->Destroy();
 }
 
-namespace {
 
-// Ends an activation however the call ends.
-class ActivationHolder {
- public:
-  ActivationHolder(CInterpretor& interpreter, CIBaseObjectVar* activation)
-      : m_interpreter(interpreter), m_activation(activation) {}
-  ~ActivationHolder() { m_interpreter.ReleaseActivationPublic(m_activation); }
-  ActivationHolder(const ActivationHolder&) = delete;
-  ActivationHolder& operator=(const ActivationHolder&) = delete;
-
- private:
-  CInterpretor& m_interpreter;
-  CIBaseObjectVar* m_activation;
-};
-
-}  // namespace
+inline CInterpretor::ParameterList CInterpretor::ParameterListOf(const BlockRecord* block) const {
+  std::uint8_t* cursor = token_record::Next(m_code + block->secondExtra);
+  if (token_record::Token(cursor) != kTokOpenParen) return {cursor, false};
+  return {token_record::Next(cursor), true};
+}
 
 void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function) {
   CIBaseObjectVar* activation = NewActivation();
-  ActivationHolder holder(*this, activation);
-  CallFunction(activation, thisObject, function);
-}
-
-void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* thisObject, const CValue& function) {
+  // The activation goes back however the call ends, with whatever parameters were bound.
+  CallFrame callFrame(*this, activation);
+  callFrame.Hold(thisObject);
+  // The parameter list is read with a local cursor; the interpreter's is set where an error
+  // may be raised. While more is set, the next record should be a parameter's name. A value
+  // that is no function binds nothing: its error comes once the arguments are evaluated.
+  const BlockRecord* block = function.GetKind() == ValueKind::Function ? function.GetFunction() : nullptr;
+  ParameterList parameters{nullptr, false};
+  if (block != nullptr) parameters = ParameterListOf(block);
   const std::int32_t frame = m_frameIndex;
   std::int32_t count = 0;
+  std::int32_t bound = 0;
   std::uint16_t callToken = token_record::Token(m_readCursor);
-  if (callToken == kTokNameCall || callToken == kTokMemberCall) count = EvaluateArguments(frame);
-  const BlockRecord* block = function.GetFunction();
+  if (callToken == kTokNameCall || callToken == kTokMemberCall) count = BindArguments(frame, activation, parameters, bound);
+  if (block == nullptr) {
+    block = function.GetFunction();
+    parameters = ParameterListOf(block);
+  }
   CheckNativeStack();
   // The call's own cell takes the returned value: the body evaluates in the cells above it.
   CValue* result = ResultCell();
   {
-    PushBlock(block);
-    RunningObjectScope running(*this, thisObject);
-    ActivationScope scope(*this, activation, thisObject);
-    // The parameter list is read with a local cursor; the interpreter's is set where an error
-    // may be raised.
-    std::uint8_t* cursor = token_record::Next(m_code + block->secondExtra);
-    if (token_record::Token(cursor) == kTokOpenParen) {
-      cursor = token_record::Next(cursor);
+    callFrame.Enter(block, thisObject);
+    if (parameters.more) {
+      // The parameters that took no argument straight: those beyond the slots, or the missing ones.
       CValue* arguments = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
-      for (std::int32_t i = 0;; ++i) {
+      std::uint8_t* cursor = parameters.cursor;
+      for (std::int32_t i = bound;; ++i) {
         m_readCursor = cursor;
         if (token_record::Token(cursor) != kTokName) RaiseError(ScriptError::SYNTAX);
-        // The parameter takes the argument's value over: nothing reads the frame's cells of a
-        // script call once its parameters are bound.
         std::int32_t key = token_record::NameId(cursor);
         MemberVariable* parameter = activation->BindParameter(key, m_blockDepth);
         if (parameter == nullptr) parameter = activation->AddVariable(key, nullptr, m_blockDepth);
@@ -379,16 +370,118 @@ void CInterpretor::CallFunction(CIBaseObjectVar* activation, CIBaseObjectVar* th
         if (token_record::Token(cursor) != kTokComma) break;
         cursor = token_record::Next(cursor);
       }
+      parameters.cursor = cursor;
     }
-    m_readCursor = cursor;
+    m_readCursor = parameters.cursor;
     if (block->module != m_currentModule) {
       m_currentModule = block->module;
       SelectScriptModule();
-      scope.NoteModuleChange();
+      callFrame.NoteModuleChange();
     }
     ExecuteBlock(token_record::Next(m_code + block->openOffset), result);
   }
   result->SetLink(nullptr);
+}
+
+namespace {
+
+inline bool EndsArgument(std::uint32_t token) { return token == kTokComma || token == kTokCloseParen; }
+
+}  // namespace
+
+inline bool CInterpretor::TakeOverSimpleArgument(CValue* target) {
+  const std::uint8_t* first = m_readCursor;
+  const std::uint8_t* next = token_record::Next(first);
+  std::uint32_t token = token_record::Token(first);
+  std::uint32_t after = token_record::Token(next);
+  std::int32_t value = 0;
+  if (token == kTokInteger) {
+    if (!EndsArgument(after)) return false;
+    value = token_record::Operand(first, 0);
+  } else if (token == kTokName) {
+    if (!EndsArgument(after) && after != kTokPlus && after != kTokMinus) return false;
+    const std::uint8_t* literal = nullptr;
+    if (!EndsArgument(after)) {
+      literal = token_record::Next(next);
+      if (token_record::Token(literal) != kTokInteger) return false;
+      next = token_record::Next(literal);
+      if (!EndsArgument(token_record::Token(next))) return false;
+    }
+    MemberVariable* variable = FindNameVariable(first);
+    if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return false;
+    value = variable->value.GetInt();
+    if (literal != nullptr) {
+      // As the integer operators work it out: wrapping at 32 bits.
+      auto a = static_cast<std::uint32_t>(value);
+      auto b = static_cast<std::uint32_t>(token_record::Operand(literal, 0));
+      value = static_cast<std::int32_t>(after == kTokPlus ? a + b : a - b);
+    }
+  } else {
+    return false;
+  }
+  if (!target->TakeOverInt(value)) return false;
+  m_readCursor = const_cast<std::uint8_t*>(next);
+  return true;
+}
+
+std::int32_t CInterpretor::BindArguments(std::int32_t frame, CIBaseObjectVar* activation, ParameterList& parameters,
+                                         std::int32_t& bound) {
+  // As EvaluateArguments, except that each argument whose parameter has a slot is evaluated
+  // straight into it (the others go to the frame's cells, bound after the block is pushed).
+  std::uint8_t* cursor = token_record::Next(m_readCursor);  // past the record that opened the list
+  if (frame >= ARGUMENT_FRAME_COUNT) {
+    m_readCursor = cursor;
+    RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
+  }
+  std::int32_t count = 0;
+  if (token_record::Token(cursor) == kTokCloseParen) {
+    cursor = token_record::Next(cursor);
+  } else {
+    FrameRaise raise(*this);
+    CValue* cells = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
+    const std::int32_t depth = m_blockDepth + 1;  // the call's block, pushed once all are read
+    for (;;) {
+      m_readCursor = cursor;
+      CValue* target = nullptr;
+      if (bound == count && parameters.more && token_record::Token(parameters.cursor) == kTokName) {
+        if (MemberVariable* slot = activation->BindParameter(token_record::NameId(parameters.cursor), depth)) {
+          target = &slot->value;
+          ++bound;
+          parameters.cursor = token_record::Next(parameters.cursor);
+          parameters.more = token_record::Token(parameters.cursor) == kTokComma;
+          if (parameters.more) parameters.cursor = token_record::Next(parameters.cursor);
+        }
+      }
+      if (target == nullptr && count < ARGUMENT_FRAME_CELLS) target = &cells[count];
+      if (target == nullptr || (!TakeOverSimpleArgument(target) && !TakeOverFolded(target))) {
+        CValue* value = Evaluate();
+        if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
+        if (target != nullptr) target->TakeOver(*value);
+      }
+      cursor = m_readCursor;
+      ++count;
+      std::uint16_t token = token_record::Token(cursor);
+      cursor = token_record::Next(cursor);
+      if (token == kTokComma) {
+        if (token_record::Token(cursor) == kTokCloseParen) {  // a trailing comma
+          cursor = token_record::Next(cursor);
+          break;
+        }
+        continue;
+      }
+      if (token == kTokCloseParen) break;
+      m_readCursor = cursor;
+      RaiseError(ScriptError::SYNTAX);
+    }
+  }
+  m_readCursor = cursor;
+  if (count > MAX_CALL_ARGUMENTS) RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
+  // Nothing reads a script call's cells once its parameters are bound: the next collection
+  // may clear them all.
+  m_argumentCounts[frame] = 0;
+  std::int32_t used = frame * ARGUMENT_FRAME_CELLS + count;
+  if (used > m_highestUsedCell) m_highestUsedCell = used;
+  return count;
 }
 
 void CInterpretor::EvalCall() {

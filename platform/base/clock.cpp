@@ -83,6 +83,12 @@ double ProcessorSecondsOf(int who) {
 double ProcessProcessorSeconds() { return ProcessorSecondsOf(RUSAGE_SELF); }
 double ThreadProcessorSeconds() { return ProcessorSecondsOf(RUSAGE_THREAD); }
 
+double ProcessUserSeconds() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+}
+
 std::int64_t CalendarSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }

@@ -63,6 +63,8 @@ std::int64_t CalendarSeconds();
 // in seconds: what benchmarks measure a wait's idleness by.
 double ProcessProcessorSeconds();
 double ThreadProcessorSeconds();
+// User time alone (what other programs' own benchmarks report as theirs), whole process.
+double ProcessUserSeconds();
 
 }  // namespace platform
 

@@ -55,6 +55,7 @@ win::LONG FrameOf(const AVPacket* packet) {
 
 AviStream::~AviStream() {
   ForgetStream(this);
+  av_packet_free(&packet_);
   if (context_) avformat_close_input(&context_);
 }
 
@@ -165,33 +166,38 @@ bool AviStream::ReadNextPacket(AVPacket* packet) {
   }
 }
 
-bool AviStream::ReadFrame(win::LONG n, std::vector<std::uint8_t>& bytes, bool* key) {
-  if (n < 0 || n >= length_) return false;
-  AVPacket* packet = av_packet_alloc();
-  if (!packet) return false;
-  bool found = false;
+const AVPacket* AviStream::ReadFramePacket(win::LONG n, bool* key) {
+  if (n < 0 || n >= length_) return nullptr;
+  if (!packet_ && !(packet_ = av_packet_alloc())) return nullptr;
   if (n != next_frame_) {
     if (av_seek_frame(context_, stream_index_, n, AVSEEK_FLAG_BACKWARD) < 0) {
-      av_packet_free(&packet);
+      av_packet_unref(packet_);
       next_frame_ = -1;
-      return false;
+      return nullptr;
     }
   }
-  while (ReadNextPacket(packet)) {
-    const win::LONG at = FrameOf(packet);
+  bool found = false;
+  while (ReadNextPacket(packet_)) {
+    const win::LONG at = FrameOf(packet_);
     if (at < n) continue;
     if (at == n) found = true;
     break;
   }
-  if (found) {
-    bytes.assign(packet->data, packet->data + packet->size);
-    if (key) *key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-    next_frame_ = n + 1;
-  } else {
+  if (!found) {
+    av_packet_unref(packet_);
     next_frame_ = -1;
+    return nullptr;
   }
-  av_packet_free(&packet);
-  return found;
+  if (key) *key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
+  next_frame_ = n + 1;
+  return packet_;
+}
+
+bool AviStream::ReadFrame(win::LONG n, std::vector<std::uint8_t>& bytes, bool* key) {
+  const AVPacket* packet = ReadFramePacket(n, key);
+  if (!packet) return false;
+  bytes.assign(packet->data, packet->data + packet->size);
+  return true;
 }
 
 win::LONG AviStream::KeyFrameAtOrBefore(win::LONG n) const {
@@ -301,15 +307,16 @@ AVIHRESULT AVIStreamRead(PAVISTREAM stream, LONG start, LONG samples, void* buff
   std::size_t size = 0;
   {
     std::lock_guard<std::mutex> guard(s.Lock());
-    std::vector<std::uint8_t>& data = s.ReadBuffer();
-    if (!s.ReadFrame(start, data, &key)) return AVIERR_FILEREAD;
-    size = data.size();
+    // Straight from the demuxer's packet into the caller's buffer.
+    const AVPacket* packet = s.ReadFramePacket(start, &key);
+    if (!packet) return AVIERR_FILEREAD;
+    size = static_cast<std::size_t>(packet->size);
     if (!buffer) {
       if (bytes) *bytes = static_cast<LONG>(size);
       return AVIERR_OK;
     }
     if (size > static_cast<std::size_t>(buffer_size)) return AVIERR_BUFFERTOOSMALL;
-    if (size != 0) std::memcpy(buffer, data.data(), size);
+    if (size != 0) std::memcpy(buffer, packet->data, size);
   }
   if (bytes) *bytes = static_cast<LONG>(size);
   if (samples_read) *samples_read = 1;

@@ -34,12 +34,13 @@ class AviStream {
 
   // The compressed bytes of frame n. False when the frame cannot be read.
   bool ReadFrame(win::LONG n, std::vector<std::uint8_t>& bytes, bool* key);
+  // The same as the demuxer's packet, kept by the stream until its next read: null when the frame
+  // cannot be read. Lock held.
+  const AVPacket* ReadFramePacket(win::LONG n, bool* key);
   // The key frame at or before n by the file's index (0 when the index says nothing).
   win::LONG KeyFrameAtOrBefore(win::LONG n) const;
 
   std::mutex& Lock() { return lock_; }
-  // A frame's bytes for AVIStreamRead, kept from call to call (a raw frame is a megabyte). Lock held.
-  std::vector<std::uint8_t>& ReadBuffer() { return read_buffer_; }
 
  private:
   AviStream() = default;
@@ -47,7 +48,7 @@ class AviStream {
 
   std::mutex lock_;
 
-  std::vector<std::uint8_t> read_buffer_;
+  AVPacket* packet_ = nullptr;  // the last frame read
   AVFormatContext* context_ = nullptr;
   int stream_index_ = -1;
   win::LONG length_ = 0;

@@ -49,8 +49,59 @@ __attribute__((target("ssse3"))) int Shuffled(const std::uint8_t* from, std::uin
   return x;
 }
 
+// Eight pixels a register, each half of it from twelve bytes of its own (sixteen read): twice the
+// shuffled path's pixels per instruction, four registers a step, then one at a time; up to eight
+// pixels left end with the row's last eight (some written twice). What is still left (rows shorter
+// than eight pixels, nine pixels left) goes to the caller, which goes on from where this stopped.
+template <bool RedFirst>
+__attribute__((target("avx2"))) int Shuffled256(const std::uint8_t* from, std::uint8_t* to, int width) {
+  const __m256i order =
+      RedFirst ? _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6,
+                                  -1, 11, 10, 9, -1)
+               : _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8,
+                                  -1, 9, 10, 11, -1);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+#define MARQUEE_EIGHT_PIXELS(k)                                                                               \
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * (k)),                                             \
+                      _mm256_or_si256(_mm256_shuffle_epi8(                                                    \
+                                          _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + 24 * (k) + 12), \
+                                                              reinterpret_cast<const __m128i*>(in + 24 * (k))), \
+                                          order),                                                             \
+                                      alpha))
+  // Sixteen bytes read from 24 * k + 12 for the last register of a step: 3 * x + 100 bytes.
+  const int steps = 3 * width >= 100 ? (3 * width - 100) / 96 + 1 : 0;
+  const std::uint8_t* in = from;
+  std::uint8_t* out = to;
+  for (int i = 0; i < steps; ++i, in += 96, out += 128) {
+    MARQUEE_EIGHT_PIXELS(0);
+    MARQUEE_EIGHT_PIXELS(1);
+    MARQUEE_EIGHT_PIXELS(2);
+    MARQUEE_EIGHT_PIXELS(3);
+  }
+  int x = 32 * steps;
+  for (; 3 * x + 28 <= 3 * width; x += 8, in += 24, out += 32) MARQUEE_EIGHT_PIXELS(0);
+#undef MARQUEE_EIGHT_PIXELS
+  if (x < width && width - x <= 8 && width >= 8) {
+    // The last eight pixels again, up to the row's end: the upper half read from the row's last
+    // sixteen bytes, its pixels four bytes into them.
+    const __m256i last_order = _mm256_add_epi8(order, _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4,
+                                                                       4, 0, 4, 4, 4, 0, 4, 4, 4, 0, 4, 4, 4, 0));
+    const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(from + 3 * width - 16),
+                                          reinterpret_cast<const __m128i*>(from + 3 * width - 24));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4 * width - 32),
+                        _mm256_or_si256(_mm256_shuffle_epi8(v, last_order), alpha));
+    x = width;
+  }
+  return x;
+}
+
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
 #endif
@@ -60,7 +111,11 @@ bool HasSsse3() {
 void PackedRowTo32(const std::uint8_t* from, std::uint8_t* to, int width, bool red_first) {
   int done = 0;
 #if MARQUEE_PACKED_ROWS_SSSE3
-  if (HasSsse3()) done = red_first ? Shuffled<true>(from, to, width) : Shuffled<false>(from, to, width);
+  if (HasAvx2()) {
+    done = red_first ? Shuffled256<true>(from, to, width) : Shuffled256<false>(from, to, width);
+  } else if (HasSsse3()) {
+    done = red_first ? Shuffled<true>(from, to, width) : Shuffled<false>(from, to, width);
+  }
 #endif
   if (red_first) {
     Words<true>(from, to, done, width);

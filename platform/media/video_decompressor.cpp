@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -37,6 +38,17 @@ struct Decompressor {
   // would fault in its pages each time (a raw frame is a megabyte).
   AVBufferPool* packets = nullptr;
   std::size_t packet_bytes = 0;
+  // Raw frames: where the decoder found the picture in a frame's bytes, learnt from the first one
+  // it decoded without copying them. Later frames of the same size are converted straight from the
+  // caller's bytes by it (the raw decoder keeps no state from frame to frame).
+  struct RawPlace {
+    std::weak_ptr<AviStream> stream;  // the frames' stream, empty for bytes of no stream
+    std::size_t size = 0;
+    std::ptrdiff_t offset = 0;  // of the first row of the picture
+    int linesize = 0;           // negative for bottom-up rows
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+  };
+  std::optional<RawPlace> raw_place;
 
   ~Decompressor() {
     sws_freeContext(scaler);
@@ -154,13 +166,20 @@ bool Decode(Decompressor& d, const std::uint8_t* data, std::size_t size, bool* g
   return r == 0 || r == AVERROR(EAGAIN);
 }
 
+// A picture of one plane: its first row, the distance between rows and the layout of its pixels.
+struct Plane {
+  const std::uint8_t* first_row;
+  int linesize;
+  AVPixelFormat format;
+};
+
 // Pictures of 8-bit red, green and blue bytes into 24- or 32-bit rows (opaque): byte moves, far
 // quicker than the scaler's general path for the same result. The layouts are constants of each
 // instance, so the compiler can unroll and vectorise the row loop.
 template <int Step, int Red, int Blue, bool Alpha, int OutStep>
-void MovePackedRows(const AVFrame& frame, int width, int height, std::uint8_t* first_row, int stride) {
+void MovePackedRows(const Plane& picture, int width, int height, std::uint8_t* first_row, int stride) {
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* __restrict from = frame.data[0] + static_cast<std::ptrdiff_t>(frame.linesize[0]) * y;
+    const std::uint8_t* __restrict from = picture.first_row + static_cast<std::ptrdiff_t>(picture.linesize) * y;
     std::uint8_t* __restrict to = first_row + static_cast<std::ptrdiff_t>(stride) * y;
     if constexpr (Step == OutStep && Blue == 0) {
       std::memcpy(to, from, static_cast<std::size_t>(width) * OutStep);
@@ -177,29 +196,54 @@ void MovePackedRows(const AVFrame& frame, int width, int height, std::uint8_t* f
   }
 }
 
+bool IsPackedRgb(AVPixelFormat format) {
+  return format == AV_PIX_FMT_BGR24 || format == AV_PIX_FMT_RGB24 || format == AV_PIX_FMT_BGRA;
+}
+
 template <int OutStep>
-bool MovePacked(const AVFrame& frame, int width, int height, std::uint8_t* first_row, int stride) {
-  switch (static_cast<AVPixelFormat>(frame.format)) {
-    case AV_PIX_FMT_BGR24: MovePackedRows<3, 2, 0, false, OutStep>(frame, width, height, first_row, stride); return true;
-    case AV_PIX_FMT_RGB24: MovePackedRows<3, 0, 2, false, OutStep>(frame, width, height, first_row, stride); return true;
-    case AV_PIX_FMT_BGRA: MovePackedRows<4, 2, 0, true, OutStep>(frame, width, height, first_row, stride); return true;
+bool MovePacked(const Plane& picture, int width, int height, std::uint8_t* first_row, int stride) {
+  switch (picture.format) {
+    case AV_PIX_FMT_BGR24: MovePackedRows<3, 2, 0, false, OutStep>(picture, width, height, first_row, stride); return true;
+    case AV_PIX_FMT_RGB24: MovePackedRows<3, 0, 2, false, OutStep>(picture, width, height, first_row, stride); return true;
+    case AV_PIX_FMT_BGRA: MovePackedRows<4, 2, 0, true, OutStep>(picture, width, height, first_row, stride); return true;
     default: return false;
   }
 }
 
-bool ConvertPackedRgb(const AVFrame& frame, OutputKind kind, int width, int height, std::uint8_t* first_row,
+bool ConvertPackedRgb(const Plane& picture, OutputKind kind, int width, int height, std::uint8_t* first_row,
                       int stride) {
-  if (kind == OutputKind::kBgr24) return MovePacked<3>(frame, width, height, first_row, stride);
-  if (kind == OutputKind::kBgra32) return MovePacked<4>(frame, width, height, first_row, stride);
+  if (kind == OutputKind::kBgr24) return MovePacked<3>(picture, width, height, first_row, stride);
+  if (kind == OutputKind::kBgra32) return MovePacked<4>(picture, width, height, first_row, stride);
   return false;
+}
+
+// The output's first row (the top of the picture) and the distance to the next one down.
+std::uint8_t* OutputRows(const Decompressor& d, const win::BITMAPINFOHEADER* out, void* bits, int* stride) {
+  const int pitch = ((d.width * BitsOf(KindOf(out)) + 31) / 32) * 4;
+  const bool bottom_up = out->biHeight > 0;
+  *stride = bottom_up ? -pitch : pitch;
+  return static_cast<std::uint8_t*>(bits) + (bottom_up ? static_cast<std::ptrdiff_t>(pitch) * (d.height - 1) : 0);
+}
+
+// After the decoder's first raw picture: where it lies in the bytes it came from, when the decoder
+// used them in place.
+void LearnRawPlace(Decompressor& d, const std::shared_ptr<AviStream>& stream) {
+  const AVFrame& f = *d.frame;
+  const auto format = static_cast<AVPixelFormat>(f.format);
+  if (d.codec->codec_id != AV_CODEC_ID_RAWVIDEO || !IsPackedRgb(format) || !d.packet->data) return;
+  if (f.width != d.width || f.height != d.height) return;
+  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(d.width) * (format == AV_PIX_FMT_BGRA ? 4 : 3);
+  const std::ptrdiff_t size = d.packet->size;
+  const std::ptrdiff_t offset = f.data[0] - d.packet->data;
+  const std::ptrdiff_t last = offset + static_cast<std::ptrdiff_t>(f.linesize[0]) * (d.height - 1);
+  if (f.linesize[0] == 0 || std::min(offset, last) < 0 || std::max(offset, last) + row > size) return;
+  d.raw_place = Decompressor::RawPlace{stream, static_cast<std::size_t>(size), offset, f.linesize[0], format};
 }
 
 bool Convert(Decompressor& d, const win::BITMAPINFOHEADER* out, void* bits) {
   const OutputKind kind = KindOf(out);
-  const int pitch = ((d.width * BitsOf(kind) + 31) / 32) * 4;
-  const bool bottom_up = out->biHeight > 0;
-  std::uint8_t* first_row = static_cast<std::uint8_t*>(bits) + (bottom_up ? static_cast<std::ptrdiff_t>(pitch) * (d.height - 1) : 0);
-  const int stride = bottom_up ? -pitch : pitch;
+  int stride = 0;
+  std::uint8_t* first_row = OutputRows(d, out, bits, &stride);
   if (d.frame->width != d.width || d.frame->height != d.height) return false;
   if (kind == OutputKind::kIndexed) {
     if (d.frame->format != AV_PIX_FMT_PAL8) return false;
@@ -209,13 +253,34 @@ bool Convert(Decompressor& d, const win::BITMAPINFOHEADER* out, void* bits) {
     }
     return true;
   }
-  if (ConvertPackedRgb(*d.frame, kind, d.width, d.height, first_row, stride)) return true;
+  const Plane picture{d.frame->data[0], d.frame->linesize[0], static_cast<AVPixelFormat>(d.frame->format)};
+  if (ConvertPackedRgb(picture, kind, d.width, d.height, first_row, stride)) return true;
   d.scaler = sws_getCachedContext(d.scaler, d.width, d.height, static_cast<AVPixelFormat>(d.frame->format), d.width,
                                   d.height, PixelFormatOf(kind), SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!d.scaler) return false;
   std::uint8_t* planes[4] = {first_row, nullptr, nullptr, nullptr};
   int strides[4] = {stride, 0, 0, 0};
   return sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.height, planes, strides) == d.height;
+}
+
+// A raw frame of the size learnt, converted from the caller's bytes; false when the frame needs the
+// decoder.
+// Whether the raw frames' place was learnt from this stream (or both are of no stream).
+bool LearntFrom(const Decompressor& d, const std::shared_ptr<AviStream>& stream) {
+  if (!d.raw_place) return false;
+  const std::weak_ptr<AviStream>& learnt = d.raw_place->stream;
+  return !learnt.owner_before(stream) && !stream.owner_before(learnt);
+}
+
+bool ConvertRawInPlace(Decompressor& d, const std::shared_ptr<AviStream>& stream, const std::uint8_t* data,
+                       std::size_t size, const win::BITMAPINFOHEADER* out, void* bits) {
+  if (!LearntFrom(d, stream) || d.raw_place->size != size) return false;
+  const OutputKind kind = KindOf(out);
+  if (kind != OutputKind::kBgr24 && kind != OutputKind::kBgra32) return false;
+  int stride = 0;
+  std::uint8_t* first_row = OutputRows(d, out, bits, &stride);
+  const Plane picture{data + d.raw_place->offset, d.raw_place->linesize, d.raw_place->format};
+  return ConvertPackedRgb(picture, kind, d.width, d.height, first_row, stride);
 }
 
 }  // namespace
@@ -339,10 +404,11 @@ DWORD ICDecompress(HIC decompressor, DWORD, const BITMAPINFOHEADER* in, const vo
     d->last_stream = stream.get();
     d->last_frame = origin->frame;
   }
-  if (!platform::media::Decode(*d, static_cast<const std::uint8_t*>(data), size, &got)) {
-    return static_cast<DWORD>(ICERR_ERROR);
-  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (platform::media::ConvertRawInPlace(*d, stream, bytes, size, out, bits)) return static_cast<DWORD>(ICERR_OK);
+  if (!platform::media::Decode(*d, bytes, size, &got)) return static_cast<DWORD>(ICERR_ERROR);
   if (!got) return static_cast<DWORD>(ICERR_OK);
+  if (!platform::media::LearntFrom(*d, stream)) platform::media::LearnRawPlace(*d, stream);
   return platform::media::Convert(*d, out, bits) ? static_cast<DWORD>(ICERR_OK) : static_cast<DWORD>(ICERR_BADFORMAT);
 }
 

@@ -221,6 +221,12 @@ bool InjectDesktopKey(win::BYTE virtual_key, bool down) {
   return false;
 }
 
+bool InjectDesktopKeyWithText(win::BYTE virtual_key, const std::string& text) {
+  if (win::HWND focus = win::GetFocus()) return InjectKeyWithText(focus, virtual_key, text);
+  if (win::HWND active = win::GetActiveWindow()) return InjectKeyWithText(active, virtual_key, text, true);
+  return false;
+}
+
 bool InjectDesktopText(const std::string& bytes) {
   win::HWND focus = win::GetFocus();
   if (!focus) return false;

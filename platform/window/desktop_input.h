@@ -21,6 +21,8 @@ bool InjectDesktopMouseMove(int x, int y);
 bool InjectDesktopMouseButton(MouseButton button, bool down);
 bool InjectDesktopMouseWheel(int delta);
 bool InjectDesktopKey(win::BYTE virtual_key, bool down);
+// A key press that types the given text (see InjectKeyWithText).
+bool InjectDesktopKeyWithText(win::BYTE virtual_key, const std::string& text);
 bool InjectDesktopText(const std::string& bytes);
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 #include "platform/window/dispatch.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/base/clock.h"
 #include "platform/base/error_codes.h"
 #include "platform/base/last_error.h"
 #include "platform/system/keyboard_layout.h"
+#include "platform/window/input_injection.h"
 #include "platform/window/virtual_keys.h"
 #include "platform/window/window_messages.h"
 #include "platform/window/window_procedure_call.h"
@@ -61,12 +63,24 @@ BOOL TranslateMessage(const MSG* msg) {
   if (m == WM_KEYUP || m == WM_SYSKEYUP) return TRUE;
   KernelLock lock(KernelMutex());
   auto queue = CurrentQueueLocked();
+  const UINT character = m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
   const bool shift = queue->key_state[VK_SHIFT] & 0x80;
   const bool control = queue->key_state[VK_CONTROL] & 0x80;
+  // A key-down that came with the text the keyboard typed types that text, and only that; with
+  // Ctrl and Alt both held (AltGr) the text is typed text, not a system character.
+  std::string text;
+  if (platform::wm::TakeKeyTextLocked(*msg, &text)) {
+    const UINT typed = control ? WM_CHAR : character;
+    for (auto byte = text.rbegin(); byte != text.rend(); ++byte) {
+      queue->posted.push_front({msg->hwnd, typed, static_cast<WPARAM>(static_cast<unsigned char>(*byte)), msg->lParam,
+                                msg->time, msg->pt});
+    }
+    if (!text.empty()) queue->thread->Wake();
+    return TRUE;
+  }
   CHAR c = platform::CharacterOfKey(static_cast<BYTE>(msg->wParam), shift, control);
   if (c) {
-    queue->posted.push_front({msg->hwnd, m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
-                              static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam,
+    queue->posted.push_front({msg->hwnd, character, static_cast<WPARAM>(static_cast<unsigned char>(c)), msg->lParam,
                               msg->time, msg->pt});
     queue->thread->Wake();
   }

@@ -1,6 +1,11 @@
 #include "platform/window/input_injection.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/window/key_scan_codes.h"
@@ -24,11 +29,34 @@ struct InputState {
     std::uint64_t time = 0;
     int x = 0, y = 0;
   } last_press;
+  // Key-downs injected with their text, oldest first, until TranslateMessage takes them. A key-down
+  // that is never translated leaves its entry behind: only the latest few are kept. A key-down
+  // without text equal to one here is kept too (with_text false), so that it never takes the
+  // text of an equal press that was not translated.
+  struct KeyText {
+    win::MSG message;
+    std::string text;
+    bool with_text = true;
+  };
+  std::deque<KeyText> key_texts;
 };
 
 InputState& Input() {
   static InputState* input = new InputState;
   return *input;
+}
+
+constexpr std::size_t kKeptKeyTexts = 64;
+
+bool SameMessage(const win::MSG& a, const win::MSG& b) {
+  return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam &&
+         a.time == b.time;
+}
+
+void KeepKeyTextLocked(const win::MSG& key_down, const std::string& text, bool with_text) {
+  auto& texts = Input().key_texts;
+  texts.push_back({key_down, text, with_text});
+  if (texts.size() > kKeptKeyTexts) texts.pop_front();
 }
 
 win::BYTE KeyOf(MouseButton button) {
@@ -55,7 +83,7 @@ WindowRecord* Target(win::HWND hwnd, int x, int y) {
   return w;
 }
 
-void PostInputLocked(WindowRecord* w, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+win::MSG PostInputLocked(WindowRecord* w, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
   const win::MSG m{w->hwnd, message, wparam, lparam, static_cast<win::DWORD>(NowMs()), TheState().cursor};
   auto& input = w->queue->input;
   // A move after a move of the same window replaces it: only the latest place matters.
@@ -66,6 +94,7 @@ void PostInputLocked(WindowRecord* w, win::UINT message, win::WPARAM wparam, win
     input.push_back(m);
   }
   w->queue->thread->Wake();
+  return m;
 }
 
 // Whether a press makes a double click (and remembers it for the next press).
@@ -124,10 +153,12 @@ bool InjectMouseWheel(win::HWND hwnd, int delta, int x, int y) {
   return true;
 }
 
-bool InjectKey(win::HWND hwnd, win::BYTE key, bool down, bool system) {
-  KernelLock lock(KernelMutex());
+namespace {
+
+// Posts the key message; the posted message, or none when the window does not take input.
+std::optional<win::MSG> PostKeyLocked(win::HWND hwnd, win::BYTE key, bool down, bool system) {
   WindowRecord* w = FindWindowLocked(hwnd);
-  if (!w || w->IsDesktop()) return false;
+  if (!w || w->IsDesktop()) return std::nullopt;
   InputState& input = Input();
   const bool was_down = input.keys[key] != 0;
   input.keys[key] = down ? 0x80 : 0;
@@ -142,7 +173,27 @@ bool InjectKey(win::HWND hwnd, win::BYTE key, bool down, bool system) {
   if (alt) bits |= 1u << 29;
   if (was_down || !down) bits |= 1u << 30;
   if (!down) bits |= 1u << 31;
-  PostInputLocked(w, message, key, static_cast<win::LPARAM>(bits));
+  return PostInputLocked(w, message, key, static_cast<win::LPARAM>(bits));
+}
+
+}  // namespace
+
+bool InjectKey(win::HWND hwnd, win::BYTE key, bool down, bool system) {
+  KernelLock lock(KernelMutex());
+  const std::optional<win::MSG> posted = PostKeyLocked(hwnd, key, down, system);
+  if (!posted) return false;
+  const auto& texts = Input().key_texts;
+  if (down && std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return SameMessage(t.message, *posted); })) {
+    KeepKeyTextLocked(*posted, {}, false);
+  }
+  return true;
+}
+
+bool InjectKeyWithText(win::HWND hwnd, win::BYTE key, const std::string& text, bool system) {
+  KernelLock lock(KernelMutex());
+  const std::optional<win::MSG> posted = PostKeyLocked(hwnd, key, true, system);
+  if (!posted) return false;
+  KeepKeyTextLocked(*posted, text, true);
   return true;
 }
 
@@ -186,6 +237,29 @@ bool IsKeyDown(win::BYTE virtual_key) {
 namespace wm {
 
 void ResetInputStateLocked() { Input() = InputState{}; }
+
+bool TakeKeyTextLocked(const win::MSG& key_down, std::string* text) {
+  auto& texts = Input().key_texts;
+  std::vector<std::size_t> equal;  // entries of presses equal to this one, oldest first
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (SameMessage(texts[i].message, key_down)) equal.push_back(i);
+  }
+  if (equal.empty()) return false;
+  // Equal presses leave the input queue in the order they came: those still waiting there are the
+  // newest, and the one taken last is the message being translated. Older ones were never
+  // translated and go.
+  std::size_t waiting = 0;
+  const WindowRecord* w = FindWindowLocked(key_down.hwnd);
+  if (w && w->queue) {
+    for (const win::MSG& m : w->queue->input) waiting += SameMessage(m, key_down) ? 1 : 0;
+  }
+  if (waiting >= equal.size()) return false;  // looked at, not taken
+  const std::size_t at = equal[equal.size() - waiting - 1];
+  const bool with_text = texts[at].with_text;
+  if (with_text) *text = std::move(texts[at].text);
+  for (std::size_t k = equal.size() - waiting; k-- > 0;) texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(equal[k]));
+  return with_text;
+}
 
 }  // namespace wm
 }  // namespace platform

@@ -7,6 +7,8 @@
 // queued right after another of the same window replaces it.
 #pragma once
 
+#include <string>
+
 #include "platform/window/window_types.h"
 
 namespace platform {
@@ -19,6 +21,10 @@ bool InjectMouseButton(win::HWND window, MouseButton button, bool down, int x, i
 bool InjectMouseWheel(win::HWND window, int delta, int x, int y);
 // system_key makes it WM_SYSKEYDOWN or WM_SYSKEYUP without Alt (keys for a window without focus).
 bool InjectKey(win::HWND window, win::BYTE virtual_key, bool down, bool system_key = false);
+// A key press that types the given Windows-1252 text (what the keyboard's own layout made of it):
+// TranslateMessage of this key-down posts one WM_CHAR per byte of the text instead of the character
+// of the layer's US key table (WM_SYSCHAR for a system key-down without Ctrl: Alt alone, not AltGr).
+bool InjectKeyWithText(win::HWND window, win::BYTE virtual_key, const std::string& text, bool system_key = false);
 
 // Non-client mouse messages (WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN ...) with the hit code and the desktop
 // point x, y.
@@ -34,6 +40,9 @@ bool IsKeyDown(win::BYTE virtual_key);
 namespace wm {
 // Forgets the tracked keys, buttons and clicks. Kernel lock held.
 void ResetInputStateLocked();
+// The text injected with this key-down message, taken (each key-down types once); false for a
+// key-down that came without text. Kernel lock held.
+bool TakeKeyTextLocked(const win::MSG& key_down, std::string* text);
 }  // namespace wm
 
 }  // namespace platform

@@ -146,8 +146,7 @@ struct SdlDisplay::Impl {
   bool quit = false;
   ForeignWindowWatch foreign;
   win::HWND foreign_host = nullptr;
-  std::map<SDL_Scancode, std::vector<unsigned char>> pressed;
-  char key_character = 0;  // what the last key press types through the layer's key table
+  KeyTranslator keys;
   std::vector<std::string> drops;
   SDL_Cursor* cursor = nullptr;
   bool cursor_hidden = false;
@@ -447,7 +446,27 @@ struct SdlDisplay::Impl {
                       (position ? win::SWP_NOSIZE : win::SWP_NOMOVE) | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
   }
 
+  // A key press waits for the text SDL sends right after it; any other event ends the wait.
+  void InjectKeyActions() {
+    for (const KeyAction& a : keys.Take()) {
+      switch (a.kind) {
+        case KeyAction::kKeyDown:
+          if (a.text.empty()) InjectDesktopKey(a.vk, true);
+          else InjectDesktopKeyWithText(a.vk, a.text);
+          break;
+        case KeyAction::kKeyUp: InjectDesktopKey(a.vk, false); break;
+        case KeyAction::kText: InjectDesktopText(a.text); break;
+      }
+    }
+  }
+
+  void EndKeyWait() {
+    keys.Flush();
+    InjectKeyActions();
+  }
+
   void Deliver(const SDL_Event& e) {
+    if (e.type != SDL_TEXTINPUT) EndKeyWait();
     switch (e.type) {
       case SDL_QUIT:
         quit = true;
@@ -504,36 +523,17 @@ struct SdlDisplay::Impl {
         if (notches != 0) InjectDesktopMouseWheel(notches * 120);
         break;
       }
-      case SDL_KEYDOWN: {
-        std::vector<unsigned char> keys = VirtualKeysOf(e.key.keysym.sym, e.key.keysym.scancode);
-        key_character = 0;
-        if (keys.empty()) break;
-        pressed[e.key.keysym.scancode] = keys;
-        for (unsigned char vk : keys) InjectDesktopKey(vk, true);
-        const SDL_Keymod mods = SDL_GetModState();
-        key_character = TableCharacterOf(keys.back(), (mods & KMOD_SHIFT) != 0, (mods & KMOD_CTRL) != 0);
+      case SDL_KEYDOWN:
+        keys.KeyDown(e.key.keysym.sym, e.key.keysym.scancode);
         break;
-      }
-      case SDL_KEYUP: {
-        std::vector<unsigned char> keys;
-        auto it = pressed.find(e.key.keysym.scancode);
-        if (it != pressed.end()) {
-          keys = it->second;
-          pressed.erase(it);
-        } else {
-          keys = VirtualKeysOf(e.key.keysym.sym, e.key.keysym.scancode);
-        }
-        for (auto k = keys.rbegin(); k != keys.rend(); ++k) InjectDesktopKey(*k, false);
+      case SDL_KEYUP:
+        keys.KeyUp(e.key.keysym.sym, e.key.keysym.scancode);
+        InjectKeyActions();
         break;
-      }
-      case SDL_TEXTINPUT: {
-        const std::string bytes = Utf8ToWindows1252(e.text.text);
-        // The key's own table already types a plain character through TranslateMessage.
-        const bool typed = key_character != 0 && bytes.size() == 1 && bytes[0] == key_character;
-        key_character = 0;
-        if (!typed && !bytes.empty()) InjectDesktopText(bytes);
+      case SDL_TEXTINPUT:
+        keys.Text(e.text.text);
+        InjectKeyActions();
         break;
-      }
       case SDL_DROPFILE:
         if (e.drop.file) {
           drops.emplace_back(e.drop.file);
@@ -690,6 +690,7 @@ int SdlDisplay::Pump() {
   if (cursor) m.UpdateCursor();
   SDL_Event event;
   while (SDL_PollEvent(&event)) m.Deliver(event);
+  m.EndKeyWait();
   m.clipboard.Service();
   m.FollowForeignWindow();
   m.FollowCursorPosition();

@@ -1,6 +1,7 @@
 #include "platform/display/sdl/sdl_keys.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/window/virtual_keys.h"
 
@@ -118,32 +119,43 @@ std::string Windows1252ToUtf8(const std::string& bytes) {
   return out;
 }
 
-char TableCharacterOf(unsigned char key, bool shift, bool control) {
-  if (key >= 'A' && key <= 'Z') {
-    if (control) return static_cast<char>(key - 'A' + 1);
-    return static_cast<char>(shift ? key : key - 'A' + 'a');
-  }
-  if (control) return 0;
-  if (key >= '0' && key <= '9') return shift ? ")!@#$%^&*("[key - '0'] : static_cast<char>(key);
-  if (key >= 0x60 && key <= 0x69) return static_cast<char>('0' + key - 0x60);
-  switch (key) {
-    case 0x20: return ' ';
-    case 0x0D: return '\r';
-    case 0x08: return '\b';
-    case 0x09: return '\t';
-    case 0x1B: return 0x1B;
-    default: break;
-  }
-  static constexpr struct {
-    unsigned char key;
-    char plain, shifted;
-  } kPunctuation[] = {{0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'},
-                      {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
-                      {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'}};
-  for (const auto& p : kPunctuation) {
-    if (p.key == key) return shift ? p.shifted : p.plain;
-  }
-  return 0;
+void KeyTranslator::KeyDown(SDL_Keycode key, SDL_Scancode scan) {
+  Flush();
+  std::vector<unsigned char> keys = VirtualKeysOf(key, scan);
+  if (keys.empty()) return;
+  pressed_[scan] = keys;
+  waiting_ = std::move(keys);
 }
+
+void KeyTranslator::KeyUp(SDL_Keycode key, SDL_Scancode scan) {
+  Flush();
+  std::vector<unsigned char> keys;
+  auto it = pressed_.find(scan);
+  if (it != pressed_.end()) {
+    keys = std::move(it->second);
+    pressed_.erase(it);
+  } else {
+    keys = VirtualKeysOf(key, scan);
+  }
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) actions_.push_back({KeyAction::kKeyUp, *k, {}});
+}
+
+void KeyTranslator::Text(const char* utf8) {
+  std::string bytes = Utf8ToWindows1252(utf8);
+  if (waiting_.empty()) {
+    if (!bytes.empty()) actions_.push_back({KeyAction::kText, 0, std::move(bytes)});
+    return;
+  }
+  for (std::size_t i = 0; i + 1 < waiting_.size(); ++i) actions_.push_back({KeyAction::kKeyDown, waiting_[i], {}});
+  actions_.push_back({KeyAction::kKeyDown, waiting_.back(), std::move(bytes)});
+  waiting_.clear();
+}
+
+void KeyTranslator::Flush() {
+  for (unsigned char vk : waiting_) actions_.push_back({KeyAction::kKeyDown, vk, {}});
+  waiting_.clear();
+}
+
+std::vector<KeyAction> KeyTranslator::Take() { return std::exchange(actions_, {}); }
 
 }  // namespace platform::display::sdl

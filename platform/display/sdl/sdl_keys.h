@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,35 @@ std::string Utf8ToWindows1252(const char* text);
 // Windows-1252 bytes as UTF-8 (window titles).
 std::string Windows1252ToUtf8(const std::string& bytes);
 
-// The character that the layer's own key table makes of a virtual key on a key press (a US
-// layout, as TranslateMessage types), 0 for none.
-char TableCharacterOf(unsigned char vk, bool shift, bool control);
+// What SDL's key and text events become, in the order SDL delivers them: a key press comes first,
+// then, when the key typed something printable, its text. The text is what the keyboard's layout
+// made of the press, so it rides on the press's last key-down, and TranslateMessage types it
+// instead of the layer's US key table; keys that SDL gives no text for (Return, Backspace,
+// Ctrl+letter ...) keep the table. Text that no press went before (compose, input methods) is text
+// on its own. A press waits for the event after it: Flush ends the wait (before any other event
+// and when SDL's queue is empty).
+struct KeyAction {
+  enum Kind { kKeyDown, kKeyUp, kText };
+  Kind kind;
+  unsigned char vk = 0;  // kKeyDown, kKeyUp
+  std::string text;      // kKeyDown: what it typed, empty for the table; kText: the bytes
+
+  bool operator==(const KeyAction&) const = default;
+};
+
+class KeyTranslator {
+ public:
+  void KeyDown(SDL_Keycode key, SDL_Scancode scan);
+  void KeyUp(SDL_Keycode key, SDL_Scancode scan);
+  void Text(const char* utf8);
+  void Flush();
+  // The actions made so far, in order; the translator forgets them.
+  std::vector<KeyAction> Take();
+
+ private:
+  std::map<SDL_Scancode, std::vector<unsigned char>> pressed_;
+  std::vector<unsigned char> waiting_;  // the key-downs of a press that waits for its text
+  std::vector<KeyAction> actions_;
+};
 
 }  // namespace platform::display::sdl

@@ -1,5 +1,5 @@
-// 24-bit rows into 32-bit opaque rows: every width up to a few steps of the shuffled path, both byte
-// orders, never reading or writing past the rows.
+// 24-bit rows into 32-bit opaque rows: every width up to a few steps of each shuffled path (32,
+// eight and four pixels a step), both byte orders, never reading or writing past the rows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace {
 
 TEST(PackedRows, EveryWidthAndOrderMatchesByteMoves) {
   for (const bool red_first : {false, true}) {
-    for (int width = 0; width <= 37; ++width) {
+    for (int width = 0; width <= 110; ++width) {
       std::vector<std::uint8_t> from(static_cast<std::size_t>(3 * width));
       for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<std::uint8_t>(7 * i + 3);
       // Exactly sized rows: a read or write past either end shows under the address sanitizer.

@@ -442,4 +442,67 @@ TEST(AviStream, MicrosoftRleFramesDecodeToTheirIndicesAndColours) {
   }
 }
 
+// Raw 24-bit frames of our own writer, rows padded to four bytes, stored bottom-up (a positive
+// height) and top-down (a negative one): after the first frame the decompressor converts straight
+// from the bytes read, which must give the picture of every frame in any order.
+constexpr int kRawWidth = 33;  // 99 bytes of pixels, 100 a row
+constexpr int kRawHeight = 5;
+constexpr int kRawFrames = 4;
+
+std::uint32_t RawColour(int frame, int x, int y) {
+  return static_cast<std::uint32_t>((frame * 50 + x) & 0xFF) | static_cast<std::uint32_t>((y * 40 + frame) & 0xFF) << 8 |
+         static_cast<std::uint32_t>((x * 7 + y * 3 + frame * 11) & 0xFF) << 16;
+}
+
+TEST(AviStream, RawFramesWithPaddedRowsInEitherOrderDecodeToTheirPictures) {
+  for (const bool top_down : {false, true}) {
+    SCOPED_TRACE(top_down ? "top-down file" : "bottom-up file");
+    media_test::AviVideo v;
+    v.width = kRawWidth;
+    v.height = top_down ? -kRawHeight : kRawHeight;
+    for (int f = 0; f < kRawFrames; ++f) {
+      // Our writer's frames are bottom row first: a top-down file stores the picture turned over.
+      v.frames.push_back(media_test::Rgb24Frame(kRawWidth, kRawHeight, [&](int x, int y) {
+        return RawColour(f, x, top_down ? kRawHeight - 1 - y : y);
+      }));
+    }
+    const std::vector<std::uint8_t> file = media_test::WriteAvi(v);
+    const fs::path path = Scratch() / (top_down ? "raw_top_down.avi" : "raw_bottom_up.avi");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    OpenVideo video(path);
+    ASSERT_EQ(video.result, AVIERR_OK);
+    const BITMAPINFOHEADER* in = video.In();
+    for (const bool out_bottom_up : {true, false}) {
+      SCOPED_TRACE(out_bottom_up ? "into bottom-up rows" : "into top-down rows");
+      OutputFormat out;
+      out.header = *in;
+      out.header.biHeight = out_bottom_up ? kRawHeight : -kRawHeight;
+      out.header.biBitCount = 32;
+      out.header.biCompression = BI_RGB;
+      HIC ic = ICLocate(ICTYPE_VIDEO, video.info.fccHandler, in, &out.header, ICMODE_DECOMPRESS);
+      ASSERT_NE(ic, nullptr);
+      ASSERT_EQ(ICSendMessage(ic, ICM_DECOMPRESS_BEGIN, reinterpret_cast<UINT_PTR>(in), reinterpret_cast<UINT_PTR>(&out.header)),
+                ICERR_OK);
+      std::vector<std::uint8_t> bits(static_cast<std::size_t>(kRawWidth * 4 * kRawHeight));
+      for (LONG frame : {0, 1, 3, 2, 0}) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(video.Read(frame));
+        ASSERT_EQ(ICDecompress(ic, 0, in, video.buffer.data(), &out.header, bits.data()), static_cast<DWORD>(ICERR_OK));
+        for (int y = 0; y < kRawHeight; ++y) {
+          const int stored = out_bottom_up ? kRawHeight - 1 - y : y;
+          for (int x = 0; x < kRawWidth; ++x) {
+            const std::uint8_t* p = bits.data() + (stored * kRawWidth + x) * 4;
+            const std::uint32_t c = RawColour(static_cast<int>(frame), x, y);
+            ASSERT_EQ(p[0], static_cast<std::uint8_t>(c >> 16)) << x << "," << y;
+            ASSERT_EQ(p[1], static_cast<std::uint8_t>(c >> 8)) << x << "," << y;
+            ASSERT_EQ(p[2], static_cast<std::uint8_t>(c)) << x << "," << y;
+            ASSERT_EQ(p[3], 0xFF) << x << "," << y;
+          }
+        }
+      }
+      ICClose(ic);
+    }
+  }
+}
+
 }  // namespace

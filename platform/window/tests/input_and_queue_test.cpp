@@ -53,6 +53,52 @@ TEST_F(InputAndQueue, KeysAreTranslatedIntoCharacters) {
                   {"W", WM_SYSKEYDOWN, kPosted, VK_F1 + 3, scan(alt, 0x3E)}});
 }
 
+// A key-down injected with the text the keyboard typed types that text and nothing of the US
+// table; a key-down without text keeps the table, and a key-down never translated leaves no text
+// behind for the next one.
+TEST_F(InputAndQueue, KeysWithTextTypeTheirTextOnly) {
+  ScopedManualClock clock(1000);
+  HWND w = Make("W", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+  rec().Take();
+  InjectKeyWithText(w, '1', "&");  // the US '1' key of a French keyboard
+  InjectKey(w, '1', false);
+  InjectKeyWithText(w, '1', "&");  // the same press again within the millisecond
+  InjectKey(w, '1', false);
+  InjectKeyWithText(w, '2', "\xE9");
+  InjectKey(w, '2', false);
+  InjectKeyWithText(w, 'Q', "^q");  // a dead key's accent that combines with nothing
+  InjectKey(w, 'Q', false);
+  InjectKey(w, VK_RETURN, true);  // no text: the table's carriage return
+  InjectKey(w, VK_RETURN, false);
+  InjectKey(w, VK_CONTROL, true);  // AltGr: typed text, though the key-down is a system key's
+  InjectKey(w, VK_MENU, true);
+  InjectKeyWithText(w, '0', "@");
+  InjectKey(w, '0', false);
+  InjectKey(w, VK_CONTROL, false);
+  InjectKeyWithText(w, 'A', "a");  // Alt alone: a system character
+  InjectKey(w, 'A', false);
+  InjectKey(w, VK_MENU, false);
+  Pump();
+  auto chars = [&] {
+    std::vector<std::pair<UINT, WPARAM>> typed;
+    for (const auto& m : Only(rec().Take(), {WM_CHAR, WM_SYSCHAR})) typed.emplace_back(m.message, m.wparam);
+    return typed;
+  };
+  using Typed = std::vector<std::pair<UINT, WPARAM>>;
+  EXPECT_EQ(chars(), (Typed{{WM_CHAR, '&'}, {WM_CHAR, '&'}, {WM_CHAR, 0xE9}, {WM_CHAR, '^'}, {WM_CHAR, 'q'},
+                            {WM_CHAR, '\r'}, {WM_CHAR, '@'}, {WM_SYSCHAR, 'a'}}));
+
+  // Taken without translation: the next press of the key types by the table.
+  InjectKeyWithText(w, 'A', "b");
+  InjectKey(w, 'A', false);
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  InjectKey(w, 'A', true);
+  InjectKey(w, 'A', false);
+  Pump();
+  EXPECT_EQ(chars(), (Typed{{WM_CHAR, 'a'}}));
+}
+
 TEST_F(InputAndQueue, MouseButtonsCarryTheirStateAndDoubleClicksNeedTheClassStyle) {
   ScopedManualClock clock(1000);
   HWND dbl = Make("D", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50);

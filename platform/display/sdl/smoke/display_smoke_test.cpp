@@ -2,6 +2,7 @@
 // layer, the screen shows the composed desktop, the packed saver covers the screen and ends on a
 // key, the preview lives inside a foreign X window and ends with it, and SDL's audio device pulls
 // from the output seam. Each wait is bounded, so nothing hangs.
+#include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -270,6 +271,41 @@ TEST_F(DisplaySmoke, XdotoolInputReachesTheWindow) {
   int chars_a = 0;
   for (const win::MSG& m : recorder_->Taken()) chars_a += m.message == win::WM_CHAR && m.wParam == 'a';
   EXPECT_EQ(chars_a, 1) << "the key's character once";
+}
+
+// Under a French layout the US '1' and '2' keys type '&' and 'e acute': each press gives the
+// layout's character once, never the US table's digit as well.
+TEST_F(DisplaySmoke, AnotherLayoutTypesEachKeyOnce) {
+  OpenWithWindow();
+  ASSERT_EQ(RunTool({"setxkbmap", "-layout", "fr"}, display_.get()), 0);
+  // The X server may be shared with the cases that follow: it gets its US layout back however this
+  // case ends.
+  struct UsLayoutAgain {
+    SdlDisplay* display;
+    ~UsLayoutAgain() { RunTool({"setxkbmap", "-layout", "us"}, display); }
+  } us_again{display_.get()};
+  // The keys are typed once SDL has read the new keymap (the US 'Q' key prints 'a').
+  const auto mapped = Clock::now() + std::chrono::seconds(10);
+  while (SDL_GetKeyFromScancode(SDL_SCANCODE_Q) != SDLK_a && Clock::now() < mapped) PumpFor(20);
+  ASSERT_EQ(SDL_GetKeyFromScancode(SDL_SCANCODE_Q), SDLK_a) << "SDL did not read the French keymap";
+  const int typed = RunTool({"xdotool", "mousemove", "150", "160", "click", "1", "key", "--delay", "100", "ampersand",
+                             "eacute", "Return"},
+                            display_.get());
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (!recorder_->Has(win::WM_CHAR, '\r') && Clock::now() < end) PumpFor(20);
+  PumpFor(100);
+  ASSERT_EQ(typed, 0);
+  std::string chars;
+  std::string seen;
+  for (const win::MSG& m : recorder_->Taken()) {
+    if (m.message == win::WM_CHAR) chars += static_cast<char>(m.wParam);
+    if (m.message == win::WM_KEYDOWN || m.message == win::WM_CHAR) {
+      seen += " " + std::to_string(m.message) + ":" + std::to_string(m.wParam);
+    }
+  }
+  EXPECT_EQ(chars, "&\xE9\r") << "got" << seen;
+  EXPECT_TRUE(recorder_->Has(win::WM_KEYDOWN, '1')) << seen;
+  EXPECT_TRUE(recorder_->Has(win::WM_KEYDOWN, '2')) << seen;
 }
 
 #undef CursorShape  // Xlib's request class, not the layer's cursor shape

@@ -81,14 +81,91 @@ TEST(SdlKeys, TitlesGoBackToUtf8) {
   }
 }
 
-TEST(SdlKeys, TheKeyTableTypesAsTheLayerDoes) {
-  EXPECT_EQ(TableCharacterOf('A', false, false), 'a');
-  EXPECT_EQ(TableCharacterOf('A', true, false), 'A');
-  EXPECT_EQ(TableCharacterOf('C', false, true), 3);
-  EXPECT_EQ(TableCharacterOf('2', true, false), '@');
-  EXPECT_EQ(TableCharacterOf(0xBF, true, false), '?');
-  EXPECT_EQ(TableCharacterOf(0x70, false, false), 0);
-  EXPECT_EQ(TableCharacterOf('5', false, true), 0);
+// Key and text events fed in the order SDL delivers them (a press, then the text it typed). Every
+// press types exactly once: with SDL's text where it gave some, else through the US table.
+TEST(SdlKeys, APressCarriesTheTextThatFollowsIt) {
+  struct Event {
+    enum { kDown, kUp, kText, kFlush } kind;
+    SDL_Keycode key = SDLK_UNKNOWN;
+    SDL_Scancode scan = SDL_SCANCODE_UNKNOWN;
+    const char* text = nullptr;
+  };
+  using A = KeyAction;
+  const auto down = [](SDL_Keycode k, SDL_Scancode s) { return Event{Event::kDown, k, s}; };
+  const auto up = [](SDL_Keycode k, SDL_Scancode s) { return Event{Event::kUp, k, s}; };
+  const auto text = [](const char* t) { return Event{Event::kText, SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, t}; };
+  const Event flush{Event::kFlush};
+  const struct {
+    const char* what;
+    std::vector<Event> events;
+    std::vector<KeyAction> actions;
+  } cases[] = {
+      {"a US letter",
+       {down(SDLK_a, SDL_SCANCODE_A), text("a"), up(SDLK_a, SDL_SCANCODE_A)},
+       {{A::kKeyDown, 'A', "a"}, {A::kKeyUp, 'A', ""}}},
+      {"the French '&' on the US '1' key",
+       {down(SDLK_AMPERSAND, SDL_SCANCODE_1), text("&"), up(SDLK_AMPERSAND, SDL_SCANCODE_1)},
+       {{A::kKeyDown, '1', "&"}, {A::kKeyUp, '1', ""}}},
+      {"the French '\xC3\xA9' on the US '2' key",
+       {down(0xE9, SDL_SCANCODE_2), text("\xC3\xA9"), up(0xE9, SDL_SCANCODE_2)},
+       {{A::kKeyDown, '2', "\xE9"}, {A::kKeyUp, '2', ""}}},
+      {"Return types by the table",
+       {down(SDLK_RETURN, SDL_SCANCODE_RETURN), up(SDLK_RETURN, SDL_SCANCODE_RETURN)},
+       {{A::kKeyDown, 0x0D, ""}, {A::kKeyUp, 0x0D, ""}}},
+      {"Ctrl+C: no text from SDL",
+       {down(SDLK_LCTRL, SDL_SCANCODE_LCTRL), down(SDLK_c, SDL_SCANCODE_C), up(SDLK_c, SDL_SCANCODE_C),
+        up(SDLK_LCTRL, SDL_SCANCODE_LCTRL)},
+       {{A::kKeyDown, 0x11, ""}, {A::kKeyDown, 'C', ""}, {A::kKeyUp, 'C', ""}, {A::kKeyUp, 0x11, ""}}},
+      {"AltGr and the French '0' key type '@'",
+       {down(SDLK_MODE, SDL_SCANCODE_RALT), down(SDLK_0, SDL_SCANCODE_0), text("@"), up(SDLK_0, SDL_SCANCODE_0),
+        up(SDLK_MODE, SDL_SCANCODE_RALT)},
+       {{A::kKeyDown, 0x11, ""},
+        {A::kKeyDown, 0x12, ""},
+        {A::kKeyDown, '0', "@"},
+        {A::kKeyUp, '0', ""},
+        {A::kKeyUp, 0x12, ""},
+        {A::kKeyUp, 0x11, ""}}},
+      {"a dead key, then the letter it accents",
+       {down(SDLK_UNKNOWN, SDL_SCANCODE_LEFTBRACKET), up(SDLK_UNKNOWN, SDL_SCANCODE_LEFTBRACKET),
+        down(SDLK_e, SDL_SCANCODE_E), text("\xC3\xAA")},
+       {{A::kKeyDown, 0xDB, ""}, {A::kKeyUp, 0xDB, ""}, {A::kKeyDown, 'E', "\xEA"}}},
+      {"a held key repeats with its text",
+       {down(SDLK_q, SDL_SCANCODE_A), text("q"), down(SDLK_q, SDL_SCANCODE_A), text("q"),
+        up(SDLK_q, SDL_SCANCODE_A)},
+       {{A::kKeyDown, 'Q', "q"}, {A::kKeyDown, 'Q', "q"}, {A::kKeyUp, 'Q', ""}}},
+      {"text without a press (an input method)",
+       {text("\xE2\x82\xAC" "x")},
+       {{A::kText, 0, "\x80x"}}},
+      {"a press of a key the layer does not know leaves its text on its own",
+       {down(SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN), text("\xC3\xBC")},
+       {{A::kText, 0, "\xFC"}}},
+      {"a press that waited in vain keeps the table; later text is its own",
+       {down(SDLK_a, SDL_SCANCODE_A), flush, text("b")},
+       {{A::kKeyDown, 'A', ""}, {A::kText, 0, "b"}}},
+      {"a press that ends SDL's queue",
+       {down(SDLK_b, SDL_SCANCODE_B), flush, flush},
+       {{A::kKeyDown, 'B', ""}}},
+  };
+  for (const auto& c : cases) {
+    KeyTranslator translator;
+    for (const Event& e : c.events) {
+      switch (e.kind) {
+        case Event::kDown: translator.KeyDown(e.key, e.scan); break;
+        case Event::kUp: translator.KeyUp(e.key, e.scan); break;
+        case Event::kText: translator.Text(e.text); break;
+        case Event::kFlush: translator.Flush(); break;
+      }
+    }
+    translator.Flush();
+    const std::vector<KeyAction> actions = translator.Take();
+    ASSERT_EQ(actions.size(), c.actions.size()) << c.what;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+      EXPECT_EQ(actions[i].kind, c.actions[i].kind) << c.what << " #" << i;
+      EXPECT_EQ(actions[i].vk, c.actions[i].vk) << c.what << " #" << i;
+      EXPECT_EQ(actions[i].text, c.actions[i].text) << c.what << " #" << i;
+    }
+    EXPECT_TRUE(translator.Take().empty()) << c.what;
+  }
 }
 
 }  // namespace
