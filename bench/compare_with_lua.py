@@ -109,11 +109,26 @@ runner's start and two statements (about 75), the If on an integer comparison (a
 returned value and sum; reaching 1.5 needs the conditions, the returned values and the evaluator
 to work from something other than the records.
 
+marquee-run's start: the programs used to link FFmpeg's five libraries, FluidSynth, espeak-ng,
+libcurl with OpenSSL's libcrypto and SDL2, and the dynamic loader relocated the 179 shared
+libraries they bring (ldd) at every start. A headless one-statement script (x = 1;,
+MARQUEE_VIDEO=headless MARQUEE_AUDIO=null) took 140.4M instructions (callgrind, whole process),
+123M of them in the loader; LD_DEBUG=statistics counted 33,988 symbol and 190,835 relative
+relocations; 74-87 ms wall and 38-48 ms user (medians of 20 runs alternating with the new
+binary, three times, load 18). Those libraries are now opened the first time a feature needs them
+(platform/base/lazy_library.h): 22 libraries at start, 3,014 and 12,406 relocations, 15.9M
+instructions (3.9M in the loader), 14-16 ms wall and 4-6 ms user (Lua 5.4: 1.0M instructions,
+2 ms wall). Whole-process ratios, two rounds each side at load 11-17, before -> after: strings
+2.05/1.66 -> 0.61/0.59, methods 3.91/3.15 -> 1.85/2.70, append 0.05/0.04 -> 0.01, variables
+1.80/2.31 -> 1.59/1.57; fib, loop and arrays run long enough that the start is within their
+spread at that load.
+
 Then an If on a name and an integer decided inline beside the fused shapes, a Return of a name
 that holds an integer taken straight into the return cell, and a Return of two calls joined by +
 or - (simple arguments, closed by ";") made from a plan read once per expression, in the
-evaluator's cells and order but without its loop (the one-statement script 11.25M, Lua's fib
-17.61M with its 1.01M start):
+evaluator's cells and order but without its loop (counted on the interpreter thread before the
+libraries were opened lazily; the one-statement script 11.25M, Lua's fib 17.61M with its 1.01M
+start):
 
   script      before     if         return n   call pair  now / lua (start taken off)
   fib         55.68M     54.08M     52.88M     51.19M     2.68 -> 2.41

@@ -6,11 +6,14 @@
 // than real time it runs).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -181,18 +184,51 @@ void BM_SixtySecondsOfTimersAndMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_SixtySecondsOfTimersAndMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The processor time of each repetition beside its wall-clock time. Both sides of the queue's
+// ratio run on the calling thread alone, so their processor times leave out the moments a loaded
+// machine gives to other work, which stretch the wall-clock times unevenly.
+class ProcessorTimeReporter : public RatioReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+        cpu_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+      }
+    }
+    RatioReporter::ReportRuns(runs);
+  }
+  // ours / anchor of the median processor times, 0 when either did not run.
+  double ProcessorRatio(const char* ours, const char* anchor) const {
+    const double a = MedianOf(ours), b = MedianOf(anchor);
+    return a > 0 && b > 0 ? a / b : 0;
+  }
+
+ private:
+  double MedianOf(const char* name) const {
+    auto it = cpu_.find(name);
+    if (it == cpu_.end() || it->second.empty()) return 0;
+    std::vector<double> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 != 0 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+  std::map<std::string, std::vector<double>> cpu_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   InitializeAlternating(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  ProcessorTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const double compose = reporter.Ratio("BM_ComposeDesktop", "BM_FrameMemcpy");
   if (compose > 0) std::printf("compose one full-desktop window / memcpy: %.2f (goal: 1.5 or less)\n", compose);
   const double queue = reporter.Ratio("BM_PostGetDispatch", "BM_DequePushPop");
   if (queue > 0) std::printf("post, get and dispatch / deque push and pop: %.2f (goal: 5 or less)\n", queue);
+  const double queue_cpu = reporter.ProcessorRatio("BM_PostGetDispatch", "BM_DequePushPop");
+  if (queue_cpu > 0) std::printf("  the same by processor time: %.2f\n", queue_cpu);
   const double send = reporter.Ratio("BM_CrossThreadSend", "BM_ConditionPingPong");
   if (send > 0) std::printf("cross-thread SendMessage / condition ping-pong: %.2f (goal: 2 or less)\n", send);
   const double run_ms = reporter.Median("BM_SixtySecondsOfTimersAndMoves");  // reported in milliseconds

@@ -47,6 +47,44 @@ function(marquee_area)
   endif()
 endfunction()
 
+# marquee_link_at_start(<target> <libraries...>)
+# The libraries that <target> opens when first needed are linked as well in the sanitizer and fuzz
+# builds, where the loader then finds them already there. The leak checker of these sanitizers can
+# crash scanning the dynamic TLS of libraries opened after start (libasound and libsystemd come in
+# under SDL2, FluidSynth and espeak-ng), and a library initialised on a thread that ends before the
+# check leaves that thread's data behind (libsrt under FFmpeg); linked, their TLS is static and
+# their set-up runs on the main thread. The normal build keeps them out of the programs.
+if(MARQUEE_SANITIZE OR MARQUEE_TSAN OR MARQUEE_FUZZ)
+  set(MARQUEE_LAZY_LIBRARIES_LINKED ON)
+else()
+  set(MARQUEE_LAZY_LIBRARIES_LINKED OFF)
+endif()
+function(marquee_link_at_start target)
+  if(MARQUEE_LAZY_LIBRARIES_LINKED)
+    target_link_libraries(${target} PUBLIC ${ARGN})
+  endif()
+endfunction()
+
+# marquee_soname_definitions(<target> <shared library files...>)
+# Gives the INTERFACE library <target> a definition <NAME>_SONAME="<soname>" for each file, read
+# from the file itself (libavcodec.so -> AVCODEC_SONAME="libavcodec.so.59"), for the back-ends that
+# open their libraries by soname the first time a feature needs them (platform/base/lazy_library.h).
+function(marquee_soname_definitions target)
+  foreach(file IN LISTS ARGN)
+    execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump ERROR_QUIET RESULT_VARIABLE failed)
+    string(REGEX MATCH "SONAME +([^ \n]+)" found "${dump}")
+    if(failed OR NOT found)
+      message(FATAL_ERROR "No soname found in ${file}")
+    endif()
+    set(soname ${CMAKE_MATCH_1})
+    string(REGEX REPLACE "^lib" "" stem ${soname})
+    string(REGEX REPLACE "\\.so(\\..*)?$" "" stem ${stem})
+    string(TOUPPER ${stem} stem)
+    string(MAKE_C_IDENTIFIER ${stem} stem)
+    target_compile_definitions(${target} INTERFACE ${stem}_SONAME="${soname}")
+  endforeach()
+endfunction()
+
 # A benchmark that compares the player with the host's own calls makes those calls itself: it is
 # left out of the rule. Its sources say so in a line "// host-baseline: ..." (tools/check-includes).
 function(marquee_host_baseline target)

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/audio/output.h"
+#include "platform/display/sdl/library/sdl_library.h"
 
 namespace platform::audio {
 namespace {
@@ -26,6 +27,7 @@ void Pull(void*, Uint8* stream, int length) {
 
 bool OpenSdlAudioOutput(std::string* reason) {
   if (g_device != 0) return true;
+  if (!platform::display::sdl::LoadSdl()) { *reason = SDL_GetError(); return false; }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *reason = SDL_GetError();
     return false;

@@ -1,6 +1,9 @@
 #include "platform/base/clock.h"
 
+#include <algorithm>
+
 #include <sys/resource.h>
+#include <time.h>
 
 #include "platform/base/kernel_lock.h"
 #include "platform/base/thread_record.h"
@@ -8,13 +11,30 @@
 namespace platform {
 namespace {
 
+// The latest value the real clock has answered: the floor of its stamps.
+std::atomic<std::uint64_t> g_latest_real_ms{0};
+
 // Milliseconds of the monotonic clock, which counts from system start as the Windows counters do.
 class RealClock final : public ClockSource {
  public:
   std::uint64_t NowMs() const override {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
+    const auto ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now().time_since_epoch())
+                                                   .count());
+    std::uint64_t latest = g_latest_real_ms.load(std::memory_order_relaxed);
+    while (ms > latest && !g_latest_real_ms.compare_exchange_weak(latest, ms, std::memory_order_release,
+                                                                  std::memory_order_relaxed)) {
+    }
+    return ms;
+  }
+  // The monotonic clock as of the last scheduler tick: the same count, cheaper to read, never
+  // ahead of NowMs.
+  static std::uint64_t StampMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const std::uint64_t coarse = static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+                                 static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+    return std::max(coarse, g_latest_real_ms.load(std::memory_order_acquire));
   }
   std::optional<std::chrono::steady_clock::time_point> RealTimeOf(std::uint64_t ms) const override {
     return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
@@ -62,6 +82,11 @@ const ClockSource& Clock() {
 }
 
 std::uint64_t NowMs() { return Clock().NowMs(); }
+
+std::uint64_t StampMs() {
+  ClockSource* clock = g_clock.load(std::memory_order_acquire);
+  return clock ? clock->NowMs() : RealClock::StampMs();
+}
 
 ScopedManualClock::ScopedManualClock(std::uint64_t start_ms) : ManualClock(start_ms) {
   InstallClockSource(this);

@@ -45,6 +45,10 @@ class ManualClock : public ClockSource {
 void InstallClockSource(ClockSource* clock);
 const ClockSource& Clock();
 std::uint64_t NowMs();
+// The time stamped on a queued message: an installed clock's NowMs; on the real clock a cheaper
+// reading that may trail NowMs by up to a scheduler tick, yet is never earlier than a value NowMs
+// answered before it nor later than one NowMs answers after it.
+std::uint64_t StampMs();
 
 // A manual clock installed for the lifetime of the object (tests).
 class ScopedManualClock : public ManualClock {

@@ -56,11 +56,16 @@ void Retire(ThreadRecord& record) {
   UnregisterEndedThreadLocked(record);
 }
 
+// The holder's record as a plain pointer: what CurrentThreadRecord answers without touching the
+// shared count. Set with the holder's record, cleared when the holder lets it go.
+thread_local ThreadRecord* t_record = nullptr;
+
 struct Holder {
   std::shared_ptr<ThreadRecord> record;
   bool retired = false;
   ~Holder() {
     if (record && !retired) Retire(*record);
+    t_record = nullptr;
   }
 };
 
@@ -71,10 +76,11 @@ int g_sleeping = 0;  // kernel lock
 }  // namespace
 
 void ThreadRecord::Wake() {
-  if (sleeping) {
-    sleeping = false;
-    --g_sleeping;
-  }
+  // Only SleepOnce waits on the condition variable, and only while marked sleeping; a thread that
+  // is no longer marked has been notified already, or is not waiting at all.
+  if (!sleeping) return;
+  sleeping = false;
+  --g_sleeping;
   wake_.notify_all();
 }
 
@@ -91,12 +97,16 @@ void MarkAwakeLocked(ThreadRecord& record) {
   record.sleeping = false;
 }
 
-ThreadRecord& CurrentThreadRecord() { return *CurrentThreadRecordShared(); }
+ThreadRecord& CurrentThreadRecord() {
+  if (ThreadRecord* record = t_record) return *record;
+  return *CurrentThreadRecordShared();
+}
 
 std::shared_ptr<ThreadRecord> CurrentThreadRecordShared() {
   if (!t_holder.record) {
     t_holder.record = MakeRecord();
     Register(t_holder.record);
+    t_record = t_holder.record.get();
   }
   return t_holder.record;
 }
@@ -137,6 +147,7 @@ void DiscardThreadRecord(const std::shared_ptr<ThreadRecord>& record) {
 void AdoptThreadRecord(std::shared_ptr<ThreadRecord> record) {
   Register(record);
   t_holder.record = std::move(record);
+  t_record = t_holder.record.get();
 }
 
 void RunThreadExit() {

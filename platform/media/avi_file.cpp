@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "platform/media/avi_stream.h"
+#include "platform/media/media_libraries.h"
 #include "platform/system/path_map.h"
 
 namespace win {
@@ -262,6 +263,7 @@ AVIHRESULT AVIStreamOpenFromFileA(PAVISTREAM* stream, const char* file, DWORD ty
   if (std::strlen(file) >= 260) return AVIERR_FILEOPEN;
   paths::HostPath host;
   if (paths::ResolveToHost(file, host) != 0 || !host.exists) return AVIERR_FILEOPEN;
+  if (!platform::media::LoadFfmpeg()) return AVIERR_FILEOPEN;
   AVIHRESULT error = AVIERR_OK;
   std::shared_ptr<platform::media::AviStream> s = platform::media::AviStream::Open(host.path, index, &error);
   if (!s) return error;

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "platform/base/clock.h"
+#include "platform/media/media_libraries.h"
 #include "platform/media/movie_compress.h"
 #include "platform/media/movie_model.h"
 #include "platform/system/path_map.h"
@@ -83,7 +84,7 @@ Movie AdoptMovie(std::unique_ptr<MovieRecord> movie) {
 
 OSErr InitializeQTML(long) {
   std::lock_guard<std::mutex> hold(State().lock);
-  State().qtml = avformat_version() != 0;
+  State().qtml = platform::media::LoadFfmpeg() && avformat_version() != 0;
   return State().qtml ? noErr : featureUnsupported;
 }
 

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "platform/media/avi_stream.h"
+#include "platform/media/media_libraries.h"
 
 namespace platform::media {
 namespace {
@@ -43,6 +44,7 @@ int FindStream(AVFormatContext* context, AVMediaType type) {
 }  // namespace
 
 AVFormatContext* OpenMovieFile(const std::string& host_path) {
+  if (!LoadFfmpeg()) return nullptr;
   PrepareMediaLibraries();
   AVFormatContext* context = avformat_alloc_context();
   if (!context) return nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/audio/mixer.h"
+#include "platform/media/media_libraries.h"
 
 #ifndef MARQUEE_DEFAULT_SOUNDFONT
 #define MARQUEE_DEFAULT_SOUNDFONT ""
@@ -51,6 +52,7 @@ SynthEngine* SynthEngine::Get() {
 }
 
 bool SynthEngine::Start() {
+  if (!LoadFluidSynth()) return false;
   fluid_set_log_function(FLUID_PANIC, nullptr, nullptr);
   fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
   fluid_set_log_function(FLUID_WARN, nullptr, nullptr);

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "platform/media/avi_stream.h"
+#include "platform/media/media_libraries.h"
 #include "platform/media/packed_rows.h"
 
 namespace platform::media {
@@ -291,6 +292,7 @@ using platform::media::Decompressor;
 
 HIC ICLocate(DWORD type, DWORD handler, const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out, WORD mode) {
   if (type != ICTYPE_VIDEO || mode != ICMODE_DECOMPRESS || !in || in->biSize < sizeof(BITMAPINFOHEADER)) return nullptr;
+  if (!platform::media::LoadFfmpeg()) return nullptr;
   platform::media::PrepareMediaLibraries();
   std::shared_ptr<platform::media::AviStream> stream = platform::media::FindFormatOrigin(in);
   AVCodecID id = AV_CODEC_ID_NONE;

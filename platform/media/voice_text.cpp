@@ -3,6 +3,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include "platform/media/exit_park.h"
+#include "platform/media/media_libraries.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -171,6 +172,7 @@ class SpeechEngine final : public win::audio::StreamSource {
   SpeechEngine() : channel_(this, 22050) {}
 
   bool Start() {
+    if (!LoadEspeak()) return false;
     const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) return false;
     rate_ = rate;

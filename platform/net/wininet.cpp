@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/base/last_error.h"
+#include "platform/net/net_libraries.h"
 #include "platform/net/url_text.h"
 
 namespace {
@@ -189,6 +190,7 @@ bool Failed(UrlRequest& u) {
 namespace win {
 
 HINTERNET InternetOpen(const char* agent, DWORD, const char*, const char*, DWORD) {
+  if (!platform::net::LoadCurl()) { SetLastError(ERROR_INTERNET_INTERNAL_ERROR); return nullptr; }
   GlobalInit();
   auto* session = new (std::nothrow) Session();
   if (session == nullptr) {

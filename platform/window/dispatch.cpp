@@ -42,7 +42,12 @@ LRESULT DispatchMessage(const MSG* msg) {
   }
   if (!msg->hwnd) return 0;
   WNDPROC proc = nullptr;
-  {
+  // The window that GetMessage or PeekMessage has just found for this message, while no window
+  // has gone and no procedure has changed since; otherwise it is looked up again.
+  if (const RecentWindow* recent = RecentWindowFor(msg->hwnd)) {
+    if (recent->desktop || !recent->mine) return 0;
+    proc = recent->proc;
+  } else {
     KernelLock lock(KernelMutex());
     WindowRecord* w = FindWindowLocked(msg->hwnd);
     if (!w) {

@@ -25,7 +25,7 @@ BOOL PostToQueueLocked(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wpara
     return FALSE;
   }
   queue.posted.push_back(
-      {hwnd, message, wparam, lparam, static_cast<DWORD>(platform::NowMs()), TheState().cursor});
+      {hwnd, message, wparam, lparam, static_cast<DWORD>(platform::StampMs()), TheState().cursor});
   queue.thread->Wake();
   return TRUE;
 }
@@ -46,6 +46,21 @@ class QueueWaitCondition final : public platform::WaitCondition {
 
 bool ValidFilter(HWND hwnd) {
   return !hwnd || hwnd == kThreadMessagesOnly || FindWindowLocked(hwnd);
+}
+
+// Takes the next message; its window is looked up while the lock is held, so that the
+// DispatchMessage that follows finds it without the lock.
+bool TakeLocked(KernelLock& lock, ThreadQueue& queue, const MessageFilter& filter, bool remove, MSG* msg) {
+  const bool takes_all = !filter.hwnd && filter.first == 0 && filter.last == 0;
+  if (takes_all && remove && queue.incoming.empty() && !queue.posted.empty()) {
+    // What RetrieveLocked would take first, without its walk through the queue's parts.
+    *msg = queue.posted.front();
+    queue.posted.pop_front();
+  } else if (!RetrieveLocked(lock, queue, filter, remove, msg)) {
+    return false;
+  }
+  FindWindowLocked(msg->hwnd);
+  return true;
 }
 
 }  // namespace
@@ -86,8 +101,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return RetrieveLocked(lock, CurrentQueueRefLocked(), {hwnd, first, last}, (remove & PM_REMOVE) != 0, msg) ? TRUE
-                                                                                          : FALSE;
+  return TakeLocked(lock, CurrentQueueRefLocked(), {hwnd, first, last}, (remove & PM_REMOVE) != 0, msg) ? TRUE
+                                                                                                      : FALSE;
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
@@ -100,7 +115,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
   platform::ThreadRecord& self = *queue.thread;
   const MessageFilter filter{hwnd, first, last};
   for (;;) {
-    if (RetrieveLocked(lock, queue, filter, true, msg)) return msg->message == WM_QUIT ? 0 : 1;
+    if (TakeLocked(lock, queue, filter, true, msg)) return msg->message == WM_QUIT ? 0 : 1;
     platform::SleepOnce(lock, self, NextTimerDueLocked(queue, filter));
   }
 }

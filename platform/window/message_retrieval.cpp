@@ -76,7 +76,6 @@ bool RetrieveLocked(KernelLock& lock, ThreadQueue& queue, const MessageFilter& f
                     win::MSG* msg) {
   while (!queue.incoming.empty()) DeliverOneSentLocked(lock, queue);
 
-  const win::POINT cursor = TheState().cursor;
   for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
     if (!Takes(f, *it)) continue;
     *msg = *it;
@@ -97,6 +96,7 @@ bool RetrieveLocked(KernelLock& lock, ThreadQueue& queue, const MessageFilter& f
     return true;
   }
   const std::uint64_t now = NowMs();
+  const win::POINT cursor = TheState().cursor;
   if (queue.quit_posted && (!f.hwnd || f.hwnd == kThreadMessagesOnly) && InRange(f, win::WM_QUIT)) {
     *msg = {nullptr, win::WM_QUIT, static_cast<win::WPARAM>(queue.quit_code), 0,
             static_cast<win::DWORD>(now), cursor};

@@ -240,6 +240,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     case GWLP_WNDPROC:
       old = reinterpret_cast<LONG_PTR>(w->proc);
       w->proc = reinterpret_cast<WNDPROC>(value);
+      platform::wm::NoteWindowChangeLocked();
       return old;
     case GWLP_HINSTANCE:
       old = reinterpret_cast<LONG_PTR>(w->instance);

@@ -20,9 +20,11 @@ class DeliveryScope {
   MessageDelivery saved_;
 };
 
+// Whether the log is on, apart from the log so that a delivery reads it without touching the log.
+constinit std::atomic<bool> g_logging{false};
+
 // The log has a leaf lock of its own; it is taken with no other lock held.
 struct MessageLog {
-  std::atomic<bool> on{false};
   std::mutex mutex;
   std::vector<LoggedMessage> entries;
 };
@@ -32,14 +34,18 @@ MessageLog& Log() {
   return *log;
 }
 
+[[gnu::noinline]] void LogDelivery(const LoggedMessage& entry) {
+  MessageLog& log = Log();
+  std::lock_guard guard(log.mutex);
+  log.entries.push_back(entry);
+}
+
 }  // namespace
 
 win::LRESULT CallWindowProcedure(win::WNDPROC proc, win::HWND hwnd, win::UINT message,
                                  win::WPARAM wparam, win::LPARAM lparam, MessageDelivery delivery) {
-  MessageLog& log = Log();
-  if (log.on.load(std::memory_order_acquire)) {
-    std::lock_guard guard(log.mutex);
-    log.entries.push_back({hwnd, message, wparam, lparam, delivery});
+  if (g_logging.load(std::memory_order_acquire)) [[unlikely]] {
+    LogDelivery({hwnd, message, wparam, lparam, delivery});
   }
   if (!proc) return 0;
   DeliveryScope scope(delivery);
@@ -51,7 +57,7 @@ MessageDelivery CurrentDelivery() { return t_delivery; }
 void SetMessageLogging(bool on) {
   MessageLog& log = Log();
   std::lock_guard guard(log.mutex);
-  log.on.store(on, std::memory_order_release);
+  g_logging.store(on, std::memory_order_release);
   log.entries.clear();
 }
 

@@ -76,14 +76,32 @@ State& TheState() {
   return *state;
 }
 
+namespace {
+thread_local RecentWindow t_recent_window;
+}  // namespace
+thread_local ThreadQueue* t_queue = nullptr;  // see CurrentQueueLocked
+
+const RecentWindow* RecentWindowFor(win::HWND hwnd) {
+  const RecentWindow& r = t_recent_window;
+  if (hwnd != r.hwnd || !hwnd || r.changes != g_window_changes.load(std::memory_order_acquire)) return nullptr;
+  return &r;
+}
+
 WindowRecord* FindWindowLocked(win::HWND hwnd) {
+  if (const RecentWindow* r = RecentWindowFor(hwnd)) return r->record;
   if (!hwnd) return nullptr;
   auto& windows = TheState().windows;
   auto it = windows.find(hwnd);
-  return it == windows.end() ? nullptr : it->second.get();
+  if (it == windows.end()) return nullptr;
+  WindowRecord* w = it->second.get();
+  t_recent_window = {hwnd,
+                     g_window_changes.load(std::memory_order_relaxed),
+                     w,
+                     w->proc,
+                     t_queue && w->queue.get() == t_queue,
+                     w->IsDesktop()};
+  return w;
 }
-
-thread_local ThreadQueue* t_queue = nullptr;
 
 std::shared_ptr<ThreadQueue> CurrentQueueLocked() {
   // Each thread keeps its own queue at hand (a plain pointer: it is cleared when the queue
@@ -322,6 +340,7 @@ std::vector<win::HWND> RemoveWindowLocked(WindowRecord* window) {
     if (victim->IsTopLevel()) gone_top_level.push_back(hwnd);
   }
   for (WindowRecord* victim : victims) Unlink(victim);
+  NoteWindowChangeLocked();
   for (WindowRecord* victim : victims) s.windows.erase(victim->hwnd);
   return gone_top_level;
 }

@@ -3,6 +3,7 @@
 // with the kernel lock held (see platform/base/kernel_lock.h for the lock order).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -160,7 +161,28 @@ int ScreenHeight();
 template <class Match>
 void EraseDcsLocked(State& s, Match match);
 
+// Counts every removal of a window record and every change of a window's procedure (written with
+// the kernel lock held). A record or procedure remembered while it had one value is still current
+// while it keeps that value; it may be read without the lock.
+inline std::atomic<std::uint64_t> g_window_changes{0};
+inline void NoteWindowChangeLocked() { g_window_changes.fetch_add(1, std::memory_order_release); }
+
+// What the calling thread last found with FindWindowLocked: DispatchMessage calls the procedure of
+// the message that GetMessage or PeekMessage just took without taking the lock again.
+struct RecentWindow {
+  win::HWND hwnd = nullptr;
+  std::uint64_t changes = 0;  // g_window_changes when it was found
+  WindowRecord* record = nullptr;
+  win::WNDPROC proc = nullptr;
+  bool mine = false;     // the window belongs to the calling thread
+  bool desktop = false;
+};
+
+// The calling thread's recent window when it is still current for hwnd, or null. No lock needed.
+const RecentWindow* RecentWindowFor(win::HWND hwnd);
+
 WindowRecord* FindWindowLocked(win::HWND hwnd);
+
 // The queue of the calling thread, made on first use.
 // The calling thread's queue without taking a share of it: for calls on the queue's own thread,
 // which keeps it alive while it runs.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/sdl/sdl_clipboard.h"
+#include "platform/display/sdl/library/sdl_library.h"
 #include "platform/display/sdl/sdl_keys.h"
 #include "platform/display/sdl/x11_watch.h"
 #include "platform/window/activation.h"
@@ -587,6 +588,7 @@ struct SdlDisplay::Impl {
 SdlDisplay::SdlDisplay() : impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* reason) {
+  if (!LoadSdl()) { *reason = SDL_GetError(); return nullptr; }
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

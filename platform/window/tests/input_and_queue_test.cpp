@@ -2,6 +2,9 @@
 #include "platform/base/clock.h"
 #include "platform/base/error_codes.h"
 #include "platform/base/last_error.h"
+#include "platform/base/tests/test_threads.h"
+#include "platform/base/thread.h"
+#include "platform/base/wait.h"
 #include "platform/window/input_injection.h"
 #include "platform/window/tests/support/pump_thread.h"
 #include "platform/window/tests/support/window_test.h"
@@ -208,6 +211,119 @@ TEST_F(InputAndQueue, DispatchOnlyCallsProceduresOfTheCallersWindowsAndLiveTimer
   DispatchMessage(&spoofed);
   EXPECT_FALSE(called);
   EXPECT_TRUE(Only(rec().Take(), {WM_USER}).empty());
+}
+
+int g_replacement_calls = 0;
+
+LRESULT ReplacementProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_USER) {
+    ++g_replacement_calls;
+    return 42;
+  }
+  return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+// What happens to the window between GetMessage and DispatchMessage decides where the message goes:
+// DispatchMessage calls the procedure the window has at that moment.
+TEST_F(InputAndQueue, DispatchCallsTheProcedureTheWindowHasWhenItRuns) {
+  enum class Meanwhile { kNothing, kSubclassedHere, kSubclassedByAnotherThread, kDestroyed, kOtherWindowDestroyed };
+  struct Case {
+    Meanwhile meanwhile;
+    std::size_t recorded;  // WM_USER reaching the recording procedure
+    int replacement_calls;
+    LRESULT result;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {Meanwhile::kNothing, 1, 0, 0, 0},
+      {Meanwhile::kSubclassedHere, 0, 1, 42, 0},
+      {Meanwhile::kSubclassedByAnotherThread, 0, 1, 42, 0},
+      {Meanwhile::kDestroyed, 0, 0, 0, ERROR_INVALID_WINDOW_HANDLE},
+      {Meanwhile::kOtherWindowDestroyed, 1, 0, 0, 0},
+  };
+  const auto replacement = reinterpret_cast<LONG_PTR>(&ReplacementProc);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.meanwhile));
+    HWND w = Make("W", WS_POPUP, 0, 0, 10, 10);
+    HWND other = Make("O", WS_POPUP, 0, 0, 10, 10);
+    Pump();
+    rec().Take();
+    g_replacement_calls = 0;
+    ASSERT_TRUE(PostMessage(w, WM_USER, 7, 8));
+    MSG msg;
+    ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), 1);
+    switch (c.meanwhile) {
+      case Meanwhile::kNothing: break;
+      case Meanwhile::kSubclassedHere: SetWindowLongPtr(w, GWLP_WNDPROC, replacement); break;
+      case Meanwhile::kSubclassedByAnotherThread: {
+        TestThread subclass([&] { return SetWindowLongPtr(w, GWLP_WNDPROC, replacement) ? 0u : 1u; });
+        ASSERT_EQ(subclass.Join(), 0u);
+        break;
+      }
+      case Meanwhile::kDestroyed: DestroyWindow(w); break;
+      case Meanwhile::kOtherWindowDestroyed: DestroyWindow(other); break;
+    }
+    SetLastError(0);
+    EXPECT_EQ(DispatchMessage(&msg), c.result);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(Only(rec().Take(), {WM_USER}).size(), c.recorded);
+    EXPECT_EQ(g_replacement_calls, c.replacement_calls);
+    DestroyWindow(w);
+    DestroyWindow(other);
+  }
+}
+
+// A window of a thread that does not pump: posting to it from here leaves its message in that
+// thread's queue, and dispatching a copy here calls nothing.
+TEST_F(InputAndQueue, DispatchOfAPostToAnotherThreadsWindowCallsNothing) {
+  HANDLE made = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  HWND foreign = nullptr;
+  TestThread owner([&] {
+    foreign = Make("F", WS_POPUP, 0, 0, 10, 10);
+    SetEvent(made);
+    WaitForSingleObject(done, INFINITE);
+    MSG msg;
+    const bool queued = PeekMessage(&msg, foreign, WM_USER, WM_USER, PM_REMOVE) && msg.wParam == 5;
+    return queued ? 0u : 1u;
+  });
+  WaitForSingleObject(made, INFINITE);
+  ASSERT_TRUE(PostMessage(foreign, WM_USER, 5, 0));
+  MSG copy{foreign, WM_USER, 5, 0, 0, {0, 0}};
+  EXPECT_EQ(DispatchMessage(&copy), 0);
+  SetEvent(done);
+  EXPECT_EQ(owner.Join(), 0u);
+  EXPECT_TRUE(Only(rec().Take(), {WM_USER}).empty());
+  CloseHandle(made);
+  CloseHandle(done);
+}
+
+// A posted message carries the clock's time at the post, whenever it is taken.
+TEST_F(InputAndQueue, PostedMessagesCarryTheTimeOfThePost) {
+  HWND w = Make("W", WS_POPUP, 0, 0, 10, 10);
+  MSG msg;
+  {
+    ScopedManualClock clock(5000);
+    PostMessage(w, WM_USER, 0, 0);
+    clock.Advance(30);
+    PostThreadMessage(GetCurrentThreadId(), WM_USER + 1, 0, 0);
+    clock.Advance(30);
+    ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), 1);
+    EXPECT_EQ(msg.time, 5000u);
+    ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), 1);
+    EXPECT_EQ(msg.time, 5030u);
+  }
+  // On the real clock, the time lies between the tick counts read before the post and after the
+  // message was taken, across many millisecond boundaries.
+  for (int i = 0; i < 40; ++i) {
+    const DWORD before = GetTickCount();
+    PostMessage(w, WM_USER, 0, 0);
+    ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), 1);
+    const DWORD after = GetTickCount();
+    EXPECT_LE(before, msg.time);
+    EXPECT_LE(msg.time, after);
+    Sleep(1);
+  }
 }
 
 TEST_F(InputAndQueue, TheQueueHoldsTenThousandPostedMessages) {

@@ -12,6 +12,7 @@ run_script_test.py, a test may write:
   // peer: FILE.py            a python3 peer beside the test, started with the port as its
                               argument before the run; the run starts once the peer printed a
                               line, and the peer must end with status 0 within 20 s of the run
+  // env: NAME=VALUE          the run's environment holds NAME=VALUE
 The run's current folder is a scratch folder that also holds the temporary folder (TMPDIR).
 """
 import os
@@ -25,7 +26,7 @@ import urllib.parse
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import run_script_test  # noqa: E402
 
-SETUP = re.compile(r'//\s*(server|www|peer):\s?(.*)$')
+SETUP = re.compile(r'//\s*(server|www|peer|env):\s?(.*)$')
 
 
 def free_port():
@@ -54,7 +55,10 @@ def main():
         peers = []
         try:
             for key, value in steps:
-                if key == 'www':
+                if key == 'env':
+                    name, setting = value.split('=', 1)
+                    os.environ[name] = setting
+                elif key == 'www':
                     name, data = value.split(' ', 1)
                     with open(os.path.join(www, urllib.parse.unquote(name)), 'wb') as f:
                         f.write(eval(data))

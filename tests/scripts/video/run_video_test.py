@@ -14,6 +14,7 @@ test may write the fixture, capture and expect-capture lines of sound/run_sound_
                   in the colours TOP and BOTTOM (RRGGBB)
                   CODEC pal8 stands for rawvideo frames of 8-bit indices into ffmpeg's own palette
   // end-after: MS   the run ends after MS ms of its clock (a Window's golden frame at a fixed time)
+  // env: NAME=VALUE  the run's environment holds NAME=VALUE
 Fixtures are made in the run's current folder, in the order written. Every run goes under
 --clock virtual, so that the waits and the players' clocks agree to the millisecond.
 """
@@ -31,6 +32,7 @@ import run_script_test  # noqa: E402
 import run_sound_test  # noqa: E402
 
 END_AFTER = re.compile(r'//\s*end-after:\s?(\d+)')
+ENV = re.compile(r'//\s*env:\s?([A-Za-z_][A-Za-z0-9_]*)=(.*)$', re.M)
 
 
 def colour(k, bottom):
@@ -74,7 +76,10 @@ def main():
     expected = run_script_test.parse(test)
     steps = run_sound_test.read_setup(test)
     with open(test, 'rb') as f:
-        found = END_AFTER.search(f.read().decode('latin-1'))
+        text = f.read().decode('latin-1')
+    found = END_AFTER.search(text)
+    for name, value in ENV.findall(text):
+        os.environ[name] = value.rstrip()
     end_after = int(found.group(1)) if found else None
     scratch = tempfile.mkdtemp(prefix='marquee-video-')
     old = os.getcwd()

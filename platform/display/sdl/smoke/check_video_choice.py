@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The display choice without a display SDL can open: MARQUEE_VIDEO=sdl refuses (marquee-run status 3,
 marquee status 255, with SDL's reason), the default falls back to headless with one line on
-standard error, and the options that need the headless desktop or the virtual clock refuse SDL."""
+standard error, and the options that need the headless desktop or the virtual clock refuse SDL; the
+same where SDL2 itself cannot be loaded."""
 import os
 import subprocess
 import sys
@@ -48,6 +49,17 @@ def main(run_tool, saver_tool):
         check("the virtual clock chooses the headless desktop", run(run_tool, ["--clock", "virtual", script], DISPLAY=":65000"),
               0, "", 0)
         check("the saver with sdl named", run(saver_tool, ["/s"], MARQUEE_VIDEO="sdl"), 255, "marquee: no display: ")
+        # Without SDL2 itself (it cannot be loaded) the same refusals and fallback, with the loader's reason.
+        missing = "libmarquee-missing.so.0"
+        for name, tool, args, env, status, line in (
+                ("named sdl without SDL2", run_tool, [script], {"MARQUEE_VIDEO": "sdl"}, 3, "marquee-run: no display: "),
+                ("the default without SDL2", run_tool, [script], {"DISPLAY": ":65000"}, 0, "marquee-run: no display: "),
+                ("sdl sound without SDL2", run_tool, [script], {"MARQUEE_AUDIO": "sdl"}, 3, "marquee-run: no sound device: "),
+                ("the saver without SDL2", saver_tool, ["/s"], {"MARQUEE_VIDEO": "sdl"}, 255, "marquee: no display: ")):
+            got = run(tool, args, MARQUEE_SONAME_SDL2=missing, **env)
+            check(name, got, status, line)
+            if not any(l.startswith("marquee: %s could not be loaded: " % missing) for l in got[1]):
+                failures.append("%s: the loader says why: %r" % (name, got[1]))
     for f in failures:
         print(f)
     return 1 if failures else 0
