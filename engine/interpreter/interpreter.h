@@ -417,6 +417,15 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // Reads the index list at the cursor and goes on with that element of the array in the holder;
   // an element that does not exist yet leaves a reference that only an assignment may follow.
   void ContinueWithElement(CValue* holder);
+  // The cursor past the record that opens an argument list; error TOO_MANY_ARGUMENTS when the
+  // frame is past the last one.
+  std::uint8_t* ArgumentListStart(std::int32_t frame);
+  // Reads what follows an argument: true past a comma before another one, false past ")" (also
+  // after a trailing comma); anything else is a syntax error.
+  bool ArgumentFollows(std::uint8_t*& cursor);
+  // Ends a list of count arguments at cursor: error TOO_MANY_ARGUMENTS past the limit; the frame
+  // keeps `kept` cells for the next collection to clear.
+  void ArgumentListEnd(std::uint8_t* cursor, std::int32_t frame, std::int32_t count, std::int32_t kept);
   std::int32_t EvaluateArguments(std::int32_t frame);
   std::int32_t EvaluateIndices(std::int32_t* indices);
   void CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function);

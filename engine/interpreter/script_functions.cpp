@@ -246,14 +246,41 @@ void CInterpretor::AccessBuiltinObject(CIBaseClassImpl* object, CValue* holder) 
   cell->SetLink(holder);
 }
 
-std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
-  // The list is read with a local cursor; the interpreter's is set for each evaluation and where
-  // an error may be raised.
-  std::uint8_t* cursor = token_record::Next(m_readCursor);  // past the record that opened the list
+inline std::uint8_t* CInterpretor::ArgumentListStart(std::int32_t frame) {
+  std::uint8_t* cursor = token_record::Next(m_readCursor);
   if (frame >= ARGUMENT_FRAME_COUNT) {
     m_readCursor = cursor;
     RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
   }
+  return cursor;
+}
+
+inline bool CInterpretor::ArgumentFollows(std::uint8_t*& cursor) {
+  const std::uint16_t token = token_record::Token(cursor);
+  cursor = token_record::Next(cursor);
+  if (token == kTokComma) {
+    if (token_record::Token(cursor) != kTokCloseParen) return true;
+    cursor = token_record::Next(cursor);  // a trailing comma
+    return false;
+  }
+  if (token == kTokCloseParen) return false;
+  m_readCursor = cursor;
+  RaiseError(ScriptError::SYNTAX);
+}
+
+inline void CInterpretor::ArgumentListEnd(std::uint8_t* cursor, std::int32_t frame, std::int32_t count,
+                                          std::int32_t kept) {
+  m_readCursor = cursor;
+  if (count > MAX_CALL_ARGUMENTS) RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
+  m_argumentCounts[frame] = kept;
+  std::int32_t used = frame * ARGUMENT_FRAME_CELLS + count;
+  if (used > m_highestUsedCell) m_highestUsedCell = used;
+}
+
+std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
+  // The list is read with a local cursor; the interpreter's is set for each evaluation and where
+  // an error may be raised.
+  std::uint8_t* cursor = ArgumentListStart(frame);
   std::int32_t count = 0;
   if (token_record::Token(cursor) == kTokCloseParen) {
     cursor = token_record::Next(cursor);
@@ -272,25 +299,10 @@ std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
       }
       cursor = m_readCursor;
       ++count;
-      std::uint16_t token = token_record::Token(cursor);
-      cursor = token_record::Next(cursor);
-      if (token == kTokComma) {
-        if (token_record::Token(cursor) == kTokCloseParen) {  // a trailing comma
-          cursor = token_record::Next(cursor);
-          break;
-        }
-        continue;
-      }
-      if (token == kTokCloseParen) break;
-      m_readCursor = cursor;
-      RaiseError(ScriptError::SYNTAX);
+      if (!ArgumentFollows(cursor)) break;
     }
   }
-  m_readCursor = cursor;
-  if (count > MAX_CALL_ARGUMENTS) RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
-  m_argumentCounts[frame] = count;
-  std::int32_t used = frame * ARGUMENT_FRAME_CELLS + count;
-  if (used > m_highestUsedCell) m_highestUsedCell = used;
+  ArgumentListEnd(cursor, frame, count, count);
   return count;
 }
 
@@ -428,11 +440,7 @@ std::int32_t CInterpretor::BindArguments(std::int32_t frame, CIBaseObjectVar* ac
                                          std::int32_t& bound) {
   // As EvaluateArguments, except that each argument whose parameter has a slot is evaluated
   // straight into it (the others go to the frame's cells, bound after the block is pushed).
-  std::uint8_t* cursor = token_record::Next(m_readCursor);  // past the record that opened the list
-  if (frame >= ARGUMENT_FRAME_COUNT) {
-    m_readCursor = cursor;
-    RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
-  }
+  std::uint8_t* cursor = ArgumentListStart(frame);
   std::int32_t count = 0;
   if (token_record::Token(cursor) == kTokCloseParen) {
     cursor = token_record::Next(cursor);
@@ -460,27 +468,12 @@ std::int32_t CInterpretor::BindArguments(std::int32_t frame, CIBaseObjectVar* ac
       }
       cursor = m_readCursor;
       ++count;
-      std::uint16_t token = token_record::Token(cursor);
-      cursor = token_record::Next(cursor);
-      if (token == kTokComma) {
-        if (token_record::Token(cursor) == kTokCloseParen) {  // a trailing comma
-          cursor = token_record::Next(cursor);
-          break;
-        }
-        continue;
-      }
-      if (token == kTokCloseParen) break;
-      m_readCursor = cursor;
-      RaiseError(ScriptError::SYNTAX);
+      if (!ArgumentFollows(cursor)) break;
     }
   }
-  m_readCursor = cursor;
-  if (count > MAX_CALL_ARGUMENTS) RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
   // Nothing reads a script call's cells once its parameters are bound: the next collection
   // may clear them all.
-  m_argumentCounts[frame] = 0;
-  std::int32_t used = frame * ARGUMENT_FRAME_CELLS + count;
-  if (used > m_highestUsedCell) m_highestUsedCell = used;
+  ArgumentListEnd(cursor, frame, count, 0);
   return count;
 }
 
