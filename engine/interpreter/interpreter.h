@@ -442,6 +442,21 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // cells. Answers the number of arguments.
   std::int32_t BindArguments(std::int32_t frame, CIBaseObjectVar* activation, ParameterList& parameters,
                              std::int32_t& bound);
+  // A script function's parameters as read once from its records (valid for the block and the
+  // program it was read from): their identifier ids, the record after the list and the body's
+  // first record. count is -1 for a list the general binding must read (more parameters than
+  // an activation has slots, or a list that is not names separated by commas).
+  struct CallLayout {
+    const BlockRecord* block = nullptr;
+    std::uint64_t program = 0;
+    std::uint8_t* afterParameters = nullptr;
+    const std::uint8_t* body = nullptr;
+    std::int32_t count = -1;
+    std::int32_t ids[CIBaseObjectVar::PARAMETER_SLOTS] = {};
+  };
+  static constexpr std::size_t CALL_LAYOUT_COUNT = 32;
+  CallLayout m_callLayouts[CALL_LAYOUT_COUNT];
+  const CallLayout& CallLayoutOf(const BlockRecord* block);
   // An argument of the commonest shapes taken into target at once: an integer literal, a name
   // that holds an integer, or such a name plus or minus an integer literal, closed by "," or
   // ")". False, with nothing changed, for anything else.
