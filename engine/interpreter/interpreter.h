@@ -727,7 +727,12 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t m_objectIdentity = 0;
   std::vector<CIBaseClassImpl*> m_runningObjects;  // This of running activations, objects in member calls
   std::vector<CIBaseClassImpl*> m_deferredDeletes;
-  std::vector<CIBaseObjectVar*> m_spareActivations;
+  // Activations kept for reuse, so that a call does not allocate an object and its variable pool
+  // (the last given back is taken first).
+  static constexpr std::int32_t SPARE_ACTIVATION_LIMIT = 64;
+  CIBaseObjectVar* m_spareActivations[SPARE_ACTIVATION_LIMIT] = {};
+  std::int32_t m_spareActivationCount = 0;
+  void DestroySpareActivations();
   std::vector<HostSource> m_hostSources;
   RunOutcome m_runOutcome = RunOutcome::None;
   bool m_restartRequested = false;

@@ -7,9 +7,6 @@
 
 namespace {
 
-// Activations kept for reuse, so that a call does not allocate an object and its variable pool.
-constexpr std::size_t kSpareActivationLimit = 64;
-
 bool IsScriptObject(const CIBaseClassImpl* object) { return object->GetClassId() == kClassInterpretor; }
 
 // Placeholders and references, which only an assignment may take.
@@ -312,11 +309,7 @@ void CInterpretor::CheckNativeStack() {
 }
 
 inline CIBaseObjectVar* CInterpretor::NewActivation() {
-  if (!m_spareActivations.empty()) {
-    CIBaseObjectVar* activation = m_spareActivations.back();
-    m_spareActivations.pop_back();
-    return activation;
-  }
+  if (m_spareActivationCount != 0) return m_spareActivations[--m_spareActivationCount];
   auto* activation = new CIBaseObjectVar(this, nullptr, true);
   activation->AddReference();
   activation->Construct();
@@ -327,11 +320,15 @@ inline void CInterpretor::ReleaseActivation(CIBaseObjectVar* activation) {
   if (m_teardown) return;
   // The call's block took its parameters and locals with it; anything else goes now.
   if (HasVariables(activation)) activation->DropBlockVariables(0);
-  if (m_spareActivations.size() < kSpareActivationLimit && activation->GetReferrerCount() == 0) {
-    m_spareActivations.push_back(activation);
+  if (m_spareActivationCount < SPARE_ACTIVATION_LIMIT && activation->GetReferrerCount() == 0) {
+    m_spareActivations[m_spareActivationCount++] = activation;
     return;
   }
   activation->Destroy();
+}
+
+void CInterpretor::DestroySpareActivations() {
+  while (m_spareActivationCount != 0) m_spareActivations[--m_spareActivationCount]->Destroy();
 }
 
 
