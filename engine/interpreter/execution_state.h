@@ -172,7 +172,7 @@ class CallFrame {
  public:
   CallFrame(CInterpretor& interpreter, CIBaseObjectVar* activation)
       : m_interpreter(interpreter), m_activation(activation) {}
-  ~CallFrame() {
+  [[gnu::always_inline]] ~CallFrame() {
     CInterpretor& i = m_interpreter;
     if (m_entered) {
       i.m_currentModule = m_module;
