@@ -100,6 +100,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
 
   // Executor ---------------------------------------------------------------------------------------
   void ExecuteBlock(const std::uint8_t* first, CValue* returnCell);
+  void RunBlock(const std::uint8_t* first, CValue* returnCell);
   std::int32_t Wait(std::int32_t milliseconds);
   std::int32_t PumpFor(std::int32_t milliseconds);
   void RunHousekeeping();

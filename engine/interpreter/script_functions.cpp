@@ -411,7 +411,7 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
         SelectScriptModule();
         callFrame.NoteModuleChange();
       }
-      ExecuteBlock(layout.body, result);
+      RunBlock(layout.body, result);
       result->SetLink(nullptr);
       return;
     }
