@@ -470,7 +470,7 @@ inline bool EndsArgument(std::uint32_t token) { return token == kTokComma || tok
 
 }  // namespace
 
-inline bool CInterpretor::TakeOverSimpleArgument(CValue* target) {
+[[gnu::always_inline]] inline bool CInterpretor::TakeOverSimpleArgument(CValue* target) {
   const std::uint8_t* first = m_readCursor;
   const std::uint8_t* next = token_record::Next(first);
   std::uint32_t token = token_record::Token(first);
