@@ -174,10 +174,67 @@ void CInterpretor::EvaluateStatement() {
   std::uint16_t token = token_record::Token(m_readCursor);
   if (token == kTokName) {
     if (TryIntegerAssignment()) return;
-    // A method call (name.member(...)) is no append: the evaluator takes it at once.
-    if (token_record::Token(token_record::Next(m_readCursor)) != kTokMemberCall && TryAppendStatement()) return;
+    // A method call (name.member(...)) is no append.
+    if (token_record::Token(token_record::Next(m_readCursor)) == kTokMemberCall) {
+      if (TryMethodStatement()) return;
+    } else if (TryAppendStatement()) {
+      return;
+    }
   }
   if (token == kTokNameIndex && TryElementAssignment()) return;
   if (token == kTokThis && TryMemberAssignment()) return;
   Evaluate();
+}
+
+namespace {
+
+// The records an argument of a plain method statement may hold.
+bool IsPlainArgumentToken(std::uint32_t token) {
+  switch (token) {
+    case kTokInteger:
+    case kTokHexInteger:
+    case kTokReal:
+    case kTokString:
+    case kTokName:
+    case kTokComma:
+    case kTokPlus:
+    case kTokMinus:
+    case kTokMultiply:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool CInterpretor::TryMethodStatement() {
+  std::uint8_t* record = m_readCursor;
+  MethodStatementPlan& plan =
+      m_methodStatementPlans[(reinterpret_cast<std::uintptr_t>(record) >> 2) & (METHOD_STATEMENT_PLAN_COUNT - 1)];
+  if (plan.start != record || plan.program != m_foldProgram) {
+    // The argument list holds no parenthesis of its own, so its first ")" closes it; the
+    // statement must end there, so that the evaluator would stop right after the call.
+    plan.start = record;
+    plan.program = m_foldProgram;
+    plan.plain = false;
+    const std::uint8_t* cursor = token_record::Next(token_record::Next(record));
+    while (IsPlainArgumentToken(token_record::Token(cursor))) cursor = token_record::Next(cursor);
+    plan.plain = token_record::Token(cursor) == kTokCloseParen &&
+                 token_record::Token(token_record::Next(cursor)) == kTokSemicolon;
+  }
+  if (!plan.plain) return false;
+  const std::int32_t base = m_stackTop;
+  if (base + 1 >= m_stackCapacity) return false;
+  MemberVariable* variable = FindNameVariable(record);
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Object) return false;
+  CIBaseClassImpl* object = variable->value.GetObject();
+  if (object == nullptr || object->GetClassId() != kClassInterpretor) return false;
+  // As Evaluate reads a name that holds a script object followed by a member call.
+  m_operatorStack[base] = 0;
+  m_stackTop = base + 1;
+  m_readCursor = token_record::Next(record);
+  AccessObjectMember(static_cast<CIBaseObjectVar*>(object), &variable->value);
+  m_stackTop = base;
+  return true;
 }

@@ -486,6 +486,19 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool TryMemberAssignment();
   const BlockRecord* CurrentBlock() const;
   bool TryAppendStatement();
+  // name.member(arguments); on a script object, the arguments only literals, names, "," and
+  // + - *: the member is called as Evaluate would call it, without its loop. False, having done
+  // nothing, for another shape or a value stack without room.
+  bool TryMethodStatement();
+  // Whether the member call after a statement's first name is of that shape, read once per
+  // statement address (valid for the program it was read from).
+  struct MethodStatementPlan {
+    const std::uint8_t* start = nullptr;
+    std::uint64_t program = 0;
+    bool plain = false;
+  };
+  static constexpr std::size_t METHOD_STATEMENT_PLAN_COUNT = 16;
+  MethodStatementPlan m_methodStatementPlans[METHOD_STATEMENT_PLAN_COUNT];
   // The passes of a For whose body is made of the integer statements above, run here without
   // going back to the executor between statements while the executor would only go straight on
   // (PassStatement); anything else goes back to the executor where it stands.
