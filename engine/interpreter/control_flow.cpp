@@ -72,9 +72,8 @@ void CInterpretor::ExecBlockEnd() {
   if (block == nullptr) RaiseError(ScriptError::BAD_BLOCK_KIND);
   switch (block->kind) {
     case kBlockFor: {
-      // A loop with a usable plan runs from it; the last one found of another shape asks no more.
-      bool other = block == m_otherShapeFor && m_foldProgram == m_otherShapeProgram;
-      if (!other && RunPlannedFor(block)) return;
+      // A loop with a usable plan runs from it, or its step and condition do.
+      if (RunPlannedFor(block)) return;
       MemberVariable* counter = nullptr;
       const std::uint8_t* step = m_code + block->secondExtra;
       if (block->secondExtra != 0) {
@@ -88,7 +87,7 @@ void CInterpretor::ExecBlockEnd() {
       }
       if (again) {
         m_readCursor = After(m_code, block->openOffset);
-        if (!other) RunForPasses(block, counter);
+        RunForPasses(block, counter);
       } else {
         m_readCursor = After(m_code, block->closeOffset);
         PopBlock();

@@ -741,9 +741,9 @@ void CInterpretor::RunForPasses(const BlockRecord* block, MemberVariable* counte
     LoopPlanRead read = ReadLoopPlan(block, plan);
     plan.shape = read == LoopPlanRead::OtherShape ? 2 : 1;
     plan.state = read == LoopPlanRead::Usable ? 1 : 2;
+    // Another body: its step and condition may still be of the planned shape (RunForHead).
+    if (plan.shape == 2) plan.state = ReadForHead(block, plan) == LoopPlanRead::Usable ? 1 : 2;
   } else if (plan.shape == 2) {
-    m_otherShapeFor = block;
-    m_otherShapeProgram = m_foldProgram;
     return;
   } else if (plan.epoch != t_nameLayoutEpoch || plan.context != m_nameContext || plan.marker != m_varMarker) {
     // Its variables are found again when it comes round with the same keys.
@@ -754,11 +754,7 @@ void CInterpretor::RunForPasses(const BlockRecord* block, MemberVariable* counte
   } else if (plan.state == 0) {
     plan.state = ReadLoopPlan(block, plan) == LoopPlanRead::Usable ? 1 : 2;
   }
-  if (plan.shape == 2) {
-    m_otherShapeFor = block;
-    m_otherShapeProgram = m_foldProgram;
-    return;
-  }
+  if (plan.shape == 2) return;
   const std::uint8_t* close = m_code + block->closeOffset;
   const std::uint8_t* step = m_code + block->secondExtra;
   for (;;) {
@@ -794,9 +790,8 @@ void CInterpretor::RunForPasses(const BlockRecord* block, MemberVariable* counte
   }
 }
 
-CInterpretor::LoopPlanRead CInterpretor::ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const {
-  // The shape comes from the records alone; the variables are found as the names find them now
-  // (a name without a variable, or the one that the last Var marked, leaves the plan unresolved).
+CInterpretor::LoopPlanRead CInterpretor::ReadForHead(const BlockRecord* block, LoopPlan& plan) const {
+  // The step and the condition of a plan, read as ReadLoopPlan reads the body.
   constexpr LoopPlanRead other = LoopPlanRead::OtherShape;
   bool resolved = true;
   auto resolve = [this, &resolved](const std::uint8_t* record) -> MemberVariable* {
@@ -836,6 +831,22 @@ CInterpretor::LoopPlanRead CInterpretor::ReadLoopPlan(const BlockRecord* block, 
   } else {
     return other;
   }
+  return resolved ? LoopPlanRead::Usable : LoopPlanRead::Unresolved;
+}
+
+CInterpretor::LoopPlanRead CInterpretor::ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const {
+  // The shape comes from the records alone; the variables are found as the names find them now
+  // (a name without a variable, or the one that the last Var marked, leaves the plan unresolved).
+  constexpr LoopPlanRead other = LoopPlanRead::OtherShape;
+  bool resolved = true;
+  auto resolve = [this, &resolved](const std::uint8_t* record) -> MemberVariable* {
+    MemberVariable* variable = record == m_varMarker ? nullptr : FindNameVariable(record);
+    if (variable == nullptr) resolved = false;
+    return variable;
+  };
+  const LoopPlanRead head = ReadForHead(block, plan);
+  if (head == other) return other;
+  if (head == LoopPlanRead::Unresolved) resolved = false;
   // The body: name = expression;  or  name [ literal or name ] = expression;
   const std::uint8_t* close = m_code + block->closeOffset;
   const std::uint8_t* cursor = token_record::Next(m_code + block->openOffset);
@@ -1018,7 +1029,51 @@ bool CInterpretor::FoldLoopOperands(const LoopStatement& statement, std::int32_t
 
 bool CInterpretor::RunPlannedFor(const BlockRecord* block) {
   LoopPlan& plan = LoopPlanOf(block);
-  return plan.block == block && plan.state == 1 && RunPlan(plan);
+  if (plan.block != block) return false;
+  if (plan.shape == 1) return plan.state == 1 && RunPlan(plan);
+  return plan.shape == 2 && plan.program == m_foldProgram && RunForHead(plan);
+}
+
+bool CInterpretor::RunForHead(LoopPlan& plan) {
+  // The "}" of a For whose body is of another shape, its step and condition of the planned one:
+  // the step and the condition from the variables found ahead, the cursor left where
+  // ExecBlockEnd leaves it. False, with nothing changed, when the keys of the plan do not hold,
+  // its variables were not all found or do not hold integers.
+  if (plan.epoch != t_nameLayoutEpoch || plan.context != m_nameContext || plan.marker != m_varMarker) {
+    // Found again when the loop comes round with the same keys.
+    plan.epoch = t_nameLayoutEpoch;
+    plan.context = m_nameContext;
+    plan.marker = m_varMarker;
+    plan.state = 0;
+    return false;
+  }
+  if (plan.state == 0) plan.state = ReadForHead(plan.block, plan) == LoopPlanRead::Usable ? 1 : 2;
+  MemberVariable* counter = plan.counter;
+  if (plan.state != 1 || counter->value.GetKind() != ValueKind::Integer ||
+      plan.left->value.GetKind() != ValueKind::Integer ||
+      (plan.bound != nullptr && plan.bound->value.GetKind() != ValueKind::Integer))
+    return false;
+  counter->value.SetInt(static_cast<std::int32_t>(static_cast<std::uint32_t>(counter->value.GetInt()) +
+                                                  static_cast<std::uint32_t>(plan.delta)));
+  std::int32_t a = plan.left->value.GetInt();
+  std::int32_t b = plan.bound != nullptr ? plan.bound->value.GetInt() : plan.boundLiteral;
+  bool again;
+  switch (plan.comparison) {
+    case kTokGreaterEqual: again = a >= b; break;
+    case kTokLessEqual: again = a <= b; break;
+    case kTokEqual: again = a == b; break;
+    case kTokLess: again = a < b; break;
+    case kTokGreater: again = a > b; break;
+    default: again = a != b; break;
+  }
+  const BlockRecord* block = plan.block;
+  if (again) {
+    m_readCursor = token_record::Next(m_code + block->openOffset);
+  } else {
+    m_readCursor = token_record::Next(m_code + block->closeOffset);
+    PopBlock();
+  }
+  return true;
 }
 
 bool CInterpretor::RunPlan(LoopPlan& plan) {

@@ -507,12 +507,15 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool TryLoopStatement();
   struct LoopPlan;
   struct LoopStatement;
-  // The "}" of a For with a usable plan, and the passes after it: false, with nothing changed,
-  // when there is no such plan or its variables do not hold integers.
+  // The "}" of a For with a usable plan, and the passes after it, or of one whose step and
+  // condition alone are of the planned shape: false, with nothing changed, when there is no such
+  // plan or its variables do not hold integers.
   bool RunPlannedFor(const BlockRecord* block);
   bool RunPlan(LoopPlan& plan);
+  bool RunForHead(LoopPlan& plan);
   enum class LoopPlanRead : std::uint8_t { Usable, Unresolved, OtherShape };
   LoopPlanRead ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const;
+  LoopPlanRead ReadForHead(const BlockRecord* block, LoopPlan& plan) const;
   bool RunLoopStatement(const LoopStatement& statement);
 
   // Objects internals.
@@ -716,7 +719,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
     std::uint64_t context = 0;
     const std::uint8_t* marker = nullptr;
     std::int32_t shape = 0;        // 1 of the planned shape, 2 of another
-    std::int32_t state = 0;        // 0 seen once with these keys, 1 usable, 2 unresolved
+    std::int32_t state = 0;        // 0 seen once with these keys, 1 usable, 2 unresolved (of
+                                   // another shape: of the step and the condition alone)
     MemberVariable* counter = nullptr;
     std::int32_t delta = 0;
     std::uint16_t comparison = 0;
@@ -728,8 +732,6 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   };
   static constexpr std::size_t LOOP_PLAN_COUNT = 16;
   mutable std::unique_ptr<LoopPlan[]> m_loopPlans{new LoopPlan[LOOP_PLAN_COUNT]};
-  const BlockRecord* m_otherShapeFor = nullptr;  // the last For found of another shape
-  std::uint64_t m_otherShapeProgram = 0;
   LoopPlan& LoopPlanOf(const BlockRecord* block) const {
     return m_loopPlans[(reinterpret_cast<std::uintptr_t>(block) / sizeof(BlockRecord)) & (LOOP_PLAN_COUNT - 1)];
   }
