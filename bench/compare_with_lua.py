@@ -156,6 +156,21 @@ measured slower (the call's code spilled more) and is not kept:
 A fib call now costs about 625 instructions (697 before) against Lua's 290. The loops, arrays,
 variables, strings and append counts are unchanged (within 0.1%).
 
+Then a For whose step and condition are of the planned shape but whose body is not (a call, a
+method call, anything the executor runs) keeps a plan of the step and the condition alone, under
+the same keys, and its "}" steps and compares the variables found ahead instead of finding both
+by name (interpreter thread; the one-statement script 11.23M, Lua's methods 63.69M with its
+1.01M start). The "}" of such a loop costs about 78 instructions less a pass:
+
+  script      before     now        now / lua (start taken off)
+  methods     114.70M    106.89M    1.65 -> 1.53
+  loop        254.83M    254.97M
+  arrays      85.61M     85.61M
+  variables   123.71M    123.80M
+
+The step and condition made inline in the plan's caller, with the comparison read from a mask
+of outcomes, counted the same for methods and 0.5% more for the others, so it is not kept.
+
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
 names and integer literals and its integer operators, number fast paths in values, reused function
 variables and block-stack entries, text copies into buffers that have room, a housekeeping pass
