@@ -160,13 +160,15 @@ Then a For whose step and condition are of the planned shape but whose body is n
 method call, anything the executor runs) keeps a plan of the step and the condition alone, under
 the same keys, and its "}" steps and compares the variables found ahead instead of finding both
 by name (interpreter thread; the one-statement script 11.23M, Lua's methods 63.69M with its
-1.01M start). The "}" of such a loop costs about 78 instructions less a pass:
+1.01M start). The "}" of such a loop costs about 78 instructions less a pass, and 11 more less
+with the plan's key changes and first reading taken out of line and the body's and the exit's
+records kept in the plan:
 
-  script      before     now        now / lua (start taken off)
-  methods     114.70M    106.89M    1.65 -> 1.53
-  loop        254.83M    254.97M
-  arrays      85.61M     85.61M
-  variables   123.71M    123.80M
+  script      before     head       out of line  now / lua (start taken off)
+  methods     114.70M    106.89M    105.79M      1.65 -> 1.51
+  loop        254.83M    254.97M    254.97M
+  arrays      85.61M     85.61M     85.63M
+  variables   123.71M    123.80M    123.80M
 
 The step and condition made inline in the plan's caller, with the comparison read from a mask
 of outcomes, counted the same for methods and 0.5% more for the others, so it is not kept.

@@ -831,6 +831,8 @@ CInterpretor::LoopPlanRead CInterpretor::ReadForHead(const BlockRecord* block, L
   } else {
     return other;
   }
+  plan.body = token_record::Next(m_code + block->openOffset);
+  plan.exit = token_record::Next(m_code + block->closeOffset);
   return resolved ? LoopPlanRead::Usable : LoopPlanRead::Unresolved;
 }
 
@@ -1039,15 +1041,11 @@ bool CInterpretor::RunForHead(LoopPlan& plan) {
   // the step and the condition from the variables found ahead, the cursor left where
   // ExecBlockEnd leaves it. False, with nothing changed, when the keys of the plan do not hold,
   // its variables were not all found or do not hold integers.
-  if (plan.epoch != t_nameLayoutEpoch || plan.context != m_nameContext || plan.marker != m_varMarker) {
-    // Found again when the loop comes round with the same keys.
-    plan.epoch = t_nameLayoutEpoch;
-    plan.context = m_nameContext;
-    plan.marker = m_varMarker;
-    plan.state = 0;
+  if (plan.epoch != t_nameLayoutEpoch || plan.context != m_nameContext || plan.marker != m_varMarker ||
+      plan.state == 0) [[unlikely]] {
+    KeepForHead(plan);
     return false;
   }
-  if (plan.state == 0) plan.state = ReadForHead(plan.block, plan) == LoopPlanRead::Usable ? 1 : 2;
   MemberVariable* counter = plan.counter;
   if (plan.state != 1 || counter->value.GetKind() != ValueKind::Integer ||
       plan.left->value.GetKind() != ValueKind::Integer ||
@@ -1066,14 +1064,25 @@ bool CInterpretor::RunForHead(LoopPlan& plan) {
     case kTokGreater: again = a > b; break;
     default: again = a != b; break;
   }
-  const BlockRecord* block = plan.block;
   if (again) {
-    m_readCursor = token_record::Next(m_code + block->openOffset);
+    m_readCursor = const_cast<std::uint8_t*>(plan.body);
   } else {
-    m_readCursor = token_record::Next(m_code + block->closeOffset);
+    m_readCursor = const_cast<std::uint8_t*>(plan.exit);
     PopBlock();
   }
   return true;
+}
+
+void CInterpretor::KeepForHead(LoopPlan& plan) {
+  // New keys: the variables are found again when the loop comes round with the same ones.
+  if (plan.epoch != t_nameLayoutEpoch || plan.context != m_nameContext || plan.marker != m_varMarker) {
+    plan.epoch = t_nameLayoutEpoch;
+    plan.context = m_nameContext;
+    plan.marker = m_varMarker;
+    plan.state = 0;
+    return;
+  }
+  plan.state = ReadForHead(plan.block, plan) == LoopPlanRead::Usable ? 1 : 2;
 }
 
 bool CInterpretor::RunPlan(LoopPlan& plan) {

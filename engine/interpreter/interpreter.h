@@ -513,6 +513,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool RunPlannedFor(const BlockRecord* block);
   bool RunPlan(LoopPlan& plan);
   bool RunForHead(LoopPlan& plan);
+  void KeepForHead(LoopPlan& plan);
   enum class LoopPlanRead : std::uint8_t { Usable, Unresolved, OtherShape };
   LoopPlanRead ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const;
   LoopPlanRead ReadForHead(const BlockRecord* block, LoopPlan& plan) const;
@@ -727,6 +728,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
     MemberVariable* left = nullptr;   // the condition's name
     MemberVariable* bound = nullptr;  // the condition's right name (null: the literal)
     std::int32_t boundLiteral = 0;
+    const std::uint8_t* body = nullptr;  // the body's first record
+    const std::uint8_t* exit = nullptr;  // the record after the "}"
     std::int32_t statementCount = 0;
     LoopStatement statements[LOOP_STATEMENT_COUNT];
   };
