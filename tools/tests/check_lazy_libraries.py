@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The media, network, SDL and X11 libraries are opened when a feature first needs them, never at start.
+"""The media, CD, network, SDL and X11 libraries are opened when a feature first needs them, never at start.
 
     check_lazy_libraries.py MARQUEE_RUN MARQUEE
 
@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 LAZY = ('libavformat', 'libavcodec', 'libavutil', 'libswscale', 'libswresample', 'libfluidsynth', 'libespeak-ng',
-        'libopenmpt', 'libcurl', 'libcrypto', 'libSDL2', 'libX11')
+        'libopenmpt', 'libcurl', 'libcrypto', 'libSDL2', 'libX11', 'libcdio')
 
 
 LINKED_IN = ('libstdc++',)
