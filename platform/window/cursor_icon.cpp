@@ -45,15 +45,21 @@ struct Canvas {
   // Every clear pixel next to a drawn one gets c: the outline that keeps a shape visible on any
   // background.
   void Outline(std::uint32_t c) {
-    Canvas copy = *this;
+    // Each row as a bit mask of its drawn pixels, widened by one pixel to each side; a pixel is
+    // next to a drawn one when the widened rows above, at and below it have its bit.
+    static_assert(kSide <= 32);
+    std::uint32_t drawn[kSide] = {}, wide[kSide] = {};
     for (int y = 0; y < kSide; ++y) {
       for (int x = 0; x < kSide; ++x) {
-        if (copy.At(x, y) != kClear) continue;
-        bool near = false;
-        for (int dy = -1; dy <= 1 && !near; ++dy) {
-          for (int dx = -1; dx <= 1 && !near; ++dx) near = copy.At(x + dx, y + dy) != kClear;
-        }
-        if (near) Set(x, y, c);
+        if (px[static_cast<std::size_t>(y) * kSide + x] != kClear) drawn[y] |= std::uint32_t{1} << x;
+      }
+      wide[y] = drawn[y] | drawn[y] << 1 | drawn[y] >> 1;
+    }
+    for (int y = 0; y < kSide; ++y) {
+      const std::uint32_t near = wide[y] | (y > 0 ? wide[y - 1] : 0) | (y + 1 < kSide ? wide[y + 1] : 0);
+      const std::uint32_t ring = near & ~drawn[y];
+      for (int x = 0; x < kSide; ++x) {
+        if (ring >> x & 1) px[static_cast<std::size_t>(y) * kSide + x] = c;
       }
     }
   }
