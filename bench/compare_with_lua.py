@@ -138,8 +138,10 @@ rounds, range): task clock 16.2 (12.0-20.9) -> 6.1 (5.0-9.9) ms, user 7.4 -> 3.4
 wall, median of 20 alternating runs: 35 (16-122) -> 13 (6-32) ms at load 28, 15 -> 6-9 ms at
 load 4-8. Whole-process
 ratios, two runs each side of --rounds 5 at load 17-21, before -> after: methods 2.40/2.27 ->
-2.09/2.12, strings 0.63/0.71 -> 0.49/0.49; fib and arrays within their spread. Counted by
-callgrind, the methods pair is 1,170.0M -> 1,158.8M against Lua's 627.1M.
+2.09/2.12, strings 0.63/0.71 -> 0.49/0.49; fib and arrays within their spread. In process CPU
+time (user and system, medians of 15 rounds alternating old, new and Lua at load 18) methods is
+2.26 -> 2.17. Counted by callgrind, the methods pair is 1,170.0M -> 1,158.8M against Lua's
+627.1M.
 
 Then an If on a name and an integer decided inline beside the fused shapes, a Return of a name
 that holds an integer taken straight into the return cell, and a Return of two calls joined by +
