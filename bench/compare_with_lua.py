@@ -123,7 +123,8 @@ instructions (3.9M in the loader), 14-16 ms wall and 4-6 ms user (Lua 5.4: 1.0M 
 1.80/2.31 -> 1.59/1.57; fib, loop and arrays run long enough that the start is within their
 spread at that load.
 
-Then the start itself (a headless one-statement script, callgrind with --separate-threads=yes):
+Then the start itself (a headless one-statement script, callgrind with --separate-threads=yes;
+measured before the call layout, spare activations and method statements below came in):
 15.9M instructions (interpreter thread 11.2M, main thread 4.7M) went to 3.4M (2.1M and 1.3M;
 Lua 5.4: 1.0M). The member lookup tables became one record array with bucket chains sized to
 the class instead of 512 list heads each and thousands of small blocks (-4.6M to build, -1.4M to
