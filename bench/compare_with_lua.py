@@ -191,6 +191,10 @@ records kept in the plan:
   arrays      85.61M     85.61M     85.63M
   variables   123.71M    123.80M    123.80M
 
+Since marquee-run's start moved off the interpreter's thread, the one-statement script is 2.07M
+there: methods 96.62M, loop 245.76M, arrays 76.44M, variables 114.61M, the same with the start
+taken off.
+
 The step and condition made inline in the plan's caller, with the comparison read from a mask
 of outcomes, counted the same for methods and 0.5% more for the others, so it is not kept.
 
