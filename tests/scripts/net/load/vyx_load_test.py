@@ -4,8 +4,10 @@
 a half-close, a datagram flood) and a peer that never reads while a talker fills its queue.
 
 Checks: every text reaches every other member of its session exactly once and in order; the
-server's resident size at the end is within 20% of that after 10 s (taken once the sink is gone and the talkers' traffic has
-settled, so that nothing relayed is in flight at either sample); the peer that never reads is
+server's resident size does not creep: its floor over the run's last third is within 20% of its floor
+over the time after the first sample (taken after 10 s, once the sink is gone and the talkers' traffic
+has settled; the size at any one moment rises and falls by more than that as the heap takes and gives
+back pages for the queues, the floor does not); the peer that never reads is
 dropped, and only once its queue passed the cap; the run ends normally.
   vyx_load_test.py MARQUEE_RUN [SECONDS]
 """
@@ -221,6 +223,7 @@ def run(server, port, seconds):
     next_text = start
     next_blast = start
     rss_at_10 = None
+    samples = []  # (seconds since the start, resident kB) every half second from the first sample on
     relayed_at_drop = None
     dropped_at = None
     last_progress, last_change = None, None
@@ -255,9 +258,12 @@ def run(server, port, seconds):
             settled = progress[0] == 0 and now - last_change >= 1.0
             if now - start >= 10.0 and (settled or now - dropped_at >= 10.0):
                 rss_at_10 = resident_kb(server.pid)
+                samples.append((now - start, rss_at_10))
                 if os.environ.get('LOAD_DEBUG'):
                     print('%.1f s: first sample %d kB, settled %s, %.1f s after the drop' %
                           (now - start, rss_at_10, settled, now - dropped_at), flush=True)
+        if samples and now - start >= samples[-1][0] + 0.5:
+            samples.append((now - start, resident_kb(server.pid)))
         pump(selector, players + talkers, 0.01)
         if relayed_at_drop is None and sink.id in talker.left:
             # Every talker's text went to the sink as to the first talker, its own ones too.
@@ -269,6 +275,7 @@ def run(server, port, seconds):
         if server.poll() is not None:
             fail('the server ended early: %s %s' % (server.returncode, server.stderr.read().decode('latin-1')[-2000:]))
     rss_at_end = resident_kb(server.pid)
+    samples.append((time.time() - start, rss_at_end))
     # Let the last texts arrive.
     drain = time.time() + 10
     while time.time() < drain:
@@ -302,8 +309,15 @@ def run(server, port, seconds):
             fail('the %s peer was not dropped' % name)
     if rss_at_10 is None:
         fail('no resident size was taken (the sink went after %.0f s)' % seconds)
-    if rss_at_end > rss_at_10 * 1.2:
-        fail('resident size grew from %d kB to %d kB' % (rss_at_10, rss_at_end))
+    if os.environ.get('LOAD_DEBUG'):
+        print('resident kB:', ' '.join('%.0f:%d' % (at, kb) for at, kb in samples[::4]), flush=True)
+    last_third = seconds * 2 / 3
+    early = [kb for at, kb in samples if at < last_third]
+    late = [kb for at, kb in samples if at >= last_third]
+    if not early or not late:
+        fail('too few resident sizes were taken (%d)' % len(samples))
+    if min(late) > min(early) * 1.2:
+        fail('resident size grew: its floor went from %d kB to %d kB' % (min(early), min(late)))
 
     players[0].queue(bytes([2]) + u16(0) + text(b'stop'))
     players[0].flush()
@@ -313,8 +327,8 @@ def run(server, port, seconds):
         fail('the server did not stop')
     if server.returncode != 0 or b'finished int 1' not in out:
         fail('the server ended with %s: %s %s' % (server.returncode, out.decode('latin-1')[-500:], err.decode('latin-1')[-2000:]))
-    print('PASS: %d players, %d texts each, resident %d kB -> %d kB, sink dropped after %d bytes' %
-          (PLAYERS, players[0].sent, rss_at_10, rss_at_end, relayed_at_drop))
+    print('PASS: %d players, %d texts each, resident %d kB -> %d kB (floor %d kB -> %d kB), sink dropped after %d bytes' %
+          (PLAYERS, players[0].sent, rss_at_10, rss_at_end, min(early), min(late), relayed_at_drop))
     return 0
 
 
