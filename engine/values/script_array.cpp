@@ -154,6 +154,13 @@ void CScriptArray::Place(const std::int32_t* indices, std::int32_t count, Placem
   placement.linear_index = static_cast<std::int32_t>(linear);
 }
 
+bool CScriptArray::ReallocSlots(std::uint64_t capacity) {
+  if (capacity > SIZE_MAX / sizeof(Slot)) return false;
+  if (!ReallocMemory(static_cast<std::size_t>(capacity * sizeof(Slot)), &m_slots)) return false;
+  m_slot_capacity = static_cast<std::uint32_t>(capacity);
+  return true;
+}
+
 void CScriptArray::ResizeSlots(std::uint32_t count, bool geometric) {
   if (count > m_slot_capacity) {
     std::uint64_t capacity = count;
@@ -162,8 +169,8 @@ void CScriptArray::ResizeSlots(std::uint32_t count, bool geometric) {
       if (grown > static_cast<std::uint64_t>(MAX_GROWN_ARRAY_SIZE)) grown = static_cast<std::uint64_t>(MAX_GROWN_ARRAY_SIZE);
       if (grown > capacity) capacity = grown;
     }
-    if (!ReallocMemory(static_cast<std::size_t>(capacity * sizeof(Slot)), &m_slots)) Fail(ScriptError::NO_MEMORY);
-    m_slot_capacity = static_cast<std::uint32_t>(capacity);
+    // A room that cannot be had is asked again at the exact size before memory counts as gone.
+    if (!ReallocSlots(capacity) && (capacity == count || !ReallocSlots(count))) Fail(ScriptError::NO_MEMORY);
   }
   if (count > m_element_count) std::memset(m_slots + m_element_count, 0, (count - m_element_count) * sizeof(Slot));
   m_element_count = count;

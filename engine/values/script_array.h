@@ -189,6 +189,7 @@ class CScriptArray {
   // Makes the element list count slots long (new slots empty), the room growing by half again
   // or more when geometric; error 15 when memory runs out, the list then unchanged.
   void ResizeSlots(std::uint32_t count, bool geometric);
+  bool ReallocSlots(std::uint64_t capacity);
   void StoreSlot(std::int32_t linear_index, const CValue* value, const char* text);
 
   std::int32_t m_id = 0;
