@@ -72,7 +72,17 @@ class CScriptArray {
   // the dimension count, 45 an index or size out of range, 15 no memory. An error leaves the
   // array as it was.
   std::int32_t ElementIndex(const std::int32_t* indices, std::int32_t count) {
-    if (count == 1 && m_dimension_count == 1 && indices[0] >= 0 && indices[0] < m_sizes[0]) return indices[0];
+    if (count == 1 && m_dimension_count == 1) {
+      std::int32_t index = indices[0];
+      if (index >= 0 && index < m_sizes[0]) return index;
+      // One past the end with room for it (the room never exceeds the largest grown size).
+      if (index == m_sizes[0] && static_cast<std::uint32_t>(index) < m_slot_capacity) {
+        m_slots[index] = 0;
+        m_element_count = static_cast<std::uint32_t>(index) + 1;
+        m_sizes[0] = index + 1;
+        return index;
+      }
+    }
     return PlaceElement(indices, count);
   }
   // The same checks and errors without any change: false when the position lies outside the
