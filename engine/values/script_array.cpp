@@ -48,7 +48,8 @@ CScriptArray* CScriptArray::Create(CInterpretorServices* interpreter) {
 CScriptArray::~CScriptArray() {
   if (m_id != 0) m_interpreter->GetArrayTable().Remove(m_id);
   m_id = 0;
-  for (std::uint32_t i = 0; i < m_element_count; ++i) {
+  // Without a block of values every slot holds nothing or an integer.
+  for (std::uint32_t i = 0; m_blocks != nullptr && i < m_element_count; ++i) {
     Slot slot = m_slots[i];
     m_slots[i] = 0;
     if (slot != 0 && !IsIntegerSlot(slot)) SlotValue(slot)->~CValue();
