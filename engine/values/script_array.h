@@ -196,8 +196,8 @@ class CScriptArray {
   void CheckShape(const std::int64_t* sizes, std::int32_t count, std::int64_t* element_count) const;
   void Dimension(const Placement& placement, std::int32_t count);
   void Relayout(const Placement& placement);
-  // Makes the element list count slots long (new slots empty), the room growing by half again
-  // or more when geometric; error 15 when memory runs out, the list then unchanged.
+  // Makes the element list count slots long (new slots empty), the room at least doubling when
+  // geometric; error 15 when memory runs out, the list then unchanged.
   void ResizeSlots(std::uint32_t count, bool geometric);
   bool ReallocSlots(std::uint64_t capacity);
   void StoreSlot(std::int32_t linear_index, const CValue* value, const char* text);
