@@ -151,7 +151,8 @@ bytes plus its pointer. arrays.src at 10^6 elements, /usr/bin/time, five alterna
 minor faults -> 3,127 (one statement 1,154, Lua 4,238), user + system 0.17 s -> 0.06 s median
 (0.15-0.20 -> 0.05-0.11). Instructions on the interpreter thread at 10^5 elements: 85.6M ->
 67.3M, now / lua (start taken off) 1.34 -> 1.01; at 10^6, the whole process 586.8M against Lua's
-567.8M. The whole-process ratio of this program: 1.06 median, 0.8-2.0 over five rounds (load 41).
+567.8M. The whole-process ratio of this program, five rounds: 1.06 median, 0.8-2.0 at load 41;
+1.12, 0.6-1.2 at load 6, where the build before the slots gave 2.18, 2.0-2.3.
 
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
 names and integer literals and its integer operators, number fast paths in values, reused function
