@@ -140,6 +140,22 @@ start):
 A fib call now costs about 697 instructions (775 before) against Lua's 290; the rest is the
 call itself: argument and parameter records, the frame, the activation and the block runner.
 
+Then the call itself (interpreter thread; the one-statement script 11.23M, Lua's fib 17.61M and
+methods 63.69M with its 1.01M start): a function's parameter ids read once into a layout kept
+per block, so that a call binds its arguments into the slots without reading the parameter
+records; spare activations in a fixed array; the call frame's end inline where the call is; the
+body run by an inline copy of the block runner's loop; the short argument shapes read inline;
+and a method call made as a statement (name.member(plain arguments);) called without the
+evaluator's loop. A pre-read layout that the call found through a second, inline lookup was
+measured slower (the call's code spilled more) and is not kept:
+
+  script      before     layout     spares     frame      runner     arguments  statement  now / lua (start taken off)
+  fib         51.17M     50.33M     49.80M     48.82M     48.02M     47.04M     47.04M     2.41 -> 2.16
+  methods     125.39M    124.02M    123.10M    121.29M    120.09M    118.70M    114.69M    1.82 -> 1.65
+
+A fib call now costs about 625 instructions (697 before) against Lua's 290. The loops, arrays,
+variables, strings and append counts are unchanged (within 0.1%).
+
 Then the array elements: 8-byte slots in one block that doubles as the array grows, an integer
 kept in the slot itself and every other kind in a value of its own, made in the array's value
 blocks as before (an integer gets one only when a caller asks for the element's value, and keeps

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "engine/interpreter/interpreter.h"
 
@@ -172,7 +173,7 @@ class CallFrame {
  public:
   CallFrame(CInterpretor& interpreter, CIBaseObjectVar* activation)
       : m_interpreter(interpreter), m_activation(activation) {}
-  ~CallFrame() {
+  [[gnu::always_inline]] ~CallFrame() {
     CInterpretor& i = m_interpreter;
     if (m_entered) {
       i.m_currentModule = m_module;
@@ -304,3 +305,40 @@ class ExecutionStateGuard {
   std::uint16_t m_memberId;
   std::uint64_t m_nameContext;
 };
+
+// ExecuteBlock's work, made inline where a script call runs its function's body.
+[[gnu::always_inline]] inline void CInterpretor::RunBlock(const std::uint8_t* first, CValue* returnCell) {
+  // The previous leave flag and return cell come back however the block ends, so calls nest.
+  BlockRunScope scope(*this, returnCell);
+  const std::int32_t level = m_executeDepth;
+  m_readCursor = const_cast<std::uint8_t*>(first);
+  const Handler* statements = kStatementHandlers;
+  const std::atomic<std::int32_t>* stopRequest = m_stopRequest;
+  try {
+    do {
+      if (token_record::Token(m_readCursor) == kTokSemicolon) StepRecord();
+      statements[TokenAt(m_readCursor)](*this);
+      if ((m_leaveBlock | m_statementBlockCount | m_oldestEvent) == 0 && m_housekeepingCountdown > 0) {
+        // Most statements: nothing to free, no block to leave, no event waiting, no pass due.
+        --m_housekeepingCountdown;
+      } else {
+        // Texts converted for this statement go now, also while events are disabled; blocks of
+        // an outer statement (one that is waiting in a call) stay.
+        if (m_statementBlockCount != 0) FreeStatementBlocksFrom(level);
+        if (m_leaveBlock) return;
+        if (m_oldestEvent != 0 && m_eventsEnabled && m_handlerNesting == 0) RunPendingEvent();
+        if (m_housekeepingCountdown >= 0) --m_housekeepingCountdown;
+        if (m_housekeepingCountdown < 0 && m_eventsEnabled) HousekeepingPass();
+      }
+      if (stopRequest->load(std::memory_order_relaxed) != 0) {
+        m_stopCode = ScriptError::END_OF_RUN;
+        break;
+      }
+    } while (m_stopCode < 0);
+  } catch (const std::bad_alloc&) {
+    // Memory that the run's own containers and strings cannot have is error 15 of the statement
+    // that asked for it (a block nested in a call has caught it already, at its own statement).
+    RaiseError(ScriptError::NO_MEMORY);
+  }
+  RaiseError(m_stopCode);
+}

@@ -146,41 +146,7 @@ const CInterpretor::Handler* const kOperandHandlers = kOperandTable.data();
 const CInterpretor::Handler* CInterpretor::StatementTable() { return kStatementTable.data(); }
 const CInterpretor::Handler* CInterpretor::OperandTable() { return kOperandTable.data(); }
 
-void CInterpretor::ExecuteBlock(const std::uint8_t* first, CValue* returnCell) {
-  // The previous leave flag and return cell come back however the block ends, so calls nest.
-  BlockRunScope scope(*this, returnCell);
-  const std::int32_t level = m_executeDepth;
-  m_readCursor = const_cast<std::uint8_t*>(first);
-  const Handler* statements = kStatementTable.data();
-  const std::atomic<std::int32_t>* stopRequest = m_stopRequest;
-  try {
-    do {
-      if (token_record::Token(m_readCursor) == kTokSemicolon) StepRecord();
-      statements[TokenAt(m_readCursor)](*this);
-      if ((m_leaveBlock | m_statementBlockCount | m_oldestEvent) == 0 && m_housekeepingCountdown > 0) {
-        // Most statements: nothing to free, no block to leave, no event waiting, no pass due.
-        --m_housekeepingCountdown;
-      } else {
-        // Texts converted for this statement go now, also while events are disabled; blocks of
-        // an outer statement (one that is waiting in a call) stay.
-        if (m_statementBlockCount != 0) FreeStatementBlocksFrom(level);
-        if (m_leaveBlock) return;
-        if (m_oldestEvent != 0 && m_eventsEnabled && m_handlerNesting == 0) RunPendingEvent();
-        if (m_housekeepingCountdown >= 0) --m_housekeepingCountdown;
-        if (m_housekeepingCountdown < 0 && m_eventsEnabled) HousekeepingPass();
-      }
-      if (stopRequest->load(std::memory_order_relaxed) != 0) {
-        m_stopCode = ScriptError::END_OF_RUN;
-        break;
-      }
-    } while (m_stopCode < 0);
-  } catch (const std::bad_alloc&) {
-    // Memory that the run's own containers and strings cannot have is error 15 of the statement
-    // that asked for it (a block nested in a call has caught it already, at its own statement).
-    RaiseError(ScriptError::NO_MEMORY);
-  }
-  RaiseError(m_stopCode);
-}
+void CInterpretor::ExecuteBlock(const std::uint8_t* first, CValue* returnCell) { RunBlock(first, returnCell); }
 
 void CInterpretor::ExecEnd() { RaiseError(ScriptError::END_OF_RUN); }
 
@@ -208,10 +174,67 @@ void CInterpretor::EvaluateStatement() {
   std::uint16_t token = token_record::Token(m_readCursor);
   if (token == kTokName) {
     if (TryIntegerAssignment()) return;
-    // A method call (name.member(...)) is no append: the evaluator takes it at once.
-    if (token_record::Token(token_record::Next(m_readCursor)) != kTokMemberCall && TryAppendStatement()) return;
+    // A method call (name.member(...)) is no append.
+    if (token_record::Token(token_record::Next(m_readCursor)) == kTokMemberCall) {
+      if (TryMethodStatement()) return;
+    } else if (TryAppendStatement()) {
+      return;
+    }
   }
   if (token == kTokNameIndex && TryElementAssignment()) return;
   if (token == kTokThis && TryMemberAssignment()) return;
   Evaluate();
+}
+
+namespace {
+
+// The records an argument of a plain method statement may hold.
+bool IsPlainArgumentToken(std::uint32_t token) {
+  switch (token) {
+    case kTokInteger:
+    case kTokHexInteger:
+    case kTokReal:
+    case kTokString:
+    case kTokName:
+    case kTokComma:
+    case kTokPlus:
+    case kTokMinus:
+    case kTokMultiply:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool CInterpretor::TryMethodStatement() {
+  std::uint8_t* record = m_readCursor;
+  MethodStatementPlan& plan =
+      m_methodStatementPlans[(reinterpret_cast<std::uintptr_t>(record) >> 2) & (METHOD_STATEMENT_PLAN_COUNT - 1)];
+  if (plan.start != record || plan.program != m_foldProgram) {
+    // The argument list holds no parenthesis of its own, so its first ")" closes it; the
+    // statement must end there, so that the evaluator would stop right after the call.
+    plan.start = record;
+    plan.program = m_foldProgram;
+    plan.plain = false;
+    const std::uint8_t* cursor = token_record::Next(token_record::Next(record));
+    while (IsPlainArgumentToken(token_record::Token(cursor))) cursor = token_record::Next(cursor);
+    plan.plain = token_record::Token(cursor) == kTokCloseParen &&
+                 token_record::Token(token_record::Next(cursor)) == kTokSemicolon;
+  }
+  if (!plan.plain) return false;
+  const std::int32_t base = m_stackTop;
+  if (base + 1 >= m_stackCapacity) return false;
+  MemberVariable* variable = FindNameVariable(record);
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Object) return false;
+  CIBaseClassImpl* object = variable->value.GetObject();
+  if (object == nullptr || object->GetClassId() != kClassInterpretor) return false;
+  // As Evaluate reads a name that holds a script object followed by a member call.
+  m_operatorStack[base] = 0;
+  m_stackTop = base + 1;
+  m_readCursor = token_record::Next(record);
+  AccessObjectMember(static_cast<CIBaseObjectVar*>(object), &variable->value);
+  m_stackTop = base;
+  return true;
 }

@@ -45,8 +45,7 @@ CInterpretor::~CInterpretor() {
   for (std::int32_t i = 0; i < m_stackCapacity; ++i) delete m_valueStack[i];
   FreeMemory(&m_valueStack);
   FreeMemory(&m_operatorStack);
-  for (CIBaseObjectVar* spare : m_spareActivations) spare->Destroy();
-  m_spareActivations.clear();
+  DestroySpareActivations();
   ReleaseAllVariables();
   m_teardown = 0;
 }
@@ -214,8 +213,7 @@ void CInterpretor::ResetRun() {
   FreeTempBuffersFrom(0);
   ReleaseAllVariables();
 
-  for (CIBaseObjectVar* spare : m_spareActivations) spare->Destroy();
-  m_spareActivations.clear();
+  DestroySpareActivations();
   m_runningObjects.clear();
   m_deferredDeletes.clear();
   std::fill(std::begin(m_singletons), std::end(m_singletons), nullptr);

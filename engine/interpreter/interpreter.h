@@ -100,6 +100,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
 
   // Executor ---------------------------------------------------------------------------------------
   void ExecuteBlock(const std::uint8_t* first, CValue* returnCell);
+  void RunBlock(const std::uint8_t* first, CValue* returnCell);
   std::int32_t Wait(std::int32_t milliseconds);
   std::int32_t PumpFor(std::int32_t milliseconds);
   void RunHousekeeping();
@@ -442,6 +443,21 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // cells. Answers the number of arguments.
   std::int32_t BindArguments(std::int32_t frame, CIBaseObjectVar* activation, ParameterList& parameters,
                              std::int32_t& bound);
+  // A script function's parameters as read once from its records (valid for the block and the
+  // program it was read from): their identifier ids, the record after the list and the body's
+  // first record. count is -1 for a list the general binding must read (more parameters than
+  // an activation has slots, or a list that is not names separated by commas).
+  struct CallLayout {
+    const BlockRecord* block = nullptr;
+    std::uint64_t program = 0;
+    std::uint8_t* afterParameters = nullptr;
+    const std::uint8_t* body = nullptr;
+    std::int32_t count = -1;
+    std::int32_t ids[CIBaseObjectVar::PARAMETER_SLOTS] = {};
+  };
+  static constexpr std::size_t CALL_LAYOUT_COUNT = 32;
+  CallLayout m_callLayouts[CALL_LAYOUT_COUNT];
+  const CallLayout& CallLayoutOf(const BlockRecord* block);
   // An argument of the commonest shapes taken into target at once: an integer literal, a name
   // that holds an integer, or such a name plus or minus an integer literal, closed by "," or
   // ")". False, with nothing changed, for anything else.
@@ -470,6 +486,19 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool TryMemberAssignment();
   const BlockRecord* CurrentBlock() const;
   bool TryAppendStatement();
+  // name.member(arguments); on a script object, the arguments only literals, names, "," and
+  // + - *: the member is called as Evaluate would call it, without its loop. False, having done
+  // nothing, for another shape or a value stack without room.
+  bool TryMethodStatement();
+  // Whether the member call after a statement's first name is of that shape, read once per
+  // statement address (valid for the program it was read from).
+  struct MethodStatementPlan {
+    const std::uint8_t* start = nullptr;
+    std::uint64_t program = 0;
+    bool plain = false;
+  };
+  static constexpr std::size_t METHOD_STATEMENT_PLAN_COUNT = 16;
+  MethodStatementPlan m_methodStatementPlans[METHOD_STATEMENT_PLAN_COUNT];
   // The passes of a For whose body is made of the integer statements above, run here without
   // going back to the executor between statements while the executor would only go straight on
   // (PassStatement); anything else goes back to the executor where it stands.
@@ -712,7 +741,12 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t m_objectIdentity = 0;
   std::vector<CIBaseClassImpl*> m_runningObjects;  // This of running activations, objects in member calls
   std::vector<CIBaseClassImpl*> m_deferredDeletes;
-  std::vector<CIBaseObjectVar*> m_spareActivations;
+  // Activations kept for reuse, so that a call does not allocate an object and its variable pool
+  // (the last given back is taken first).
+  static constexpr std::int32_t SPARE_ACTIVATION_LIMIT = 64;
+  CIBaseObjectVar* m_spareActivations[SPARE_ACTIVATION_LIMIT] = {};
+  std::int32_t m_spareActivationCount = 0;
+  void DestroySpareActivations();
   std::vector<HostSource> m_hostSources;
   RunOutcome m_runOutcome = RunOutcome::None;
   bool m_restartRequested = false;

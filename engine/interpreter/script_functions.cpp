@@ -7,9 +7,6 @@
 
 namespace {
 
-// Activations kept for reuse, so that a call does not allocate an object and its variable pool.
-constexpr std::size_t kSpareActivationLimit = 64;
-
 bool IsScriptObject(const CIBaseClassImpl* object) { return object->GetClassId() == kClassInterpretor; }
 
 // Placeholders and references, which only an assignment may take.
@@ -325,11 +322,7 @@ void CInterpretor::CheckNativeStack() {
 }
 
 inline CIBaseObjectVar* CInterpretor::NewActivation() {
-  if (!m_spareActivations.empty()) {
-    CIBaseObjectVar* activation = m_spareActivations.back();
-    m_spareActivations.pop_back();
-    return activation;
-  }
+  if (m_spareActivationCount != 0) return m_spareActivations[--m_spareActivationCount];
   auto* activation = new CIBaseObjectVar(this, nullptr, true);
   activation->AddReference();
   activation->Construct();
@@ -340,11 +333,15 @@ inline void CInterpretor::ReleaseActivation(CIBaseObjectVar* activation) {
   if (m_teardown) return;
   // The call's block took its parameters and locals with it; anything else goes now.
   if (HasVariables(activation)) activation->DropBlockVariables(0);
-  if (m_spareActivations.size() < kSpareActivationLimit && activation->GetReferrerCount() == 0) {
-    m_spareActivations.push_back(activation);
+  if (m_spareActivationCount < SPARE_ACTIVATION_LIMIT && activation->GetReferrerCount() == 0) {
+    m_spareActivations[m_spareActivationCount++] = activation;
     return;
   }
   activation->Destroy();
+}
+
+void CInterpretor::DestroySpareActivations() {
+  while (m_spareActivationCount != 0) m_spareActivations[--m_spareActivationCount]->Destroy();
 }
 
 
@@ -354,11 +351,84 @@ inline CInterpretor::ParameterList CInterpretor::ParameterListOf(const BlockReco
   return {token_record::Next(cursor), true};
 }
 
+const CInterpretor::CallLayout& CInterpretor::CallLayoutOf(const BlockRecord* block) {
+  CallLayout& layout =
+      m_callLayouts[(reinterpret_cast<std::uintptr_t>(block) / sizeof(BlockRecord)) & (CALL_LAYOUT_COUNT - 1)];
+  if (layout.block == block && layout.program == m_foldProgram) return layout;
+  layout.block = block;
+  layout.program = m_foldProgram;
+  layout.body = token_record::Next(m_code + block->openOffset);
+  layout.count = -1;
+  ParameterList parameters = ParameterListOf(block);
+  std::int32_t count = 0;
+  if (parameters.more) {
+    for (;;) {
+      if (token_record::Token(parameters.cursor) != kTokName || count >= CIBaseObjectVar::PARAMETER_SLOTS) return layout;
+      layout.ids[count++] = token_record::NameId(parameters.cursor);
+      parameters.cursor = token_record::Next(parameters.cursor);
+      if (token_record::Token(parameters.cursor) != kTokComma) break;
+      parameters.cursor = token_record::Next(parameters.cursor);
+    }
+  }
+  layout.afterParameters = parameters.cursor;
+  layout.count = count;
+  return layout;
+}
+
 void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function) {
   CIBaseObjectVar* activation = NewActivation();
   // The activation goes back however the call ends, with whatever parameters were bound.
   CallFrame callFrame(*this, activation);
   callFrame.Hold(thisObject);
+  const std::uint16_t callToken = token_record::Token(m_readCursor);
+  if (function.GetKind() == ValueKind::Function && (callToken == kTokNameCall || callToken == kTokMemberCall)) {
+    const BlockRecord* block = function.GetFunction();
+    const CallLayout& layout = CallLayoutOf(block);
+    if (layout.count >= 0 && (layout.count == 0 || activation->ReserveParameterSlots())) {
+      // The parameters known ahead: each argument goes straight into its parameter's slot, the
+      // arguments beyond them into the frame's cells, as BindArguments reads them.
+      const std::int32_t frame = m_frameIndex;
+      std::uint8_t* cursor = ArgumentListStart(frame);
+      std::int32_t count = 0;
+      if (token_record::Token(cursor) == kTokCloseParen) {
+        cursor = token_record::Next(cursor);
+      } else {
+        FrameRaise raise(*this);
+        CValue* cells = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
+        const std::int32_t depth = m_blockDepth + 1;  // the call's block, pushed once all are read
+        for (;;) {
+          m_readCursor = cursor;
+          CValue* target = nullptr;
+          if (count < layout.count) target = &activation->BindParameter(layout.ids[count], depth)->value;
+          else if (count < ARGUMENT_FRAME_CELLS) target = &cells[count];
+          if (target == nullptr || (!TakeOverSimpleArgument(target) && !TakeOverFolded(target))) {
+            CValue* value = Evaluate();
+            if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
+            if (target != nullptr) target->TakeOver(*value);
+          }
+          cursor = m_readCursor;
+          ++count;
+          if (!ArgumentFollows(cursor)) break;
+        }
+      }
+      ArgumentListEnd(cursor, frame, count, 0);
+      CheckNativeStack();
+      CValue* result = ResultCell();
+      callFrame.Enter(block, thisObject);
+      // The parameters without an argument read as the absent value.
+      for (std::int32_t i = count; i < layout.count; ++i)
+        activation->BindParameter(layout.ids[i], m_blockDepth)->value.Assign(m_absentValue);
+      m_readCursor = layout.afterParameters;
+      if (block->module != m_currentModule) {
+        m_currentModule = block->module;
+        SelectScriptModule();
+        callFrame.NoteModuleChange();
+      }
+      RunBlock(layout.body, result);
+      result->SetLink(nullptr);
+      return;
+    }
+  }
   // The parameter list is read with a local cursor; the interpreter's is set where an error
   // may be raised. While more is set, the next record should be a parameter's name. A value
   // that is no function binds nothing: its error comes once the arguments are evaluated.
@@ -368,7 +438,6 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
   const std::int32_t frame = m_frameIndex;
   std::int32_t count = 0;
   std::int32_t bound = 0;
-  std::uint16_t callToken = token_record::Token(m_readCursor);
   if (callToken == kTokNameCall || callToken == kTokMemberCall) count = BindArguments(frame, activation, parameters, bound);
   if (block == nullptr) {
     block = function.GetFunction();
@@ -414,7 +483,7 @@ inline bool EndsArgument(std::uint32_t token) { return token == kTokComma || tok
 
 }  // namespace
 
-inline bool CInterpretor::TakeOverSimpleArgument(CValue* target) {
+[[gnu::always_inline]] inline bool CInterpretor::TakeOverSimpleArgument(CValue* target) {
   const std::uint8_t* first = m_readCursor;
   const std::uint8_t* next = token_record::Next(first);
   std::uint32_t token = token_record::Token(first);

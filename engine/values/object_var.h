@@ -63,6 +63,9 @@ class CIBaseObjectVar : public CIBaseClassImpl {
     slot.variable.block_depth = block_depth;
     return &slot.variable;
   }
+  // Makes the slots ahead, so that BindParameter answers a slot for each of the first
+  // PARAMETER_SLOTS parameters of a call. False when memory runs out.
+  bool ReserveParameterSlots() { return m_parameters != nullptr || MakeParameterSlots(); }
   MemberVariable* FindParameter(std::int32_t key) const {
     for (std::int32_t i = m_parameterCount - 1; i >= 0; --i) {
       const ParameterSlot& slot = m_parameters[static_cast<std::size_t>(i)];
