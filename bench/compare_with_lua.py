@@ -123,6 +123,27 @@ instructions (3.9M in the loader), 14-16 ms wall and 4-6 ms user (Lua 5.4: 1.0M 
 1.80/2.31 -> 1.59/1.57; fib, loop and arrays run long enough that the start is within their
 spread at that load.
 
+Then the start itself (a headless one-statement script, callgrind with --separate-threads=yes;
+measured before the call layout, spare activations and method statements below came in):
+15.9M instructions (interpreter thread 11.2M, main thread 4.7M) went to 3.4M (2.1M and 1.3M;
+Lua 5.4: 1.0M). The member lookup tables became one record array with bucket chains sized to
+the class instead of 512 list heads each and thousands of small blocks (-4.6M to build, -1.4M to
+free); large pixel blocks come from fresh mappings instead of being cleared (-3.1M, the desktop
+frame of the first screen DC); the screen depth is read from a memory DC (-1.1M); libstdc++ is
+linked into the programs and libX11 and libcdio are opened when first needed (symbol relocations
+at start 2,912 -> 573, 22 -> 14 libraries, the loader 3.9M -> 0.9M); the relative relocations
+are packed; the standard cursors' outlines are found with row masks and their icons made
+straight from the pictures (-0.5M). Minor faults
+1,130 -> 365. perf stat -r 20, six rounds alternating old and new at load 28 (medians of the
+rounds, range): task clock 16.2 (12.0-20.9) -> 6.1 (5.0-9.9) ms, user 7.4 -> 3.4 ms (tick-sampled);
+wall, median of 20 alternating runs: 35 (16-122) -> 13 (6-32) ms at load 28, 15 -> 6-9 ms at
+load 4-8. Whole-process
+ratios, two runs each side of --rounds 5 at load 17-21, before -> after: methods 2.40/2.27 ->
+2.09/2.12, strings 0.63/0.71 -> 0.49/0.49; fib and arrays within their spread. In process CPU
+time (user and system, medians of 15 rounds alternating old, new and Lua at load 18) methods is
+2.26 -> 2.17. Counted by callgrind, the methods pair is 1,170.0M -> 1,158.8M against Lua's
+627.1M.
+
 Then an If on a name and an integer decided inline beside the fused shapes, a Return of a name
 that holds an integer taken straight into the return cell, and a Return of two calls joined by +
 or - (simple arguments, closed by ";") made from a plan read once per expression, in the

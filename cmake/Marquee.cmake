@@ -65,6 +65,19 @@ function(marquee_link_at_start target)
   endif()
 endfunction()
 
+# marquee_start_link_options(<program>)
+# A program's start is mostly the loader binding symbols: C++'s run-time library alone asks for
+# about 1,700 look-ups across the process's libraries at every start. The normal build links it
+# into the programs, where the linker binds those references once (the sanitizer builds keep the
+# shared one: their run-times expect to intercept it). The programs' own relative relocations
+# (about 8,000 addresses fixed for where the program was placed) are packed into a bitmap table of
+# a few KiB instead of a 270 KiB list that the loader reads page by page at every start.
+function(marquee_start_link_options target)
+  if(NOT MARQUEE_SANITIZE AND NOT MARQUEE_TSAN AND NOT MARQUEE_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${target} PRIVATE -static-libstdc++ -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()
+
 # marquee_soname_definitions(<target> <shared library files...>)
 # Gives the INTERFACE library <target> a definition <NAME>_SONAME="<soname>" for each file, read
 # from the file itself (libavcodec.so -> AVCODEC_SONAME="libavcodec.so.59"), for the back-ends that

@@ -28,9 +28,6 @@ inline constexpr std::int32_t kIdentifierBucketCount = 32;
 inline constexpr std::int32_t kIdentifierBucketGrowStep = 32;
 inline constexpr std::int32_t kMaxNamesPerBucket = 65536;
 
-// Member lookup tables: 256 buckets by member number, 256 by name.
-inline constexpr std::int32_t kLookupBucketCount = 512;
-
 // A source position holds the source index in its top byte and a byte offset in 24 bits.
 inline constexpr std::int32_t kMaxSources = 255;
 inline constexpr std::int64_t kMaxSourceTextLength = (std::int64_t{1} << 24) - 1;

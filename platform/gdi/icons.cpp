@@ -20,6 +20,27 @@ bool GetIconImage(win::HICON handle, IconImage* image) {
   return true;
 }
 
+win::HICON CreateIconFromImage(const IconImage& image) {
+  if (image.width < 1 || image.height < 1 ||
+      image.argb.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+    return Fail<win::HICON>(win::ERROR_INVALID_PARAMETER, nullptr);
+  }
+  auto icon = std::shared_ptr<Icon>(new (std::nothrow) Icon);
+  if (!icon) return Fail<win::HICON>(win::ERROR_NOT_ENOUGH_MEMORY, nullptr);
+  try {
+    icon->argb.reserve(image.argb.size());
+  } catch (const std::bad_alloc&) {
+    return Fail<win::HICON>(win::ERROR_NOT_ENOUGH_MEMORY, nullptr);
+  }
+  for (std::uint32_t p : image.argb) icon->argb.push_back((p >> 24) != 0 ? 0xFF000000u | (p & 0xFFFFFFu) : p & 0xFFFFFFu);
+  icon->is_icon = image.is_icon;
+  icon->width = image.width;
+  icon->height = image.height;
+  icon->hot_x = image.is_icon ? image.width / 2 : std::clamp(image.hot_x, 0, image.width - 1);
+  icon->hot_y = image.is_icon ? image.height / 2 : std::clamp(image.hot_y, 0, image.height - 1);
+  return static_cast<win::HICON>(AddObject(icon));
+}
+
 }  // namespace platform::gdi
 
 namespace win {

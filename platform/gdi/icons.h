@@ -37,5 +37,9 @@ struct IconImage {
 };
 
 bool GetIconImage(win::HICON icon, IconImage* image);
+// An icon or cursor made straight from an image (alpha 0 transparent, any other alpha opaque), with
+// CreateIconIndirect's rules for the hot spot: an icon's is its centre, a cursor's is kept inside.
+// Null for an empty or mis-sized image or when memory runs out.
+win::HICON CreateIconFromImage(const IconImage& image);
 
 }  // namespace platform::gdi

@@ -8,7 +8,9 @@
 
 namespace platform::gdi {
 
+// Frees a block of AllocatePixels: from the heap, or a mapping of `mapped` bytes.
 struct PixelStorageFree {
+  std::size_t mapped = 0;
   void operator()(std::uint8_t* pixels) const;
 };
 using PixelStorage = std::unique_ptr<std::uint8_t[], PixelStorageFree>;

@@ -10,7 +10,6 @@
 
 #include "platform/base/error_codes.h"
 #include "platform/base/last_error.h"
-#include "platform/gdi/bitmaps.h"
 #include "platform/gdi/drawing.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/icons.h"
@@ -45,15 +44,21 @@ struct Canvas {
   // Every clear pixel next to a drawn one gets c: the outline that keeps a shape visible on any
   // background.
   void Outline(std::uint32_t c) {
-    Canvas copy = *this;
+    // Each row as a bit mask of its drawn pixels, widened by one pixel to each side; a pixel is
+    // next to a drawn one when the widened rows above, at and below it have its bit.
+    static_assert(kSide <= 32);
+    std::uint32_t drawn[kSide] = {}, wide[kSide] = {};
     for (int y = 0; y < kSide; ++y) {
       for (int x = 0; x < kSide; ++x) {
-        if (copy.At(x, y) != kClear) continue;
-        bool near = false;
-        for (int dy = -1; dy <= 1 && !near; ++dy) {
-          for (int dx = -1; dx <= 1 && !near; ++dx) near = copy.At(x + dx, y + dy) != kClear;
-        }
-        if (near) Set(x, y, c);
+        if (px[static_cast<std::size_t>(y) * kSide + x] != kClear) drawn[y] |= std::uint32_t{1} << x;
+      }
+      wide[y] = drawn[y] | drawn[y] << 1 | drawn[y] >> 1;
+    }
+    for (int y = 0; y < kSide; ++y) {
+      const std::uint32_t near = wide[y] | (y > 0 ? wide[y - 1] : 0) | (y + 1 < kSide ? wide[y + 1] : 0);
+      const std::uint32_t ring = near & ~drawn[y];
+      for (int x = 0; x < kSide; ++x) {
+        if (ring >> x & 1) px[static_cast<std::size_t>(y) * kSide + x] = c;
       }
     }
   }
@@ -198,35 +203,16 @@ void DrawIconPicture(int id, Canvas& c) {
   }
 }
 
-// An icon or cursor object of the GDI layer from a canvas.
+// An icon or cursor object of the GDI layer from a canvas: drawn pixels opaque, clear ones not.
 win::HICON MakeIcon(const Canvas& c, bool is_icon, win::POINT hot) {
-  win::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = kSide;
-  info.bmiHeader.biHeight = -kSide;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = win::BI_RGB;
-  void* colour_bits = nullptr;
-  void* mask_bits = nullptr;
-  win::HBITMAP colour = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &colour_bits, nullptr, 0);
-  win::HBITMAP mask = win::CreateDIBSection(nullptr, &info, win::DIB_RGB_COLORS, &mask_bits, nullptr, 0);
-  win::HICON icon = nullptr;
-  if (colour && mask && colour_bits && mask_bits) {
-    auto* cp = static_cast<std::uint32_t*>(colour_bits);
-    auto* mp = static_cast<std::uint32_t*>(mask_bits);
-    for (int i = 0; i < kSide * kSide; ++i) {
-      const bool clear = c.px[static_cast<std::size_t>(i)] == kClear;
-      cp[i] = clear ? 0 : c.px[static_cast<std::size_t>(i)];
-      mp[i] = clear ? 0xFFFFFF : 0;
-    }
-    win::ICONINFO ii{is_icon ? win::TRUE : win::FALSE, static_cast<win::DWORD>(hot.x), static_cast<win::DWORD>(hot.y),
-                     mask, colour};
-    icon = win::CreateIconIndirect(&ii);
-  }
-  if (colour) win::DeleteObject(colour);
-  if (mask) win::DeleteObject(mask);
-  return icon;
+  gdi::IconImage image;
+  image.is_icon = is_icon;
+  image.width = image.height = kSide;
+  image.hot_x = hot.x;
+  image.hot_y = hot.y;
+  image.argb.resize(c.px.size());
+  for (std::size_t i = 0; i < c.px.size(); ++i) image.argb[i] = c.px[i] == kClear ? 0 : 0xFF000000u | c.px[i];
+  return gdi::CreateIconFromImage(image);
 }
 
 struct Shared {

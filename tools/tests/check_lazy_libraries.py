@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""The media, network and SDL libraries are opened when a feature first needs them, never at start.
+"""The media, CD, network, SDL and X11 libraries are opened when a feature first needs them, never at start.
 
     check_lazy_libraries.py MARQUEE_RUN MARQUEE
 
 Neither program lists one of them as NEEDED (readelf -d), and a headless run of a one-statement
-script loads none of them (the dynamic loader's own account, LD_DEBUG=files)."""
+script loads none of them (the dynamic loader's own account, LD_DEBUG=files). C++'s run-time
+library is linked into the programs, so they do not list it either."""
 import os
 import re
 import subprocess
@@ -12,7 +13,10 @@ import sys
 import tempfile
 
 LAZY = ('libavformat', 'libavcodec', 'libavutil', 'libswscale', 'libswresample', 'libfluidsynth', 'libespeak-ng',
-        'libopenmpt', 'libcurl', 'libcrypto', 'libSDL2')
+        'libopenmpt', 'libcurl', 'libcrypto', 'libSDL2', 'libX11', 'libcdio')
+
+
+LINKED_IN = ('libstdc++',)
 
 
 def lazy(name):
@@ -26,7 +30,7 @@ def main(run_tool, saver_tool):
         needed = re.findall(r'\(NEEDED\)\s+Shared library: \[([^\]]+)\]', dynamic)
         if not needed:
             failures.append('%s: readelf lists no NEEDED libraries' % program)
-        listed = [n for n in needed if lazy(n)]
+        listed = [n for n in needed if lazy(n) or any(n.startswith(prefix + '.') for prefix in LINKED_IN)]
         if listed:
             failures.append('%s lists %s' % (os.path.basename(program), ', '.join(listed)))
     with tempfile.TemporaryDirectory() as folder:

@@ -136,6 +136,42 @@ class TwoModes : public platform::gdi::DisplayModeBackend {
   int changes = 0;
 };
 
+TEST(Icons, MadeStraightFromAnImage) {
+  struct Case {
+    bool is_icon;
+    int width, height, hot_x, hot_y;
+    int want_hot_x, want_hot_y;
+  } cases[] = {{false, 3, 2, 1, 1, 1, 1}, {false, 3, 2, 9, 9, 2, 1}, {false, 3, 2, -4, 0, 0, 0}, {true, 3, 2, 0, 0, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.is_icon << " " << c.hot_x << "," << c.hot_y);
+    platform::gdi::IconImage image;
+    image.is_icon = c.is_icon;
+    image.width = c.width;
+    image.height = c.height;
+    image.hot_x = c.hot_x;
+    image.hot_y = c.hot_y;
+    // Any alpha but 0 is opaque; transparent pixels keep their colour as CreateIconIndirect's do.
+    image.argb = {0xFF102030u, 0x01405060u, 0x00708090u, 0x80FFFFFFu, 0, 0x7F000001u};
+    HICON icon = platform::gdi::CreateIconFromImage(image);
+    ASSERT_NE(icon, nullptr);
+    platform::gdi::IconImage back;
+    ASSERT_TRUE(platform::gdi::GetIconImage(icon, &back));
+    EXPECT_EQ(back.argb, (std::vector<std::uint32_t>{0xFF102030u, 0xFF405060u, 0x00708090u, 0xFFFFFFFFu, 0, 0xFF000001u}));
+    EXPECT_EQ(back.is_icon, c.is_icon);
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.hot_x, c.want_hot_x);
+    EXPECT_EQ(back.hot_y, c.want_hot_y);
+    EXPECT_TRUE(DestroyIcon(icon));
+  }
+  platform::gdi::IconImage bad;
+  EXPECT_EQ(platform::gdi::CreateIconFromImage(bad), nullptr);  // empty
+  bad.width = 2;
+  bad.height = 2;
+  bad.argb.assign(3, 0);
+  EXPECT_EQ(platform::gdi::CreateIconFromImage(bad), nullptr);  // fewer pixels than its size
+}
+
 TEST(DisplayModes, EntryPointsOverTheBackEndSeam) {
   platform::gdi::SetScreenFormat(1024, 768, 32);
   TwoModes backend;

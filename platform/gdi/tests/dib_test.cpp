@@ -50,6 +50,30 @@ TEST(DibSections, PitchSizeAndTopRowOfEveryFormat) {
   }
 }
 
+// Pixel memory comes from the heap below 2 MiB and from fresh mappings above: a new section of
+// any size reads as zero, also where an earlier one of the same size was drawn on and deleted.
+TEST(DibSections, NewSectionsReadAsZeroAtEverySize) {
+  const int heights[] = {1, 511, 512, 513, 2048, 4096};  // rows of 4 KiB: 2 MiB is 512 rows
+  for (int height : heights) {
+    SCOPED_TRACE(height);
+    for (int round = 0; round < 2; ++round) {
+      Section s(Format::k32, 1024, -height);
+      ASSERT_NE(s.bits, nullptr);
+      const std::size_t bytes = std::size_t{4096} * height;
+      std::vector<std::uint8_t> zero(bytes, 0);
+      EXPECT_EQ(std::memcmp(s.bits, zero.data(), bytes), 0) << "round " << round;
+      // The first and last pixels take drawing, and so do all the rows between.
+      RECT all{0, 0, 1024, height};
+      HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+      EXPECT_NE(FillRect(s.dc, &all, white), 0);
+      DeleteObject(white);
+      EXPECT_EQ(s.bits[0], 0xFF);
+      EXPECT_EQ(s.bits[bytes - 2], 0xFF);
+      EXPECT_EQ(GetPixel(s.dc, 1023, height - 1), RGB(255, 255, 255));
+    }
+  }
+}
+
 TEST(DibSections, MasksAndTheDescriptionOfTheLayer) {
   Info info = MakeInfo(Format::k565, 2, 2);
   Section s(info);

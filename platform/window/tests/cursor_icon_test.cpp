@@ -79,6 +79,42 @@ TEST_F(CursorsAndIcons, StandardCursorsAndIconsAreSharedAndDescribed) {
   EXPECT_EQ(LoadIcon(nullptr, MakeIntResource(7)), nullptr);
 }
 
+// The standard pictures, pixel for pixel: a hash of each one's pixels and hot spot, and no other
+// standard id between them.
+TEST_F(CursorsAndIcons, TheStandardPicturesStayAsDrawn) {
+  struct Case {
+    int id;
+    bool cursor;
+    std::uint32_t hash;
+    bool operator==(const Case&) const = default;
+  };
+  const std::vector<Case> expected = {
+      {32512, true, 0xF03E1BB0u},  {32512, false, 0x13E6060Du}, {32513, true, 0x158E2B76u},
+      {32513, false, 0x46C48A5Bu}, {32514, true, 0x3A7FCFB6u},  {32514, false, 0x70A52E54u},
+      {32515, true, 0x86B8DAD6u},  {32515, false, 0xAB5B064Fu}, {32516, true, 0x4F9A83E7u},
+      {32516, false, 0xB9E74A54u}, {32517, false, 0x92C65C0Cu}, {32642, true, 0xAEC60EBEu},
+      {32643, true, 0x61F342DEu},  {32644, true, 0xFB453A3Eu},  {32645, true, 0x3F3026C6u},
+      {32646, true, 0xFEA9084Eu},  {32648, true, 0x718B81DAu}};
+  std::vector<Case> got;
+  for (int id = 32512; id <= 32660; ++id) {
+    const CHAR* name = reinterpret_cast<const CHAR*>(static_cast<std::uintptr_t>(id));
+    for (bool cursor : {true, false}) {
+      HICON picture = cursor ? reinterpret_cast<HICON>(LoadCursor(nullptr, name)) : LoadIcon(nullptr, name);
+      if (!picture) continue;
+      gdi::IconImage image;
+      ASSERT_TRUE(gdi::GetIconImage(picture, &image));
+      std::uint32_t h = 2166136261u;
+      for (std::uint32_t p : image.argb) h = (h ^ p) * 16777619u;
+      h = (h ^ static_cast<std::uint32_t>(image.hot_x * 64 + image.hot_y)) * 16777619u;
+      got.push_back({id, cursor, h});
+    }
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i], expected[i]) << got[i].id << (got[i].cursor ? " cursor " : " icon ") << std::hex << got[i].hash;
+  }
+}
+
 TEST_F(CursorsAndIcons, MadeCursorsKeepTheirHotSpotAndDrawOnlyTheirOpaquePixels) {
   HCURSOR c = MakeCursor(3, 5);
   CursorShape shape;

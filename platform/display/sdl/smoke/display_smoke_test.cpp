@@ -509,4 +509,20 @@ TEST_F(SaverSmoke, APreviewOfNoWindowIsRefused) {
   EXPECT_EQ(RunTool({saver_, "/p", "12345"}, nullptr, "/dev/null"), 255);
 }
 
+// libX11 is opened when the display first needs it: where it cannot be, the preview of a real
+// window is refused: the foreign window cannot be watched.
+TEST_F(SaverSmoke, APreviewWithoutLibX11IsRefused) {
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  const Window parent = XCreateSimpleWindow(x, DefaultRootWindow(x), 10, 10, 200, 150, 0, 0, 0);
+  XMapWindow(x, parent);
+  XSync(x, False);
+  setenv("MARQUEE_SONAME_X11", "libmarquee-missing.so.0", 1);
+  const int status = RunTool({saver_, "/p", std::to_string(parent)}, nullptr, "/dev/null");
+  unsetenv("MARQUEE_SONAME_X11");
+  EXPECT_EQ(status, 255);
+  XDestroyWindow(x, parent);
+  XCloseDisplay(x);
+}
+
 }  // namespace

@@ -4,7 +4,8 @@
 a half-close, a datagram flood) and a peer that never reads while a talker fills its queue.
 
 Checks: every text reaches every other member of its session exactly once and in order; the
-server's resident size at the end is within 20% of that after 10 s (taken once the sink is gone); the peer that never reads is
+server's resident size at the end is within 20% of that after 10 s (taken once the sink is gone and the talkers' traffic has
+settled, so that nothing relayed is in flight at either sample); the peer that never reads is
 dropped, and only once its queue passed the cap; the run ends normally.
   vyx_load_test.py MARQUEE_RUN [SECONDS]
 """
@@ -173,6 +174,12 @@ def connect_all(port, count, name_of):
             time.sleep(0.05)
 
 
+def talker_progress(talkers):
+    """What the talkers have still to send and what they have received, in bytes."""
+    return sum(len(t.out) for t in talkers), sum(len(t.buf) + sum(len(b) for v in t.texts.values() for b in v)
+                                                 for t in talkers)
+
+
 def pump(selector, players, timeout):
     for p in players:
         if not p.closed:
@@ -215,6 +222,8 @@ def run(server, port, seconds):
     next_blast = start
     rss_at_10 = None
     relayed_at_drop = None
+    dropped_at = None
+    last_progress, last_change = None, None
     talker_bytes = 0
     big = os.urandom(900000)  # under the 1 MiB message cap
     while time.time() - start < seconds:
@@ -235,13 +244,25 @@ def run(server, port, seconds):
             if sink.id not in talker.left and len(t.out) < (1 << 20):
                 t.queue(bytes([1]) + u16(1) + u32(t.session) + text(big))
                 talker_bytes += 15 + len(big)
-        # The first sample once 10 s have gone and the sink's queue is gone with it.
-        if rss_at_10 is None and now - start >= 10.0 and relayed_at_drop is not None:
-            rss_at_10 = resident_kb(server.pid)
+        # The first sample once 10 s have gone, the sink's queue is gone with it and the talkers'
+        # traffic has settled (nothing left to send, nothing more received for a second): how far
+        # this side's reading trails the server then leaves nothing relayed queued in it (waiting at
+        # most 10 s past the drop on a machine too busy for that).
+        if relayed_at_drop is not None and rss_at_10 is None:
+            progress = talker_progress(talkers)
+            if progress != last_progress:
+                last_progress, last_change = progress, now
+            settled = progress[0] == 0 and now - last_change >= 1.0
+            if now - start >= 10.0 and (settled or now - dropped_at >= 10.0):
+                rss_at_10 = resident_kb(server.pid)
+                if os.environ.get('LOAD_DEBUG'):
+                    print('%.1f s: first sample %d kB, settled %s, %.1f s after the drop' %
+                          (now - start, rss_at_10, settled, now - dropped_at), flush=True)
         pump(selector, players + talkers, 0.01)
         if relayed_at_drop is None and sink.id in talker.left:
             # Every talker's text went to the sink as to the first talker, its own ones too.
             relayed_at_drop = sum(len(b) for v in talker.texts.values() for b in v) * TALKERS // (TALKERS - 1)
+            dropped_at = time.time()
         if os.environ.get('LOAD_DEBUG') and int(now) != int(time.time()):
             print('%.0f s: %d bytes to the sink, left %r, talker got %d' % (now - start, talker_bytes, talker.left,
                   sum(len(b) for v in talker.texts.values() for b in v)), flush=True)
