@@ -198,6 +198,20 @@ taken off.
 The step and condition made inline in the plan's caller, with the comparison read from a mask
 of outcomes, counted the same for methods and 0.5% more for the others, so it is not kept.
 
+Then the array elements: 8-byte slots in one block that doubles as the array grows, an integer
+kept in the slot itself and every other kind in a value of its own, made in the array's value
+blocks as before (an integer gets one only when a caller asks for the element's value, and keeps
+it); the fused statements read and store integers in the slots, and an element one past the end
+is added without the placement; a general read of an integer element that ends the statement or
+an outer index list is taken from the slot too. Before, each element took a value of about 64
+bytes plus its pointer. arrays.src at 10^6 elements, /usr/bin/time, five alternating rounds
+(load 41): 78.1 MB resident -> 22.4 MB (a one-statement script 14.8 MB, Lua 18.6 MB), 17,047
+minor faults -> 3,127 (one statement 1,154, Lua 4,238), user + system 0.17 s -> 0.06 s median
+(0.15-0.20 -> 0.05-0.11). Instructions on the interpreter thread at 10^5 elements: 85.6M ->
+67.3M, now / lua (start taken off) 1.34 -> 1.01; at 10^6, the whole process 586.8M against Lua's
+567.8M. The whole-process ratio of this program, five rounds: 1.06 median, 0.8-2.0 at load 41;
+1.12, 0.6-1.2 at load 6, where the build before the slots gave 2.18, 2.0-2.3.
+
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
 names and integer literals and its integer operators, number fast paths in values, reused function
 variables and block-stack entries, text copies into buffers that have room, a housekeeping pass

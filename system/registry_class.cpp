@@ -215,7 +215,7 @@ std::int32_t CIRegistry::SetValue() {
       if (dimensions > 1) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
       const std::int32_t count = dimensions == 1 ? array->GetSize(0) : 0;
       for (std::int32_t i = 0; i < count; ++i) {
-        const CValue* element = array->GetElementAt(i);
+        const CValue* element = array->FindValueAt(i);  // an integer is never a text
         if (element == nullptr || element->GetKind() != ValueKind::String) m_run.RaiseError(ScriptError::BAD_ARGUMENT);
         const char* text = element->GetStringOrEmpty();
         data.append(text, std::strlen(text) + 1);

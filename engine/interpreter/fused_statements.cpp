@@ -98,10 +98,7 @@ constexpr std::int32_t kFoldDepth = 8;
     case kTokThis:
       return ReadMemberOperand(cursor, value);
     case kTokNameIndex: {
-      CValue* element = FindIntegerElement(cursor);
-      if (element == nullptr || element->GetKind() != ValueKind::Integer) return false;
-      *value = element->GetInt();
-      return true;
+      return ReadIntegerElement(cursor, value);
     }
     default:
       return false;
@@ -119,13 +116,12 @@ bool CInterpretor::ReadMemberOperand(const std::uint8_t*& cursor, std::int32_t* 
   return true;
 }
 
-CValue* CInterpretor::FindIntegerElement(const std::uint8_t*& cursor) const {
+bool CInterpretor::ReadIntegerElement(const std::uint8_t*& cursor, std::int32_t* value) const {
   CScriptArray* array = nullptr;
   std::int32_t index = 0;
-  if (!ReadElementIndex(cursor, &array, &index)) return nullptr;
+  if (!ReadElementIndex(cursor, &array, &index)) return false;
   std::int32_t linear = 0;
-  if (!array->FindElementIndex(&index, 1, &linear)) return nullptr;
-  return array->GetElementAt(linear);
+  return array->FindElementIndex(&index, 1, &linear) && array->ReadIntegerAt(linear, value);
 }
 
 // FoldIntegers, with a literal or a name alone (an index, an element's new value) read at once.
@@ -341,7 +337,7 @@ void CInterpretor::ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) cons
       return true;
     }
     case FoldOperation::Element: {
-      // As FindIntegerElement reads it: a one-dimensional array, an index of at least 0, an
+      // As ReadIntegerElement reads it: a one-dimensional array, an index of at least 0, an
       // element that exists and holds an integer.
       MemberVariable* variable = FindNameVariable(step.name);
       if (variable == nullptr || variable->value.GetKind() != ValueKind::Array) return false;
@@ -354,11 +350,7 @@ void CInterpretor::ReadFoldPlan(const std::uint8_t* cursor, FoldPlan& plan) cons
         index = indexVariable->value.GetInt();
       }
       std::int32_t linear = 0;
-      if (index < 0 || !array->FindElementIndex(&index, 1, &linear)) return false;
-      CValue* element = array->GetElementAt(linear);
-      if (element == nullptr || element->GetKind() != ValueKind::Integer) return false;
-      *value = element->GetInt();
-      return true;
+      return index >= 0 && array->FindElementIndex(&index, 1, &linear) && array->ReadIntegerAt(linear, value);
     }
     case FoldOperation::Member: {
       MemberVariable* variable = FindMember(m_currentThis, token_record::NameId(step.name));
@@ -629,16 +621,11 @@ bool CInterpretor::TryElementAssignment() {
   std::uint8_t* statement = m_readCursor;
   m_readCursor = const_cast<std::uint8_t*>(cursor);
   std::int32_t linear = array->ElementIndex(&index, 1);
-  if (CValue* element = array->GetElementAt(linear)) {
+  if (!array->StoreIntegerAt(linear, value)) {
     // An element that holds an object or an array is left to the general path (the array did
     // not change: the element was there), which keeps the array's counts of them.
-    if (element->GetKind() == ValueKind::Object || element->GetKind() == ValueKind::Array) {
-      m_readCursor = statement;
-      return false;
-    }
-    element->SetInt(value);
-  } else {
-    array->SetNewIntegerAt(linear, value);
+    m_readCursor = statement;
+    return false;
   }
   m_readCursor = const_cast<std::uint8_t*>(end);
   return true;
@@ -939,11 +926,7 @@ CInterpretor::LoopPlanRead CInterpretor::ReadLoopPlan(const BlockRecord* block, 
         index = operand.index->value.GetInt();
       }
       std::int32_t linear = 0;
-      if (index < 0 || !array->FindElementIndex(&index, 1, &linear)) return false;
-      CValue* element = array->GetElementAt(linear);
-      if (element == nullptr || element->GetKind() != ValueKind::Integer) return false;
-      *value = element->GetInt();
-      return true;
+      return index >= 0 && array->FindElementIndex(&index, 1, &linear) && array->ReadIntegerAt(linear, value);
     }
     default:
       return false;
@@ -1016,15 +999,10 @@ bool CInterpretor::FoldLoopOperands(const LoopStatement& statement, std::int32_t
   // The array grows (or fails) with the cursor where the general path has it then.
   m_readCursor = const_cast<std::uint8_t*>(statement.afterIndex);
   std::int32_t linear = array->ElementIndex(&index, 1);
-  if (CValue* element = array->GetElementAt(linear)) {
+  if (!array->StoreIntegerAt(linear, value)) {
     // Elements that hold objects or arrays are counted by the array: the general path stores.
-    if (element->GetKind() == ValueKind::Object || element->GetKind() == ValueKind::Array) {
-      m_readCursor = const_cast<std::uint8_t*>(statement.start);
-      return false;
-    }
-    element->SetInt(value);
-  } else {
-    array->SetNewIntegerAt(linear, value);
+    m_readCursor = const_cast<std::uint8_t*>(statement.start);
+    return false;
   }
   return true;
 }

@@ -472,7 +472,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool ReadIntegerOperand(const std::uint8_t*& cursor, std::int32_t* value) const;
   bool ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** array, std::int32_t* index) const;
   bool ReadMemberOperand(const std::uint8_t*& cursor, std::int32_t* value) const;
-  CValue* FindIntegerElement(const std::uint8_t*& cursor) const;
+  bool ReadIntegerElement(const std::uint8_t*& cursor, std::int32_t* value) const;
   bool TryElementAssignment();
   bool TryIntegerCondition(std::int32_t* truth);
   bool FoldIntegers(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;

@@ -169,6 +169,19 @@ void CInterpretor::ContinueWithElement(CValue* holder) {
   std::int32_t count = EvaluateIndices(indices);
   if (token_record::Token(m_readCursor) != kTokAssign) {
     // A read looks the element up and changes nothing: neither the holder nor the array's shape.
+    // An integer whose cell ends the statement or an outer index list is read from its slot:
+    // nothing can reach the element through the cell's link then.
+    std::uint16_t next = token_record::Token(m_readCursor);
+    CScriptArray* array = holder->GetArray();
+    std::int32_t linear = 0;
+    std::int32_t number = 0;
+    if ((next == kTokSemicolon || next == kTokCloseBracket) && array != nullptr &&
+        array->FindElementIndex(indices, count, &linear) && array->ReadIntegerAt(linear, &number)) {
+      CValue* cell = ResultCell();
+      cell->SetInt(number);
+      cell->SetLink(nullptr);
+      return;
+    }
     CValue* element = holder->FindArrayElement(indices, count);
     if (element == nullptr) RaiseError(ScriptError::NOT_ASSIGNED);
     ContinueWithVariable(element);

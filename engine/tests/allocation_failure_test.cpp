@@ -102,6 +102,33 @@ TEST_F(AllocationFailureTest, AnArrayStoreWithoutMemoryKeepsTheArrayAsItWas) {
   EXPECT_EQ(b.FindArrayElement(at11, 2)->GetInt(), 9);
 }
 
+TEST_F(AllocationFailureTest, AnIntegerElementThatCannotGetAValueStaysAnInteger) {
+  CValue a(&interpreter);
+  a.MakeArray();
+  CValue seven(&interpreter, 7);
+  for (std::int32_t i = 0; i < 3; ++i) a.SetArrayValue(i, &seven);
+  CScriptArray* array = a.GetArray();
+  CValue text(&interpreter, "text", false);
+  {
+    // The integers are kept in place: their first value needs the first block of values.
+    AllocationFailureScope limit(0);
+    EXPECT_EQ(ErrorOf([&] { array->GetElementAt(1); }), 15);
+    EXPECT_EQ(ErrorOf([&] { a.SetArrayValue(2, &text); }), 15);
+    std::int32_t at1 = 1;
+    EXPECT_EQ(ErrorOf([&] { a.FindArrayElement(&at1, 1); }), 15);
+    EXPECT_TRUE(array->StoreIntegerAt(0, 8));  // a store in place needs no memory
+  }
+  std::int32_t read = 0;
+  for (std::int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(array->FindValueAt(i), nullptr) << i;
+    ASSERT_TRUE(array->ReadIntegerAt(i, &read)) << i;
+    EXPECT_EQ(read, i == 0 ? 8 : 7) << i;
+  }
+  a.SetArrayValue(2, &text);
+  EXPECT_STREQ(array->GetElementAt(2)->GetString(), "text");
+  EXPECT_EQ(array->GetElementAt(1)->GetInt(), 7);
+}
+
 TEST_F(AllocationFailureTest, TextsBeyondOneGibibyteAreRefusedWithoutAskingForMemory) {
   CValue text(&interpreter, "abc", false);
   CValue more(&interpreter, "def", false);

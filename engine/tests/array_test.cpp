@@ -321,4 +321,72 @@ TEST_F(ArrayTest, TeardownLeavesCountsAloneAndFreesEverything) {
   EXPECT_TRUE(interpreter.arrays.IsEmpty());
 }
 
+TEST_F(ArrayTest, IntegersKeptInPlaceGetAValueThatTheyKeep) {
+  const std::int32_t values[] = {0, 1, -1, 0x7FFFFFFF, INT32_MIN, 0x10000, -0x10000};
+  CValue a(&interpreter);
+  a.MakeArray();
+  const auto count = static_cast<std::int32_t>(sizeof values / sizeof values[0]);
+  for (std::int32_t i = 0; i < count; ++i) Store(a, {i}, values[i]);
+  CScriptArray* array = ArrayOf(a);
+  ASSERT_EQ(array->GetElementCount(), count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(values[i]);
+    std::int32_t read = 0;
+    EXPECT_TRUE(array->HasElementAt(i));
+    EXPECT_EQ(array->FindValueAt(i), nullptr);  // in place: no value of its own yet
+    ASSERT_TRUE(array->ReadIntegerAt(i, &read));
+    EXPECT_EQ(read, values[i]);
+    // Asked for, the element gets a value, the same one every time after that.
+    CValue* element = array->GetElementAt(i);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetKind(), ValueKind::Integer);
+    EXPECT_EQ(element->GetInt(), values[i]);
+    EXPECT_EQ(array->FindValueAt(i), element);
+    EXPECT_TRUE(array->StoreIntegerAt(i, values[i] ^ 5));
+    EXPECT_EQ(array->GetElementAt(i), element);
+    EXPECT_EQ(element->GetInt(), values[i] ^ 5);
+    ASSERT_TRUE(array->ReadIntegerAt(i, &read));
+    EXPECT_EQ(read, values[i] ^ 5);
+  }
+  // What the integer reads and stores refuse.
+  std::int32_t read = 0;
+  a.SetArrayString(1, "text");
+  EXPECT_FALSE(array->ReadIntegerAt(1, &read));
+  EXPECT_TRUE(array->StoreIntegerAt(1, 4));  // a text gives way to an integer
+  EXPECT_EQ(Read(a, {1}), 4);
+  CValue inner(&interpreter);
+  inner.MakeArray();
+  a.SetArrayValue(2, &inner);
+  EXPECT_FALSE(array->StoreIntegerAt(2, 4));  // an array is stored the general way
+  EXPECT_EQ(array->GetElementAt(2)->GetKind(), ValueKind::Array);
+  EXPECT_FALSE(array->StoreIntegerAt(count, 4));
+  EXPECT_FALSE(array->StoreIntegerAt(-1, 4));
+  EXPECT_FALSE(array->ReadIntegerAt(count, &read));
+  EXPECT_EQ(array->GetElementCount(), count);
+  Store(a, {count + 2}, 8);  // grown: the slots between hold nothing
+  EXPECT_FALSE(array->HasElementAt(count));
+  EXPECT_FALSE(array->ReadIntegerAt(count + 1, &read));
+  EXPECT_EQ(array->GetElementAt(count + 1), nullptr);
+  EXPECT_EQ(Read(a, {count + 2}), 8);
+}
+
+TEST_F(ArrayTest, ANewLayoutMovesIntegersAndValuesAlike) {
+  CValue a(&interpreter);
+  a.MakeArray();
+  for (std::int32_t i = 0; i < 2; ++i)
+    for (std::int32_t j = 0; j < 3; ++j) Store(a, {i, j}, 10 * i + j);
+  CScriptArray* array = ArrayOf(a);
+  std::int32_t at12[] = {1, 2};
+  CValue* boxed = array->GetElementAt(array->ElementIndex(at12, 2));
+  Store(a, {4, 5}, 99);
+  EXPECT_EQ(array->GetSize(0), 5);
+  EXPECT_EQ(array->GetSize(1), 6);
+  for (std::int32_t i = 0; i < 2; ++i)
+    for (std::int32_t j = 0; j < 3; ++j) EXPECT_EQ(Read(a, {i, j}), 10 * i + j) << i << "," << j;
+  EXPECT_EQ(a.FindArrayElement(at12, 2), boxed);  // the value did not move
+  EXPECT_EQ(Read(a, {2, 0}), -1);
+  EXPECT_EQ(Read(a, {0, 3}), -1);
+  EXPECT_EQ(Read(a, {4, 5}), 99);
+}
+
 }  // namespace

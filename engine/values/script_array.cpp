@@ -1,5 +1,6 @@
 #include "engine/values/script_array.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -47,12 +48,15 @@ CScriptArray* CScriptArray::Create(CInterpretorServices* interpreter) {
 CScriptArray::~CScriptArray() {
   if (m_id != 0) m_interpreter->GetArrayTable().Remove(m_id);
   m_id = 0;
-  std::uint32_t count = m_elements.GetSize();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    CValue* element = static_cast<CValue*>(m_elements.GetAt(static_cast<std::int32_t>(i)));
-    m_elements.SetAt(static_cast<std::int32_t>(i), nullptr);
-    if (element != nullptr) element->~CValue();
+  // Without a block of values every slot holds nothing or an integer.
+  for (std::uint32_t i = 0; m_blocks != nullptr && i < m_element_count; ++i) {
+    Slot slot = m_slots[i];
+    m_slots[i] = 0;
+    if (slot != 0 && !IsIntegerSlot(slot)) SlotValue(slot)->~CValue();
   }
+  FreeMemory(&m_slots);
+  m_element_count = 0;
+  m_slot_capacity = 0;
   while (m_blocks != nullptr) {
     ElementBlock* block = m_blocks;
     m_blocks = block->previous;
@@ -151,17 +155,39 @@ void CScriptArray::Place(const std::int32_t* indices, std::int32_t count, Placem
   placement.linear_index = static_cast<std::int32_t>(linear);
 }
 
+bool CScriptArray::ReallocSlots(std::uint64_t capacity) {
+  if (capacity > SIZE_MAX / sizeof(Slot)) return false;
+  if (!ReallocMemory(static_cast<std::size_t>(capacity * sizeof(Slot)), &m_slots)) return false;
+  m_slot_capacity = static_cast<std::uint32_t>(capacity);
+  return true;
+}
+
+void CScriptArray::ResizeSlots(std::uint32_t count, bool geometric) {
+  if (count > m_slot_capacity) {
+    std::uint64_t capacity = count;
+    if (geometric) {
+      std::uint64_t grown = m_slot_capacity < kFirstSlotCapacity ? kFirstSlotCapacity : std::uint64_t{m_slot_capacity} * 2;
+      if (grown > static_cast<std::uint64_t>(MAX_GROWN_ARRAY_SIZE)) grown = static_cast<std::uint64_t>(MAX_GROWN_ARRAY_SIZE);
+      if (grown > capacity) capacity = grown;
+    }
+    // A room that cannot be had is asked again at the exact size before memory counts as gone.
+    if (!ReallocSlots(capacity) && (capacity == count || !ReallocSlots(count))) Fail(ScriptError::NO_MEMORY);
+  }
+  if (count > m_element_count) std::memset(m_slots + m_element_count, 0, (count - m_element_count) * sizeof(Slot));
+  m_element_count = count;
+}
+
 void CScriptArray::Dimension(const Placement& placement, std::int32_t count) {
-  if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(ScriptError::NO_MEMORY);
+  ResizeSlots(static_cast<std::uint32_t>(placement.element_count), false);
   for (std::int32_t d = 0; d < count; ++d) m_sizes[d] = static_cast<std::int32_t>(placement.sizes[d]);
   m_dimension_count = count;
 }
 
 void CScriptArray::Relayout(const Placement& placement) {
   std::int32_t count = m_dimension_count;
-  std::int64_t old_count = m_elements.GetSize();
-  if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(ScriptError::NO_MEMORY);
-  void** items = m_elements.GetData();
+  std::int64_t old_count = m_element_count;
+  ResizeSlots(static_cast<std::uint32_t>(placement.element_count), false);
+  Slot* items = m_slots;
   std::int64_t strides[MAX_ARRAY_DIMENSIONS];
   std::int64_t stride = 1;
   for (std::int32_t d = 0; d < count; ++d) {
@@ -177,7 +203,7 @@ void CScriptArray::Relayout(const Placement& placement) {
     for (std::int32_t d = 0; d < count; ++d) new_index += coordinates[d] * strides[d];
     if (new_index != old_index) {
       items[new_index] = items[old_index];
-      items[old_index] = nullptr;
+      items[old_index] = 0;
     }
     for (std::int32_t d = 0; d < count; ++d) {
       if (coordinates[d] > 0) {
@@ -196,7 +222,7 @@ std::int32_t CScriptArray::PlaceElement(const std::int32_t* indices, std::int32_
   if (placement.shape) {
     Dimension(placement, count);
   } else if (placement.grow) {
-    if (!m_elements.SetSize(static_cast<std::uint32_t>(placement.element_count))) Fail(ScriptError::NO_MEMORY);
+    ResizeSlots(static_cast<std::uint32_t>(placement.element_count), true);
     m_sizes[0] = static_cast<std::int32_t>(placement.sizes[0]);
   } else if (placement.relayout) {
     Relayout(placement);
@@ -215,9 +241,33 @@ bool CScriptArray::FindPlacedIndex(const std::int32_t* indices, std::int32_t cou
 // ---------------------------------------------------------------------------------------------
 // Elements
 
-CValue* CScriptArray::StoreSlot(std::int32_t linear_index, const CValue* value, const char* text) {
-  CValue* element = GetElementAt(linear_index);
-  if (element == nullptr) {
+bool CScriptArray::ElementHoldsInteger(const CValue* element) { return element->GetKind() == ValueKind::Integer; }
+
+std::int32_t CScriptArray::ElementInteger(const CValue* element) { return element->GetInt(); }
+
+bool CScriptArray::StoreIntegerInValue(CValue* element, std::int32_t value) {
+  if (element->GetKind() == ValueKind::Object || element->GetKind() == ValueKind::Array) return false;
+  element->SetInt(value);
+  return true;
+}
+
+CValue* CScriptArray::GetElementAt(std::int32_t linear_index) {
+  Slot slot = SlotAt(linear_index);
+  if (!IsIntegerSlot(slot)) return SlotValue(slot);
+  CValue* element = MakeElement();
+  element->SetInt(SlotInteger(slot));
+  m_slots[static_cast<std::uint32_t>(linear_index)] = ValueSlot(element);
+  return element;
+}
+
+void CScriptArray::StoreSlot(std::int32_t linear_index, const CValue* value, const char* text) {
+  Slot& slot = m_slots[static_cast<std::uint32_t>(linear_index)];
+  if (slot == 0 || IsIntegerSlot(slot)) {
+    if (value != nullptr && value->GetKind() == ValueKind::Integer) {
+      slot = IntegerSlot(value->GetInt());
+      return;
+    }
+    // Anything else gets a value of its own; a failed store leaves the slot as it was.
     CValue* fresh = MakeElement();
     try {
       if (value != nullptr) fresh->Assign(*value);
@@ -226,24 +276,25 @@ CValue* CScriptArray::StoreSlot(std::int32_t linear_index, const CValue* value, 
       UnmakeNewestElement(fresh);
       throw;
     }
-    element = fresh;
-    m_elements.SetAt(linear_index, element);
-  } else {
-    if (element->GetKind() == ValueKind::Object) --m_object_element_count;
-    if (element->GetKind() == ValueKind::Array) --m_array_element_count;
-    // The counts are taken again whatever happens, since a failed store leaves the old content.
-    try {
-      if (value != nullptr) element->Assign(*value);
-      else element->SetString(text);
-    } catch (...) {
-      if (element->GetKind() == ValueKind::Object) ++m_object_element_count;
-      if (element->GetKind() == ValueKind::Array) ++m_array_element_count;
-      throw;
-    }
+    if (fresh->GetKind() == ValueKind::Object) ++m_object_element_count;
+    if (fresh->GetKind() == ValueKind::Array) ++m_array_element_count;
+    m_slots[static_cast<std::uint32_t>(linear_index)] = ValueSlot(fresh);
+    return;
+  }
+  CValue* element = SlotValue(slot);
+  if (element->GetKind() == ValueKind::Object) --m_object_element_count;
+  if (element->GetKind() == ValueKind::Array) --m_array_element_count;
+  // The counts are taken again whatever happens, since a failed store leaves the old content.
+  try {
+    if (value != nullptr) element->Assign(*value);
+    else element->SetString(text);
+  } catch (...) {
+    if (element->GetKind() == ValueKind::Object) ++m_object_element_count;
+    if (element->GetKind() == ValueKind::Array) ++m_array_element_count;
+    throw;
   }
   if (element->GetKind() == ValueKind::Object) ++m_object_element_count;
   if (element->GetKind() == ValueKind::Array) ++m_array_element_count;
-  return element;
 }
 
 void CScriptArray::SetElement(const std::int32_t* indices, std::int32_t count, const CValue* value) {
@@ -257,26 +308,17 @@ void CScriptArray::SetElementText(const std::int32_t* indices, std::int32_t coun
 }
 
 void CScriptArray::SetElementAt(std::int32_t linear_index, const CValue* value) {
-  if (value == nullptr || linear_index < 0 || static_cast<std::uint32_t>(linear_index) >= m_elements.GetSize()) return;
+  if (value == nullptr || linear_index < 0 || static_cast<std::uint32_t>(linear_index) >= m_element_count) return;
   StoreSlot(linear_index, value, nullptr);
-}
-
-void CScriptArray::SetNewIntegerAt(std::int32_t linear_index, std::int32_t value) {
-  if (linear_index < 0 || static_cast<std::uint32_t>(linear_index) >= m_elements.GetSize() ||
-      GetElementAt(linear_index) != nullptr)
-    return;
-  CValue* fresh = MakeElement();
-  fresh->SetInt(value);
-  m_elements.GetData()[linear_index] = fresh;
 }
 
 void CScriptArray::ReleaseIfRefersTo(CIBaseClassImpl* object) {
   if (m_visiting || (m_object_element_count <= 0 && m_array_element_count <= 0)) return;
   m_visiting = true;
-  std::uint32_t count = m_elements.GetSize();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    CValue* element = GetElementAt(static_cast<std::int32_t>(i));
-    if (element == nullptr) continue;
+  for (std::uint32_t i = 0; i < m_element_count; ++i) {
+    Slot slot = m_slots[i];
+    if (slot == 0 || IsIntegerSlot(slot)) continue;
+    CValue* element = SlotValue(slot);
     if (element->GetKind() == ValueKind::Object) {
       if (element->GetObject() == object) {
         element->ReleaseIfRefersTo(object);
