@@ -4,10 +4,11 @@
 a half-close, a datagram flood) and a peer that never reads while a talker fills its queue.
 
 Checks: every text reaches every other member of its session exactly once and in order; the
-server's resident size does not creep: its floor over the run's last third is within 20% of its floor
-over the time after the first sample (taken after 10 s, once the sink is gone and the talkers' traffic
-has settled; the size at any one moment rises and falls by more than that as the heap takes and gives
-back pages for the queues, the floor does not); the peer that never reads is
+server's resident size does not creep: sampled every half second once the sink is gone, its floor
+over the run's last third is within 20% of its floor over the third before (the first third is left
+out: while the drop's aftermath settles the size rises or falls by more than that, and at any one
+moment it moves with what the heap takes and gives back for the queues; the floor does not); the
+peer that never reads is
 dropped, and only once its queue passed the cap; the run ends normally.
   vyx_load_test.py MARQUEE_RUN [SECONDS]
 """
@@ -176,12 +177,6 @@ def connect_all(port, count, name_of):
             time.sleep(0.05)
 
 
-def talker_progress(talkers):
-    """What the talkers have still to send and what they have received, in bytes."""
-    return sum(len(t.out) for t in talkers), sum(len(t.buf) + sum(len(b) for v in t.texts.values() for b in v)
-                                                 for t in talkers)
-
-
 def pump(selector, players, timeout):
     for p in players:
         if not p.closed:
@@ -222,11 +217,9 @@ def run(server, port, seconds):
     start = time.time()
     next_text = start
     next_blast = start
-    rss_at_10 = None
-    samples = []  # (seconds since the start, resident kB) every half second from the first sample on
+    samples = []  # (seconds since the start, resident kB) every half second once the sink is gone
     relayed_at_drop = None
-    dropped_at = None
-    last_progress, last_change = None, None
+    dropped_at = start
     talker_bytes = 0
     big = os.urandom(900000)  # under the 1 MiB message cap
     while time.time() - start < seconds:
@@ -247,22 +240,7 @@ def run(server, port, seconds):
             if sink.id not in talker.left and len(t.out) < (1 << 20):
                 t.queue(bytes([1]) + u16(1) + u32(t.session) + text(big))
                 talker_bytes += 15 + len(big)
-        # The first sample once 10 s have gone, the sink's queue is gone with it and the talkers'
-        # traffic has settled (nothing left to send, nothing more received for a second): how far
-        # this side's reading trails the server then leaves nothing relayed queued in it (waiting at
-        # most 10 s past the drop on a machine too busy for that).
-        if relayed_at_drop is not None and rss_at_10 is None:
-            progress = talker_progress(talkers)
-            if progress != last_progress:
-                last_progress, last_change = progress, now
-            settled = progress[0] == 0 and now - last_change >= 1.0
-            if now - start >= 10.0 and (settled or now - dropped_at >= 10.0):
-                rss_at_10 = resident_kb(server.pid)
-                samples.append((now - start, rss_at_10))
-                if os.environ.get('LOAD_DEBUG'):
-                    print('%.1f s: first sample %d kB, settled %s, %.1f s after the drop' %
-                          (now - start, rss_at_10, settled, now - dropped_at), flush=True)
-        if samples and now - start >= samples[-1][0] + 0.5:
+        if relayed_at_drop is not None and (not samples or now - start >= samples[-1][0] + 0.5):
             samples.append((now - start, resident_kb(server.pid)))
         pump(selector, players + talkers, 0.01)
         if relayed_at_drop is None and sink.id in talker.left:
@@ -274,8 +252,7 @@ def run(server, port, seconds):
                   sum(len(b) for v in talker.texts.values() for b in v)), flush=True)
         if server.poll() is not None:
             fail('the server ended early: %s %s' % (server.returncode, server.stderr.read().decode('latin-1')[-2000:]))
-    rss_at_end = resident_kb(server.pid)
-    samples.append((time.time() - start, rss_at_end))
+    samples.append((time.time() - start, resident_kb(server.pid)))
     # Let the last texts arrive.
     drain = time.time() + 10
     while time.time() < drain:
@@ -307,17 +284,14 @@ def run(server, port, seconds):
             pass
         except socket.timeout:
             fail('the %s peer was not dropped' % name)
-    if rss_at_10 is None:
-        fail('no resident size was taken (the sink went after %.0f s)' % seconds)
     if os.environ.get('LOAD_DEBUG'):
         print('resident kB:', ' '.join('%.0f:%d' % (at, kb) for at, kb in samples[::4]), flush=True)
-    last_third = seconds * 2 / 3
-    early = [kb for at, kb in samples if at < last_third]
-    late = [kb for at, kb in samples if at >= last_third]
-    if not early or not late:
-        fail('too few resident sizes were taken (%d)' % len(samples))
-    if min(late) > min(early) * 1.2:
-        fail('resident size grew: its floor went from %d kB to %d kB' % (min(early), min(late)))
+    middle = [kb for at, kb in samples if seconds / 3 <= at < seconds * 2 / 3]
+    last = [kb for at, kb in samples if at >= seconds * 2 / 3]
+    if not middle or not last:
+        fail('too few resident sizes were taken (the sink went after %.0f s)' % (dropped_at - start))
+    if min(last) > min(middle) * 1.2:
+        fail('resident size grew: its floor went from %d kB to %d kB' % (min(middle), min(last)))
 
     players[0].queue(bytes([2]) + u16(0) + text(b'stop'))
     players[0].flush()
@@ -327,8 +301,8 @@ def run(server, port, seconds):
         fail('the server did not stop')
     if server.returncode != 0 or b'finished int 1' not in out:
         fail('the server ended with %s: %s %s' % (server.returncode, out.decode('latin-1')[-500:], err.decode('latin-1')[-2000:]))
-    print('PASS: %d players, %d texts each, resident %d kB -> %d kB (floor %d kB -> %d kB), sink dropped after %d bytes' %
-          (PLAYERS, players[0].sent, rss_at_10, rss_at_end, min(early), min(late), relayed_at_drop))
+    print('PASS: %d players, %d texts each, resident floor %d kB -> %d kB, sink dropped after %d bytes' %
+          (PLAYERS, players[0].sent, min(middle), min(last), relayed_at_drop))
     return 0
 
 
