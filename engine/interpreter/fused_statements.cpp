@@ -44,6 +44,18 @@ constexpr bool IsIntegerOperator(std::uint32_t token) {
   }
 }
 
+// a comparison b for one of the six comparison tokens (anything else is "<>").
+[[gnu::always_inline]] inline bool CompareIntegers(std::uint32_t comparison, std::int32_t a, std::int32_t b) {
+  switch (comparison) {
+    case kTokGreaterEqual: return a >= b;
+    case kTokLessEqual: return a <= b;
+    case kTokEqual: return a == b;
+    case kTokLess: return a < b;
+    case kTokGreater: return a > b;
+    default: return a != b;
+  }
+}
+
 // left op right on two integers as the value operators work it out; false for a zero divisor.
 inline bool ApplyIntegerOperator(std::uint32_t token, std::int32_t& left, std::int32_t right) {
   auto a = static_cast<std::uint32_t>(left);
@@ -524,14 +536,7 @@ bool CInterpretor::TryMemberAssignment() {
   } else if (operand == kTokNameIndex || !ReadIntegerOperand(right, &b)) {
     return false;
   }
-  switch (comparison) {
-    case kTokGreaterEqual: *truth = a >= b; break;
-    case kTokLessEqual: *truth = a <= b; break;
-    case kTokEqual: *truth = a == b; break;
-    case kTokLess: *truth = a < b; break;
-    case kTokGreater: *truth = a > b; break;
-    default: *truth = a != b; break;
-  }
+  *truth = CompareIntegers(comparison, a, b);
   m_readCursor = const_cast<std::uint8_t*>(end);
   return true;
 }
@@ -597,14 +602,7 @@ std::int32_t CInterpretor::EvaluateCounterCondition(const std::uint8_t* stepReco
   if (!ReadIntegerOperand(operand, &b) || counter->value.GetKind() != ValueKind::Integer) return EvaluateCondition();
   std::int32_t a = counter->value.GetInt();
   m_readCursor = const_cast<std::uint8_t*>(end);
-  switch (comparison) {
-    case kTokGreaterEqual: return a >= b;
-    case kTokLessEqual: return a <= b;
-    case kTokEqual: return a == b;
-    case kTokLess: return a < b;
-    case kTokGreater: return a > b;
-    default: return a != b;
-  }
+  return CompareIntegers(comparison, a, b);
 }
 
 bool CInterpretor::TryElementAssignment() {
@@ -1033,15 +1031,7 @@ bool CInterpretor::RunForHead(LoopPlan& plan) {
                                                   static_cast<std::uint32_t>(plan.delta)));
   std::int32_t a = plan.left->value.GetInt();
   std::int32_t b = plan.bound != nullptr ? plan.bound->value.GetInt() : plan.boundLiteral;
-  bool again;
-  switch (plan.comparison) {
-    case kTokGreaterEqual: again = a >= b; break;
-    case kTokLessEqual: again = a <= b; break;
-    case kTokEqual: again = a == b; break;
-    case kTokLess: again = a < b; break;
-    case kTokGreater: again = a > b; break;
-    default: again = a != b; break;
-  }
+  const bool again = CompareIntegers(plan.comparison, a, b);
   if (again) {
     m_readCursor = const_cast<std::uint8_t*>(plan.body);
   } else {
@@ -1092,15 +1082,7 @@ bool CInterpretor::RunPlan(LoopPlan& plan) {
                                                     static_cast<std::uint32_t>(plan.delta)));
     std::int32_t a = plan.left->value.GetInt();
     std::int32_t b = plan.bound != nullptr ? plan.bound->value.GetInt() : plan.boundLiteral;
-    bool again;
-    switch (plan.comparison) {
-      case kTokGreaterEqual: again = a >= b; break;
-      case kTokLessEqual: again = a <= b; break;
-      case kTokEqual: again = a == b; break;
-      case kTokLess: again = a < b; break;
-      case kTokGreater: again = a > b; break;
-      default: again = a != b; break;
-    }
+    const bool again = CompareIntegers(plan.comparison, a, b);
     if (!again) {
       m_readCursor = token_record::Next(m_code + block->closeOffset);
       PopBlock();

@@ -443,6 +443,10 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // cells. Answers the number of arguments.
   std::int32_t BindArguments(std::int32_t frame, CIBaseObjectVar* activation, ParameterList& parameters,
                              std::int32_t& bound);
+  // The argument loop both bindings share: slotOf(n) answers the value that argument n goes
+  // into, or null for the frame's cells.
+  template <class SlotOf>
+  std::int32_t BindArgumentsInto(std::int32_t frame, SlotOf slotOf);
   // A script function's parameters as read once from its records (valid for the block and the
   // program it was read from): their identifier ids, the record after the list and the body's
   // first record. count is -1 for a list the general binding must read (more parameters than

@@ -375,6 +375,35 @@ const CInterpretor::CallLayout& CInterpretor::CallLayoutOf(const BlockRecord* bl
   return layout;
 }
 
+template <class SlotOf>
+[[gnu::always_inline]] inline std::int32_t CInterpretor::BindArgumentsInto(std::int32_t frame, SlotOf slotOf) {
+  std::uint8_t* cursor = ArgumentListStart(frame);
+  std::int32_t count = 0;
+  if (token_record::Token(cursor) == kTokCloseParen) {
+    cursor = token_record::Next(cursor);
+  } else {
+    FrameRaise raise(*this);
+    CValue* cells = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
+    for (;;) {
+      m_readCursor = cursor;
+      CValue* target = slotOf(count);
+      if (target == nullptr && count < ARGUMENT_FRAME_CELLS) target = &cells[count];
+      if (target == nullptr || (!TakeOverSimpleArgument(target) && !TakeOverFolded(target))) {
+        CValue* value = Evaluate();
+        if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
+        if (target != nullptr) target->TakeOver(*value);
+      }
+      cursor = m_readCursor;
+      ++count;
+      if (!ArgumentFollows(cursor)) break;
+    }
+  }
+  // Nothing reads a script call's cells once its parameters are bound: the next collection
+  // may clear them all.
+  ArgumentListEnd(cursor, frame, count, 0);
+  return count;
+}
+
 void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function) {
   CIBaseObjectVar* activation = NewActivation();
   // The activation goes back however the call ends, with whatever parameters were bound.
@@ -387,31 +416,10 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
     if (layout.count >= 0 && (layout.count == 0 || activation->ReserveParameterSlots())) {
       // The parameters known ahead: each argument goes straight into its parameter's slot, the
       // arguments beyond them into the frame's cells, as BindArguments reads them.
-      const std::int32_t frame = m_frameIndex;
-      std::uint8_t* cursor = ArgumentListStart(frame);
-      std::int32_t count = 0;
-      if (token_record::Token(cursor) == kTokCloseParen) {
-        cursor = token_record::Next(cursor);
-      } else {
-        FrameRaise raise(*this);
-        CValue* cells = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
-        const std::int32_t depth = m_blockDepth + 1;  // the call's block, pushed once all are read
-        for (;;) {
-          m_readCursor = cursor;
-          CValue* target = nullptr;
-          if (count < layout.count) target = &activation->BindParameter(layout.ids[count], depth)->value;
-          else if (count < ARGUMENT_FRAME_CELLS) target = &cells[count];
-          if (target == nullptr || (!TakeOverSimpleArgument(target) && !TakeOverFolded(target))) {
-            CValue* value = Evaluate();
-            if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
-            if (target != nullptr) target->TakeOver(*value);
-          }
-          cursor = m_readCursor;
-          ++count;
-          if (!ArgumentFollows(cursor)) break;
-        }
-      }
-      ArgumentListEnd(cursor, frame, count, 0);
+      const std::int32_t depth = m_blockDepth + 1;  // the call's block, pushed once all are read
+      const std::int32_t count = BindArgumentsInto(m_frameIndex, [&](std::int32_t n) -> CValue* {
+        return n < layout.count ? &activation->BindParameter(layout.ids[n], depth)->value : nullptr;
+      });
       CheckNativeStack();
       CValue* result = ResultCell();
       callFrame.Enter(block, thisObject);
@@ -522,41 +530,17 @@ std::int32_t CInterpretor::BindArguments(std::int32_t frame, CIBaseObjectVar* ac
                                          std::int32_t& bound) {
   // As EvaluateArguments, except that each argument whose parameter has a slot is evaluated
   // straight into it (the others go to the frame's cells, bound after the block is pushed).
-  std::uint8_t* cursor = ArgumentListStart(frame);
-  std::int32_t count = 0;
-  if (token_record::Token(cursor) == kTokCloseParen) {
-    cursor = token_record::Next(cursor);
-  } else {
-    FrameRaise raise(*this);
-    CValue* cells = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
-    const std::int32_t depth = m_blockDepth + 1;  // the call's block, pushed once all are read
-    for (;;) {
-      m_readCursor = cursor;
-      CValue* target = nullptr;
-      if (bound == count && parameters.more && token_record::Token(parameters.cursor) == kTokName) {
-        if (MemberVariable* slot = activation->BindParameter(token_record::NameId(parameters.cursor), depth)) {
-          target = &slot->value;
-          ++bound;
-          parameters.cursor = token_record::Next(parameters.cursor);
-          parameters.more = token_record::Token(parameters.cursor) == kTokComma;
-          if (parameters.more) parameters.cursor = token_record::Next(parameters.cursor);
-        }
-      }
-      if (target == nullptr && count < ARGUMENT_FRAME_CELLS) target = &cells[count];
-      if (target == nullptr || (!TakeOverSimpleArgument(target) && !TakeOverFolded(target))) {
-        CValue* value = Evaluate();
-        if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
-        if (target != nullptr) target->TakeOver(*value);
-      }
-      cursor = m_readCursor;
-      ++count;
-      if (!ArgumentFollows(cursor)) break;
-    }
-  }
-  // Nothing reads a script call's cells once its parameters are bound: the next collection
-  // may clear them all.
-  ArgumentListEnd(cursor, frame, count, 0);
-  return count;
+  const std::int32_t depth = m_blockDepth + 1;  // the call's block, pushed once all are read
+  return BindArgumentsInto(frame, [&](std::int32_t count) -> CValue* {
+    if (bound != count || !parameters.more || token_record::Token(parameters.cursor) != kTokName) return nullptr;
+    MemberVariable* slot = activation->BindParameter(token_record::NameId(parameters.cursor), depth);
+    if (slot == nullptr) return nullptr;
+    ++bound;
+    parameters.cursor = token_record::Next(parameters.cursor);
+    parameters.more = token_record::Token(parameters.cursor) == kTokComma;
+    if (parameters.more) parameters.cursor = token_record::Next(parameters.cursor);
+    return &slot->value;
+  });
 }
 
 void CInterpretor::EvalCall() {
