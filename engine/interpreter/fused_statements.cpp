@@ -775,15 +775,17 @@ void CInterpretor::RunForPasses(const BlockRecord* block, MemberVariable* counte
   }
 }
 
+MemberVariable* CInterpretor::ResolvePlanName(const std::uint8_t* record, bool& resolved) const {
+  MemberVariable* variable = record == m_varMarker ? nullptr : FindNameVariable(record);
+  if (variable == nullptr) resolved = false;
+  return variable;
+}
+
 CInterpretor::LoopPlanRead CInterpretor::ReadForHead(const BlockRecord* block, LoopPlan& plan) const {
   // The step and the condition of a plan, read as ReadLoopPlan reads the body.
   constexpr LoopPlanRead other = LoopPlanRead::OtherShape;
   bool resolved = true;
-  auto resolve = [this, &resolved](const std::uint8_t* record) -> MemberVariable* {
-    MemberVariable* variable = record == m_varMarker ? nullptr : FindNameVariable(record);
-    if (variable == nullptr) resolved = false;
-    return variable;
-  };
+  auto resolve = [this, &resolved](const std::uint8_t* record) { return ResolvePlanName(record, resolved); };
   // The step: name ++ or name -- and ")".
   if (block->secondExtra == 0 || block->firstExtra == 0) return other;
   const std::uint8_t* step = m_code + block->secondExtra;
@@ -826,11 +828,7 @@ CInterpretor::LoopPlanRead CInterpretor::ReadLoopPlan(const BlockRecord* block, 
   // (a name without a variable, or the one that the last Var marked, leaves the plan unresolved).
   constexpr LoopPlanRead other = LoopPlanRead::OtherShape;
   bool resolved = true;
-  auto resolve = [this, &resolved](const std::uint8_t* record) -> MemberVariable* {
-    MemberVariable* variable = record == m_varMarker ? nullptr : FindNameVariable(record);
-    if (variable == nullptr) resolved = false;
-    return variable;
-  };
+  auto resolve = [this, &resolved](const std::uint8_t* record) { return ResolvePlanName(record, resolved); };
   const LoopPlanRead head = ReadForHead(block, plan);
   if (head == other) return other;
   if (head == LoopPlanRead::Unresolved) resolved = false;

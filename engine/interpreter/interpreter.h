@@ -521,6 +521,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   enum class LoopPlanRead : std::uint8_t { Usable, Unresolved, OtherShape };
   LoopPlanRead ReadLoopPlan(const BlockRecord* block, LoopPlan& plan) const;
   LoopPlanRead ReadForHead(const BlockRecord* block, LoopPlan& plan) const;
+  // The variable a plan's name finds now; null, with resolved cleared, for a name without one or
+  // the record the last Var marked.
+  MemberVariable* ResolvePlanName(const std::uint8_t* record, bool& resolved) const;
   bool RunLoopStatement(const LoopStatement& statement);
 
   // Objects internals.
