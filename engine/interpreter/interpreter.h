@@ -430,6 +430,11 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   std::int32_t EvaluateArguments(std::int32_t frame);
   std::int32_t EvaluateIndices(std::int32_t* indices);
   void CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function);
+  // The rest of a call whose parameters have no layout (or a value that is no function), kept
+  // out of line so that the nesting of ordinary calls takes less native stack.
+  [[gnu::noinline]] void CallWithParameterRecords(class CallFrame& callFrame, CIBaseObjectVar* activation,
+                                                  CIBaseObjectVar* thisObject, const CValue& function,
+                                                  std::uint16_t callToken);
   // A script function's parameter list as its arguments are bound: the next record to read, and
   // whether it should be a parameter's name.
   struct ParameterList {

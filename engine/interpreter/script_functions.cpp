@@ -417,7 +417,7 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
       // The parameters known ahead: each argument goes straight into its parameter's slot, the
       // arguments beyond them into the frame's cells, as BindArguments reads them.
       const std::int32_t depth = m_blockDepth + 1;  // the call's block, pushed once all are read
-      const std::int32_t count = BindArgumentsInto(m_frameIndex, [&](std::int32_t n) -> CValue* {
+      const std::int32_t count = BindArgumentsInto(m_frameIndex, [&layout, activation, depth](std::int32_t n) -> CValue* {
         return n < layout.count ? &activation->BindParameter(layout.ids[n], depth)->value : nullptr;
       });
       CheckNativeStack();
@@ -437,6 +437,12 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
       return;
     }
   }
+  CallWithParameterRecords(callFrame, activation, thisObject, function, callToken);
+}
+
+void CInterpretor::CallWithParameterRecords(CallFrame& callFrame, CIBaseObjectVar* activation,
+                                            CIBaseObjectVar* thisObject, const CValue& function,
+                                            std::uint16_t callToken) {
   // The parameter list is read with a local cursor; the interpreter's is set where an error
   // may be raised. While more is set, the next record should be a parameter's name. A value
   // that is no function binds nothing: its error comes once the arguments are evaluated.

@@ -59,7 +59,20 @@ constexpr int kExitCompileError = 2;
 constexpr int kExitUsage = 3;
 constexpr int kExitNotLoaded = 4;
 // Native stack the script's nested calls may use on the interpreter thread (of the default 8 MB).
+// Under the address checker each call's frames are about five times larger (every local that
+// has its address taken gets guard zones), so those builds allow more of it, to reach a depth
+// of the same order.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kScriptStackBudget = 6u << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kScriptStackBudget = 6u << 20;
+#else
 constexpr std::size_t kScriptStackBudget = 4u << 20;
+#endif
+#else
+constexpr std::size_t kScriptStackBudget = 4u << 20;
+#endif
 
 struct Source {
   std::string path;
