@@ -467,6 +467,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   static constexpr std::size_t CALL_LAYOUT_COUNT = 32;
   CallLayout m_callLayouts[CALL_LAYOUT_COUNT];
   const CallLayout& CallLayoutOf(const BlockRecord* block);
+  // Reads the layout of block into its entry (CallLayoutOf when the entry holds another).
+  [[gnu::noinline]] const CallLayout& ReadCallLayout(const BlockRecord* block, CallLayout& layout);
   // An argument of the commonest shapes taken into target at once: an integer literal, a name
   // that holds an integer, or such a name plus or minus an integer literal, closed by "," or
   // ")". False, with nothing changed, for anything else.

@@ -351,10 +351,15 @@ inline CInterpretor::ParameterList CInterpretor::ParameterListOf(const BlockReco
   return {token_record::Next(cursor), true};
 }
 
-const CInterpretor::CallLayout& CInterpretor::CallLayoutOf(const BlockRecord* block) {
+inline const CInterpretor::CallLayout& CInterpretor::CallLayoutOf(const BlockRecord* block) {
   CallLayout& layout =
       m_callLayouts[(reinterpret_cast<std::uintptr_t>(block) / sizeof(BlockRecord)) & (CALL_LAYOUT_COUNT - 1)];
-  if (layout.block == block && layout.program == m_foldProgram) return layout;
+  if (layout.block == block && layout.program == m_foldProgram) [[likely]]
+    return layout;
+  return ReadCallLayout(block, layout);
+}
+
+const CInterpretor::CallLayout& CInterpretor::ReadCallLayout(const BlockRecord* block, CallLayout& layout) {
   layout.block = block;
   layout.program = m_foldProgram;
   layout.body = token_record::Next(m_code + block->openOffset);
@@ -418,14 +423,14 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
       // arguments beyond them into the frame's cells, as BindArguments reads them.
       const std::int32_t depth = m_blockDepth + 1;  // the call's block, pushed once all are read
       const std::int32_t count = BindArgumentsInto(m_frameIndex, [&layout, activation, depth](std::int32_t n) -> CValue* {
-        return n < layout.count ? &activation->BindParameter(layout.ids[n], depth)->value : nullptr;
+        return n < layout.count ? &activation->BindReservedParameter(layout.ids[n], depth)->value : nullptr;
       });
       CheckNativeStack();
       CValue* result = ResultCell();
       callFrame.Enter(block, thisObject);
       // The parameters without an argument read as the absent value.
       for (std::int32_t i = count; i < layout.count; ++i)
-        activation->BindParameter(layout.ids[i], m_blockDepth)->value.Assign(m_absentValue);
+        activation->BindReservedParameter(layout.ids[i], m_blockDepth)->value.Assign(m_absentValue);
       m_readCursor = layout.afterParameters;
       if (block->module != m_currentModule) {
         m_currentModule = block->module;

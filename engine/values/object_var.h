@@ -63,13 +63,25 @@ class CIBaseObjectVar : public CIBaseClassImpl {
     slot.variable.block_depth = block_depth;
     return &slot.variable;
   }
+  // BindParameter once the slots are made (ReserveParameterSlots) and fewer than PARAMETER_SLOTS
+  // are taken.
+  MemberVariable* BindReservedParameter(std::int32_t key, std::int32_t block_depth) {
+    ParameterSlot& slot = m_parameters[static_cast<std::size_t>(m_parameterCount++)];
+    slot.key = key;
+    slot.variable.value.SetPlaceholder(nullptr);
+    slot.variable.value.SetLink(nullptr);
+    slot.variable.value.SetInterpreter(m_interpreter);
+    slot.variable.block_depth = block_depth;
+    return &slot.variable;
+  }
   // Makes the slots ahead, so that BindParameter answers a slot for each of the first
   // PARAMETER_SLOTS parameters of a call. False when memory runs out.
   bool ReserveParameterSlots() { return m_parameters != nullptr || MakeParameterSlots(); }
   MemberVariable* FindParameter(std::int32_t key) const {
-    for (std::int32_t i = m_parameterCount - 1; i >= 0; --i) {
-      const ParameterSlot& slot = m_parameters[static_cast<std::size_t>(i)];
-      if (slot.key == key) return const_cast<MemberVariable*>(&slot.variable);
+    ParameterSlot* const first = m_parameters.get();
+    for (ParameterSlot* slot = first + m_parameterCount; slot != first;) {
+      --slot;
+      if (slot->key == key) return &slot->variable;
     }
     return nullptr;
   }
