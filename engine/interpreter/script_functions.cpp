@@ -387,25 +387,39 @@ template <class SlotOf>
   if (token_record::Token(cursor) == kTokCloseParen) {
     cursor = token_record::Next(cursor);
   } else {
-    FrameRaise raise(*this);
-    CValue* cells = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS];
+    std::int32_t cellsUsed = 0;
     for (;;) {
       m_readCursor = cursor;
       CValue* target = slotOf(count);
-      if (target == nullptr && count < ARGUMENT_FRAME_CELLS) target = &cells[count];
-      if (target == nullptr || (!TakeOverSimpleArgument(target) && !TakeOverFolded(target))) {
-        CValue* value = Evaluate();
-        if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
-        if (target != nullptr) target->TakeOver(*value);
+      if (target == nullptr && count < ARGUMENT_FRAME_CELLS) {
+        target = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS + count];
+        cellsUsed = count + 1;
+      }
+      // A simple argument only reads a variable; anything else is evaluated with the frame
+      // raised, so that calls inside it take the frames above.
+      if (target == nullptr || !TakeOverSimpleArgument(target)) {
+        FrameRaise raise(*this);
+        if (target == nullptr || !TakeOverFolded(target)) {
+          CValue* value = Evaluate();
+          if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
+          if (target != nullptr) target->TakeOver(*value);
+        }
       }
       cursor = m_readCursor;
       ++count;
       if (!ArgumentFollows(cursor)) break;
     }
+    // The frame's cells that this call wrote; the collection clears them from the count on.
+    if (cellsUsed != 0) {
+      const std::int32_t used = frame * ARGUMENT_FRAME_CELLS + cellsUsed;
+      if (used > m_highestUsedCell) m_highestUsedCell = used;
+    }
   }
   // Nothing reads a script call's cells once its parameters are bound: the next collection
   // may clear them all.
-  ArgumentListEnd(cursor, frame, count, 0);
+  m_readCursor = cursor;
+  if (count > MAX_CALL_ARGUMENTS) RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
+  m_argumentCounts[frame] = 0;
   return count;
 }
 
