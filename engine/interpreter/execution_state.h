@@ -235,12 +235,13 @@ class CallFrame {
   CInterpretor& m_interpreter;
   CIBaseObjectVar* m_activation;
   CIBaseObjectVar* m_running = nullptr;
-  CIBaseObjectVar* m_locals = nullptr;
-  CIBaseObjectVar* m_this = nullptr;
-  std::uint8_t* m_cursor = nullptr;
-  std::int32_t m_module = 0;
-  std::int32_t m_depth = 0;
-  std::uint64_t m_context = 0;
+  // What Enter saved; read only once it has run.
+  CIBaseObjectVar* m_locals;
+  CIBaseObjectVar* m_this;
+  std::uint8_t* m_cursor;
+  std::int32_t m_module;
+  std::int32_t m_depth;
+  std::uint64_t m_context;
   bool m_entered = false;
   bool m_moduleChanged = false;
 };

@@ -452,6 +452,28 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // into, or null for the frame's cells.
   template <class SlotOf>
   std::int32_t BindArgumentsInto(std::int32_t frame, SlotOf slotOf);
+  template <class SlotOf>
+  std::int32_t BindArgumentsFrom(std::int32_t frame, std::uint8_t* cursor, std::int32_t count, SlotOf slotOf);
+  // The arguments of a call when each is an integer literal, a name, or a name plus or minus an
+  // integer literal, read once from the call's records (valid for the program they were read
+  // from): the name record to read (null for a literal), the number added, and where the argument
+  // starts. count is -1 for any other list (or more arguments than a plan holds).
+  static constexpr std::int32_t PLANNED_ARGUMENTS = 4;
+  struct ArgumentPlan {
+    const std::uint8_t* site = nullptr;
+    std::uint64_t program = 0;
+    std::uint8_t* end = nullptr;
+    std::int32_t count = -1;
+    struct Argument {
+      const std::uint8_t* name;
+      std::uint8_t* start;
+      std::int32_t addend;
+    } arguments[PLANNED_ARGUMENTS] = {};
+  };
+  static constexpr std::size_t ARGUMENT_PLAN_COUNT = 64;
+  ArgumentPlan m_argumentPlans[ARGUMENT_PLAN_COUNT];
+  const ArgumentPlan& ArgumentPlanOf(const std::uint8_t* site);
+  [[gnu::noinline]] const ArgumentPlan& ReadArgumentPlan(const std::uint8_t* site, ArgumentPlan& plan);
   // A script function's parameters as read once from its records (valid for the block and the
   // program it was read from): their identifier ids, the record after the list and the body's
   // first record. count is -1 for a list the general binding must read (more parameters than
@@ -467,6 +489,10 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   static constexpr std::size_t CALL_LAYOUT_COUNT = 32;
   CallLayout m_callLayouts[CALL_LAYOUT_COUNT];
   const CallLayout& CallLayoutOf(const BlockRecord* block);
+  // Binds the arguments of a call to a function with a layout, as BindArgumentsInto does, from
+  // argument `count` at cursor on (the arguments before it are bound).
+  [[gnu::noinline]] std::int32_t BindLayoutArgumentsFrom(const CallLayout& layout, CIBaseObjectVar* activation,
+                                                         std::int32_t depth, std::uint8_t* cursor, std::int32_t count);
   // Reads the layout of block into its entry (CallLayoutOf when the entry holds another).
   [[gnu::noinline]] const CallLayout& ReadCallLayout(const BlockRecord* block, CallLayout& layout);
   // An argument of the commonest shapes taken into target at once: an integer literal, a name

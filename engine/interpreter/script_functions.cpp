@@ -383,10 +383,16 @@ const CInterpretor::CallLayout& CInterpretor::ReadCallLayout(const BlockRecord* 
 template <class SlotOf>
 [[gnu::always_inline]] inline std::int32_t CInterpretor::BindArgumentsInto(std::int32_t frame, SlotOf slotOf) {
   std::uint8_t* cursor = ArgumentListStart(frame);
-  std::int32_t count = 0;
-  if (token_record::Token(cursor) == kTokCloseParen) {
-    cursor = token_record::Next(cursor);
-  } else {
+  if (token_record::Token(cursor) != kTokCloseParen) return BindArgumentsFrom(frame, cursor, 0, slotOf);
+  m_readCursor = token_record::Next(cursor);
+  m_argumentCounts[frame] = 0;
+  return 0;
+}
+
+template <class SlotOf>
+[[gnu::always_inline]] inline std::int32_t CInterpretor::BindArgumentsFrom(std::int32_t frame, std::uint8_t* cursor,
+                                                                           std::int32_t count, SlotOf slotOf) {
+  {
     std::int32_t cellsUsed = 0;
     for (;;) {
       m_readCursor = cursor;
@@ -423,6 +429,70 @@ template <class SlotOf>
   return count;
 }
 
+namespace {
+
+inline bool EndsArgument(std::uint32_t token) { return token == kTokComma || token == kTokCloseParen; }
+
+}  // namespace
+
+inline const CInterpretor::ArgumentPlan& CInterpretor::ArgumentPlanOf(const std::uint8_t* site) {
+  ArgumentPlan& plan = m_argumentPlans[(reinterpret_cast<std::uintptr_t>(site) >> 2) & (ARGUMENT_PLAN_COUNT - 1)];
+  if (plan.site == site && plan.program == m_foldProgram) [[likely]]
+    return plan;
+  return ReadArgumentPlan(site, plan);
+}
+
+const CInterpretor::ArgumentPlan& CInterpretor::ReadArgumentPlan(const std::uint8_t* site, ArgumentPlan& plan) {
+  plan.site = site;
+  plan.program = m_foldProgram;
+  plan.count = -1;
+  std::uint8_t* cursor = token_record::Next(const_cast<std::uint8_t*>(site));
+  if (token_record::Token(cursor) == kTokCloseParen) {
+    plan.end = token_record::Next(cursor);
+    plan.count = 0;
+    return plan;
+  }
+  for (std::int32_t n = 0; n < PLANNED_ARGUMENTS; ++n) {
+    ArgumentPlan::Argument& argument = plan.arguments[n];
+    argument = {nullptr, cursor, 0};
+    std::uint8_t* next = token_record::Next(cursor);
+    const std::uint32_t token = token_record::Token(cursor);
+    const std::uint32_t after = token_record::Token(next);
+    if (token == kTokInteger && EndsArgument(after)) {
+      argument.addend = token_record::Operand(cursor, 0);
+    } else if (token == kTokName && EndsArgument(after)) {
+      argument.name = cursor;
+    } else if (token == kTokName && (after == kTokPlus || after == kTokMinus)) {
+      std::uint8_t* literal = token_record::Next(next);
+      if (token_record::Token(literal) != kTokInteger) return plan;
+      next = token_record::Next(literal);
+      if (!EndsArgument(token_record::Token(next))) return plan;
+      argument.name = cursor;
+      // As the integer operators work it out: wrapping at 32 bits.
+      const auto b = static_cast<std::uint32_t>(token_record::Operand(literal, 0));
+      argument.addend = static_cast<std::int32_t>(after == kTokPlus ? b : 0u - b);
+    } else {
+      return plan;
+    }
+    cursor = next;
+    if (token_record::Token(cursor) == kTokCloseParen) {
+      plan.end = token_record::Next(cursor);
+      plan.count = n + 1;
+      return plan;
+    }
+    cursor = token_record::Next(cursor);  // the comma
+    if (token_record::Token(cursor) == kTokCloseParen) return plan;  // a trailing comma
+  }
+  return plan;
+}
+
+std::int32_t CInterpretor::BindLayoutArgumentsFrom(const CallLayout& layout, CIBaseObjectVar* activation,
+                                                   std::int32_t depth, std::uint8_t* cursor, std::int32_t count) {
+  return BindArgumentsFrom(m_frameIndex, cursor, count, [&layout, activation, depth](std::int32_t n) -> CValue* {
+    return n < layout.count ? &activation->BindReservedParameter(layout.ids[n], depth)->value : nullptr;
+  });
+}
+
 void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function) {
   CIBaseObjectVar* activation = NewActivation();
   // The activation goes back however the call ends, with whatever parameters were bound.
@@ -436,9 +506,34 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
       // The parameters known ahead: each argument goes straight into its parameter's slot, the
       // arguments beyond them into the frame's cells, as BindArguments reads them.
       const std::int32_t depth = m_blockDepth + 1;  // the call's block, pushed once all are read
-      const std::int32_t count = BindArgumentsInto(m_frameIndex, [&layout, activation, depth](std::int32_t n) -> CValue* {
-        return n < layout.count ? &activation->BindReservedParameter(layout.ids[n], depth)->value : nullptr;
-      });
+      const ArgumentPlan& plan = ArgumentPlanOf(m_readCursor);
+      std::int32_t count = plan.count;
+      if (count >= 0 && count <= layout.count && m_frameIndex < ARGUMENT_FRAME_COUNT) {
+        // Arguments that only read variables: each integer goes straight into its slot. One
+        // that is not an integer, and those after it, go the general way.
+        for (std::int32_t n = 0; n < plan.count; ++n) {
+          const ArgumentPlan::Argument& argument = plan.arguments[n];
+          std::int32_t value = argument.addend;
+          if (argument.name != nullptr) {
+            const MemberVariable* variable = FindNameVariable(argument.name);
+            if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) [[unlikely]] {
+              count = BindLayoutArgumentsFrom(layout, activation, depth, argument.start, n);
+              break;
+            }
+            value = static_cast<std::int32_t>(static_cast<std::uint32_t>(variable->value.GetInt()) +
+                                              static_cast<std::uint32_t>(value));
+          }
+          activation->BindReservedParameter(layout.ids[n], depth)->value.TakeOverInt(value);
+        }
+        if (count == plan.count) {
+          m_readCursor = plan.end;
+          m_argumentCounts[m_frameIndex] = 0;
+        }
+      } else {
+        count = BindArgumentsInto(m_frameIndex, [&layout, activation, depth](std::int32_t n) -> CValue* {
+          return n < layout.count ? &activation->BindReservedParameter(layout.ids[n], depth)->value : nullptr;
+        });
+      }
       CheckNativeStack();
       CValue* result = ResultCell();
       callFrame.Enter(block, thisObject);
@@ -509,12 +604,6 @@ void CInterpretor::CallWithParameterRecords(CallFrame& callFrame, CIBaseObjectVa
   }
   result->SetLink(nullptr);
 }
-
-namespace {
-
-inline bool EndsArgument(std::uint32_t token) { return token == kTokComma || token == kTokCloseParen; }
-
-}  // namespace
 
 [[gnu::always_inline]] inline bool CInterpretor::TakeOverSimpleArgument(CValue* target) {
   const std::uint8_t* first = m_readCursor;
