@@ -26,7 +26,7 @@ inline MemberVariable* FindMember(const CIBaseObjectVar* object, std::int32_t ke
 
 inline MemberVariable* CInterpretor::FindNameVariable(const std::uint8_t* record) const {
   const CIBaseObjectVar* locals = m_currentLocals;
-  if (locals->GetVarTable().GetCount() == 0 && locals->GetParameterCount() != 0) {
+  if (locals->GetVarTable().GetCount() == 0) {
     // A function without locals of its own yet: its parameters are searched first, and found
     // at once more often than not.
     if (MemberVariable* parameter = locals->FindParameter(token_record::NameId(record))) return parameter;

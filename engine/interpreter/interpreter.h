@@ -475,13 +475,11 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   const ArgumentPlan& ArgumentPlanOf(const std::uint8_t* site);
   [[gnu::noinline]] const ArgumentPlan& ReadArgumentPlan(const std::uint8_t* site, ArgumentPlan& plan);
   // A script function's parameters as read once from its records (valid for the block and the
-  // program it was read from): their identifier ids, the record after the list and the body's
-  // first record. count is -1 for a list the general binding must read (more parameters than
+  // program it was read from): their identifier ids and the body's first record. count is -1 for a list the general binding must read (more parameters than
   // an activation has slots, or a list that is not names separated by commas).
   struct CallLayout {
     const BlockRecord* block = nullptr;
     std::uint64_t program = 0;
-    std::uint8_t* afterParameters = nullptr;
     const std::uint8_t* body = nullptr;
     std::int32_t count = -1;
     std::int32_t ids[CIBaseObjectVar::PARAMETER_SLOTS] = {};

@@ -375,7 +375,6 @@ const CInterpretor::CallLayout& CInterpretor::ReadCallLayout(const BlockRecord* 
       parameters.cursor = token_record::Next(parameters.cursor);
     }
   }
-  layout.afterParameters = parameters.cursor;
   layout.count = count;
   return layout;
 }
@@ -540,7 +539,6 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
       // The parameters without an argument read as the absent value.
       for (std::int32_t i = count; i < layout.count; ++i)
         activation->BindReservedParameter(layout.ids[i], m_blockDepth)->value.Assign(m_absentValue);
-      m_readCursor = layout.afterParameters;
       if (block->module != m_currentModule) {
         m_currentModule = block->module;
         SelectScriptModule();
