@@ -522,7 +522,7 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
             value = static_cast<std::int32_t>(static_cast<std::uint32_t>(variable->value.GetInt()) +
                                               static_cast<std::uint32_t>(value));
           }
-          activation->BindReservedParameter(layout.ids[n], depth)->value.TakeOverInt(value);
+          activation->BindReservedInteger(layout.ids[n], depth, value);
         }
         if (count == plan.count) {
           m_readCursor = plan.end;

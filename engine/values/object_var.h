@@ -74,6 +74,15 @@ class CIBaseObjectVar : public CIBaseClassImpl {
     slot.variable.block_depth = block_depth;
     return &slot.variable;
   }
+  // BindReservedParameter holding an integer.
+  void BindReservedInteger(std::int32_t key, std::int32_t block_depth, std::int32_t integer) {
+    ParameterSlot& slot = m_parameters[static_cast<std::size_t>(m_parameterCount++)];
+    slot.key = key;
+    slot.variable.value.SetInt(integer);
+    slot.variable.value.SetLink(nullptr);
+    slot.variable.value.SetInterpreter(m_interpreter);
+    slot.variable.block_depth = block_depth;
+  }
   // Makes the slots ahead, so that BindParameter answers a slot for each of the first
   // PARAMETER_SLOTS parameters of a call. False when memory runs out.
   bool ReserveParameterSlots() { return m_parameters != nullptr || MakeParameterSlots(); }
