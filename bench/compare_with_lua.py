@@ -212,6 +212,19 @@ minor faults -> 3,127 (one statement 1,154, Lua 4,238), user + system 0.17 s -> 
 567.8M. The whole-process ratio of this program, five rounds: 1.06 median, 0.8-2.0 at load 41;
 1.12, 0.6-1.2 at load 6, where the build before the slots gave 2.18, 2.0-2.3.
 
+Then the call once more (interpreter thread, fib(22); the one-statement script 2.07M, Lua's fib
+17.61M with its 1.01M start). The parameters are found by a pointer walk and bound into slots
+made ahead without the slot checks, and the layout's hit is inline (37.53M -> 35.84M); a simple
+argument is bound without raising the argument frame (35.21M) and the frame's fields that its
+entry sets are not cleared first (34.98M); a call site whose arguments are all integer literals,
+names or a name plus or minus a literal keeps an argument plan, so a call binds them without
+reading their records (33.55M); the body starts without the cursor stop after the parameters and
+a parameter search needs no count test (32.92M); a planned integer is set in its slot at once
+(32.69M). A cache of the called function's variable in the argument plan, kept while no table
+changes, was measured at 33.45M (more, not less) and is not kept; so is a per-statement check
+that reads only the leave flag and the countdown, whose bound (32.55M) is too small for the
+invariants it would need.
+
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
 names and integer literals and its integer operators, number fast paths in values, reused function
 variables and block-stack entries, text copies into buffers that have room, a housekeeping pass
