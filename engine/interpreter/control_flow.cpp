@@ -199,7 +199,7 @@ void CInterpretor::ExecContinue() {
   RaiseError(ScriptError::CONTINUE_OUTSIDE);
 }
 
-void CInterpretor::ExecReturn() {
+void CInterpretor::ExecReturnGeneral() {
   if (m_blockDepth <= 0) RaiseError(ScriptError::RETURN_OUTSIDE);
   StepRecord();
   m_leaveBlock = 1;

@@ -547,9 +547,7 @@ std::int32_t CInterpretor::EvaluateCondition() {
   return Evaluate()->GetInt();
 }
 
-void CInterpretor::ExecIf() {
-  // Here rather than with the other control flow, so that the condition's integer shape is
-  // worked out inline.
+void CInterpretor::ExecIfGeneral() {
   std::int32_t after = token_record::Operand(m_readCursor, 0);
   StepRecord();
   std::int32_t truth = 0;
@@ -699,6 +697,72 @@ bool CInterpretor::TryAppendStatement() {
   if (m_threadRecord != nullptr && m_threadRecord->stopRequest.load(std::memory_order_relaxed) != 0) return false;
   --m_housekeepingCountdown;
   return true;
+}
+
+inline MemberVariable* CInterpretor::KnownNameVariable(const std::uint8_t* record) const {
+  // FindNameVariable's first two answers, in its order.
+  const CIBaseObjectVar* locals = m_currentLocals;
+  if (locals->GetVarTable().GetCount() == 0 && locals->GetParameterCount() != 0) {
+    if (MemberVariable* parameter = locals->FindParameter(token_record::NameId(record))) return parameter;
+  }
+  const NameCacheEntry& entry = NameCacheEntryOf(record);
+  if (entry.record == record && entry.epoch == t_nameLayoutEpoch && entry.context == m_nameContext)
+    return entry.variable;
+  return nullptr;
+}
+
+// If and Return are here rather than with the other control flow so that their commonest
+// shapes are worked out inline: a condition that compares a name holding an integer with an
+// integer literal or another such name, a Return of such a name. Their short ways change
+// nothing until they know they are on them and call nothing but each other, so that they need
+// no saved registers; everything else starts over on the general way.
+void CInterpretor::ExecIf() {
+  const std::uint8_t* record = m_readCursor;
+  const std::uint8_t* left = token_record::Next(record);
+  const std::uint8_t* op = token_record::Next(left);
+  const std::uint32_t comparison = token_record::Token(op);
+  const std::uint8_t* right = token_record::Next(op);
+  const std::uint8_t* close = token_record::Next(right);
+  const std::uint32_t after = token_record::Token(close);
+  if (token_record::Token(left) != kTokName || comparison < kTokGreaterEqual || comparison > kTokNotEqual ||
+      ContinuesOperand(after) || IsMemberToken(after))
+    return ExecIfGeneral();
+  MemberVariable* variable = KnownNameVariable(left);
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return ExecIfGeneral();
+  const std::int32_t a = variable->value.GetInt();
+  std::int32_t b = 0;
+  if (token_record::Token(right) == kTokInteger) {
+    b = token_record::Operand(right, 0);
+  } else {
+    MemberVariable* bound = token_record::Token(right) == kTokName ? KnownNameVariable(right) : nullptr;
+    if (bound == nullptr || bound->value.GetKind() != ValueKind::Integer) return ExecIfGeneral();
+    b = bound->value.GetInt();
+  }
+  std::uint8_t* next = token_record::Next(const_cast<std::uint8_t*>(close));
+  if (!CompareIntegers(comparison, a, b)) {
+    next = m_code + token_record::Operand(record, 0);
+    if (token_record::Token(next) == kTokElse) next = token_record::Next(next);
+  }
+  m_readCursor = next;
+  // A Return next, the commonest end of a recursion's test, runs at once when the executor
+  // would only go straight on to it.
+  if (token_record::Token(next) == kTokReturn && PassStatement()) return ExecReturn();
+}
+
+void CInterpretor::ExecReturn() {
+  const std::uint8_t* record = m_readCursor;
+  const std::uint8_t* first = token_record::Next(record);
+  const std::uint8_t* end = token_record::Next(first);
+  if (m_blockDepth <= 0 || m_returnCell == nullptr || token_record::Token(first) != kTokName ||
+      token_record::Token(end) != kTokSemicolon)
+    return ExecReturnGeneral();
+  // A name alone that holds an integer.
+  MemberVariable* variable = KnownNameVariable(first);
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer ||
+      !m_returnCell->TakeOverInt(variable->value.GetInt()))
+    return ExecReturnGeneral();
+  m_leaveBlock = 1;
+  m_readCursor = const_cast<std::uint8_t*>(end);
 }
 
 bool CInterpretor::TryLoopStatement() {

@@ -284,6 +284,10 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   void ExecFor();
   void ExecWhile();
   void ExecIf();
+  // The parts of If and Return off their short ways (a condition or a returned value of
+  // another shape, a name not found yet).
+  void ExecIfGeneral();
+  void ExecReturnGeneral();
   void ExecElse();
   void ExecSwitch();
   void ExecCase();
@@ -409,6 +413,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // The variable a name record reads: the current locals first; unless the record is the name the
   // last Var declared, then This and the globals. Null when none has it (execution_state.h).
   MemberVariable* FindNameVariable(const std::uint8_t* record) const;
+  // What FindNameVariable answers when it would not search (a parameter found at once, or the
+  // variable the record found last); null where it would search.
+  MemberVariable* KnownNameVariable(const std::uint8_t* record) const;
   // The search itself, which notes what it found for the record.
   MemberVariable* SearchNameVariable(const std::uint8_t* record) const;
   // The operand of a name record whose lookup gave variable (null: not found).
