@@ -16,6 +16,9 @@ inline bool ContinuesOperand(std::uint32_t token) {
   return token - kTokAssign <= static_cast<std::uint32_t>(kTokShiftRight - kTokAssign);
 }
 
+// Placeholders and references, which only an assignment may take.
+inline bool IsInternalKind(ValueKind kind) { return kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt; }
+
 inline bool IsMemberToken(std::uint32_t token) { return token >= kTokMemberCall && token <= kTokMemberIndex; }
 
 // The integer operators whose two-integer case the fold works out (a division or remainder by
@@ -204,19 +207,21 @@ void CInterpretor::ReadCallPairPlan(const std::uint8_t* first, CallPairPlan& pla
   plan.op = token;
 }
 
-CValue* CInterpretor::EvaluateCallPair() {
-  // call + call (or -), the calls made in the cells and the order Evaluate gives them, the two
-  // integer results summed as the operator would and anything else left to its handler. Null,
-  // having done nothing, for another shape or a value stack without room for both calls.
-  std::uint8_t* first = m_readCursor;
+void CInterpretor::ReturnCallPair() {
+  // Return call + call; (or -), the calls made in the cells and the order Evaluate gives them,
+  // the two integer results summed as the operator would and anything else left to its handler.
+  // Another shape, or a value stack without room for both calls, goes the general way.
+  std::uint8_t* first = token_record::Next(m_readCursor);
   CallPairPlan& plan = m_callPairPlans[(reinterpret_cast<std::uintptr_t>(first) >> 2) & (CALL_PAIR_PLAN_COUNT - 1)];
   if (plan.start != first || plan.program != m_foldProgram) ReadCallPairPlan(first, plan);
   const std::int32_t base = m_stackTop;
-  if (plan.second == nullptr || base + 2 >= m_stackCapacity) return nullptr;
-  const std::uint16_t op = plan.op;
+  if (plan.second == nullptr || base + 2 >= m_stackCapacity) return ExecReturnGeneral();
+  m_leaveBlock = 1;
+  m_readCursor = first;
   m_operatorStack[base] = 0;
   m_stackTop = base + 1;
   EvalCall();
+  const std::uint16_t op = token_record::Token(m_readCursor);
   m_operatorStack[base + 1] = op;
   StepRecord();  // the operator
   m_stackTop = base + 2;
@@ -227,13 +232,18 @@ CValue* CInterpretor::EvaluateCallPair() {
   if (left->GetKind() == ValueKind::Integer && right->GetKind() == ValueKind::Integer) {
     auto a = static_cast<std::uint32_t>(left->GetInt());
     auto b = static_cast<std::uint32_t>(right->GetInt());
-    left->SetInt(static_cast<std::int32_t>(op == kTokPlus ? a + b : a - b));
+    m_stackTop = base;
+    const auto value = static_cast<std::int32_t>(op == kTokPlus ? a + b : a - b);
+    if (m_returnCell->TakeOverInt(value)) return;
+    left->SetInt(value);
   } else {
     kStatementHandlers[op](*this);
     left = m_valueStack[base + 1];
+    m_stackTop = base;
+    if (IsInternalKind(left->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
   }
-  m_stackTop = base;
-  return left;
+  // The evaluation's cell is dead once read: the return cell takes its value over.
+  m_returnCell->TakeOver(*left);
 }
 
 bool CInterpretor::ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** array, std::int32_t* index) const {
@@ -753,9 +763,9 @@ void CInterpretor::ExecReturn() {
   const std::uint8_t* record = m_readCursor;
   const std::uint8_t* first = token_record::Next(record);
   const std::uint8_t* end = token_record::Next(first);
-  if (m_blockDepth <= 0 || m_returnCell == nullptr || token_record::Token(first) != kTokName ||
-      token_record::Token(end) != kTokSemicolon)
-    return ExecReturnGeneral();
+  if (m_blockDepth <= 0 || m_returnCell == nullptr) return ExecReturnGeneral();
+  if (token_record::Token(first) == kTokNameCall) return ReturnCallPair();
+  if (token_record::Token(first) != kTokName || token_record::Token(end) != kTokSemicolon) return ExecReturnGeneral();
   // A name alone that holds an integer.
   MemberVariable* variable = KnownNameVariable(first);
   if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer ||

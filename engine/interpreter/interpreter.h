@@ -496,7 +496,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // An argument or a returned expression that is an integer expression, taken over into cell as
   // Evaluate and TakeOver would: the cursor moves past it. False, with nothing changed, otherwise.
   bool TakeOverFolded(CValue* cell);
-  CValue* EvaluateCallPair();
+  // Return of a sum or difference of two script calls with plain arguments.
+  [[gnu::noinline]] void ReturnCallPair();
   bool FoldRecords(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
   bool TryIntegerAssignment();
   bool TryMemberAssignment();
