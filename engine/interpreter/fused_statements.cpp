@@ -4,6 +4,8 @@
 // Each one first checks that the records and the values are exactly of its shape and otherwise
 // leaves everything as it was for the general path, so results, errors and links are those of
 // the evaluator.
+#include <cstring>
+
 #include "engine/interpreter/execution_state.h"
 #include "engine/interpreter/interpreter.h"
 #include "engine/services/interpreter_thread_record.h"
@@ -18,6 +20,12 @@ inline bool ContinuesOperand(std::uint32_t token) {
 
 // Placeholders and references, which only an assignment may take.
 inline bool IsInternalKind(ValueKind kind) { return kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt; }
+
+// Whether two name records name the same identifier: their identifier words (NameId) are equal.
+[[gnu::always_inline]] inline bool SameNameId(const std::uint8_t* a, const std::uint8_t* b) {
+  constexpr std::size_t kIdWord = 4 + 4 * 2;
+  return std::memcmp(a + kIdWord, b + kIdWord, 4) == 0;
+}
 
 inline bool IsMemberToken(std::uint32_t token) { return token >= kTokMemberCall && token <= kTokMemberIndex; }
 
@@ -704,7 +712,7 @@ bool CInterpretor::TryAppendStatement() {
   // makes the checks itself.
   if ((m_leaveBlock | m_statementBlockCount | m_oldestEvent) != 0 || m_housekeepingCountdown <= 0 || m_stopCode >= 0)
     return false;
-  if (m_threadRecord != nullptr && m_threadRecord->stopRequest.load(std::memory_order_relaxed) != 0) return false;
+  if (m_stopRequest->load(std::memory_order_relaxed) != 0) return false;
   --m_housekeepingCountdown;
   return true;
 }
@@ -729,17 +737,17 @@ inline MemberVariable* CInterpretor::KnownNameVariable(const std::uint8_t* recor
 void CInterpretor::ExecIf() {
   const std::uint8_t* record = m_readCursor;
   const std::uint8_t* left = token_record::Next(record);
+  if (token_record::Token(left) != kTokName) return ExecIfGeneral();
+  MemberVariable* variable = KnownNameVariable(left);
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return ExecIfGeneral();
+  const std::int32_t a = variable->value.GetInt();
   const std::uint8_t* op = token_record::Next(left);
   const std::uint32_t comparison = token_record::Token(op);
   const std::uint8_t* right = token_record::Next(op);
   const std::uint8_t* close = token_record::Next(right);
   const std::uint32_t after = token_record::Token(close);
-  if (token_record::Token(left) != kTokName || comparison < kTokGreaterEqual || comparison > kTokNotEqual ||
-      ContinuesOperand(after) || IsMemberToken(after))
+  if (comparison < kTokGreaterEqual || comparison > kTokNotEqual || ContinuesOperand(after) || IsMemberToken(after))
     return ExecIfGeneral();
-  MemberVariable* variable = KnownNameVariable(left);
-  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return ExecIfGeneral();
-  const std::int32_t a = variable->value.GetInt();
   std::int32_t b = 0;
   if (token_record::Token(right) == kTokInteger) {
     b = token_record::Operand(right, 0);
@@ -749,13 +757,34 @@ void CInterpretor::ExecIf() {
     b = bound->value.GetInt();
   }
   std::uint8_t* next = token_record::Next(const_cast<std::uint8_t*>(close));
-  if (!CompareIntegers(comparison, a, b)) {
+  if (CompareIntegers(comparison, a, b)) {
+    m_readCursor = next;
+    if (token_record::Token(next) != kTokReturn) return;
+    // Return of a literal or of the name just compared, the commonest end of a recursion's
+    // test: the same name finds the same variable (the record the last Var marked is searched
+    // otherwise, so neither may be it) while nothing ran between the two.
+    const std::uint8_t* value = token_record::Next(next);
+    const std::uint8_t* end = token_record::Next(value);
+    const std::uint32_t kind = token_record::Token(value);
+    if (token_record::Token(end) == kTokSemicolon && m_blockDepth > 0 && m_returnCell != nullptr &&
+        (kind == kTokInteger ||
+         (kind == kTokName && SameNameId(value, left) && left != m_varMarker && value != m_varMarker))) {
+      if (!PassStatement()) return;
+      if (!m_returnCell->TakeOverInt(kind == kTokInteger ? token_record::Operand(value, 0) : a)) {
+        // The general Return releases what the cell holds; the checks are the executor's again.
+        ++m_housekeepingCountdown;
+        return;
+      }
+      m_leaveBlock = 1;
+      m_readCursor = const_cast<std::uint8_t*>(end);
+      return;
+    }
+  } else {
     next = m_code + token_record::Operand(record, 0);
     if (token_record::Token(next) == kTokElse) next = token_record::Next(next);
+    m_readCursor = next;
   }
-  m_readCursor = next;
-  // A Return next, the commonest end of a recursion's test, runs at once when the executor
-  // would only go straight on to it.
+  // A Return next runs at once when the executor would only go straight on to it.
   if (token_record::Token(next) == kTokReturn && PassStatement()) return ExecReturn();
 }
 
