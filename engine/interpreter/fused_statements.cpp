@@ -215,13 +215,19 @@ void CInterpretor::ReadCallPairPlan(const std::uint8_t* first, CallPairPlan& pla
   plan.op = token;
 }
 
+void CInterpretor::ReadReturnCallPair(const std::uint8_t* first, CallPairPlan& plan) {
+  // Off the way of the Return, which then finds the plan.
+  ReadCallPairPlan(first, plan);
+  ReturnCallPair();
+}
+
 void CInterpretor::ReturnCallPair() {
   // Return call + call; (or -), the calls made in the cells and the order Evaluate gives them,
   // the two integer results summed as the operator would and anything else left to its handler.
   // Another shape, or a value stack without room for both calls, goes the general way.
   std::uint8_t* first = token_record::Next(m_readCursor);
   CallPairPlan& plan = m_callPairPlans[(reinterpret_cast<std::uintptr_t>(first) >> 2) & (CALL_PAIR_PLAN_COUNT - 1)];
-  if (plan.start != first || plan.program != m_foldProgram) ReadCallPairPlan(first, plan);
+  if (plan.start != first || plan.program != m_foldProgram) return ReadReturnCallPair(first, plan);
   const std::int32_t base = m_stackTop;
   if (plan.second == nullptr || base + 2 >= m_stackCapacity) return ExecReturnGeneral();
   m_leaveBlock = 1;
@@ -229,11 +235,12 @@ void CInterpretor::ReturnCallPair() {
   m_operatorStack[base] = 0;
   m_stackTop = base + 1;
   EvalCall();
-  const std::uint16_t op = token_record::Token(m_readCursor);
-  m_operatorStack[base + 1] = op;
-  StepRecord();  // the operator
+  // The operator waits where Evaluate keeps it (the second call's evaluations stay above it).
+  m_operatorStack[base + 1] = token_record::Token(m_readCursor);
+  StepRecord();
   m_stackTop = base + 2;
   EvalCall();
+  const auto op = static_cast<std::uint32_t>(m_operatorStack[base + 1]);
   m_stackTop = base + 1;
   CValue* left = m_valueStack[base + 1];
   CValue* right = m_valueStack[base + 2];

@@ -712,6 +712,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   static constexpr std::size_t CALL_PAIR_PLAN_COUNT = 16;
   CallPairPlan m_callPairPlans[CALL_PAIR_PLAN_COUNT];
   void ReadCallPairPlan(const std::uint8_t* first, CallPairPlan& plan) const;
+  [[gnu::noinline]] void ReadReturnCallPair(const std::uint8_t* first, CallPairPlan& plan);
   // A For whose step is name ++ or --, whose condition compares a name with a literal or a name
   // and whose body is made of integer assignments to names and elements, with every name's
   // variable found ahead. The variables stay valid while no variable table changes, in the same
