@@ -572,11 +572,11 @@ std::int32_t CInterpretor::EvaluateCondition() {
   return Evaluate()->GetInt();
 }
 
-void CInterpretor::ExecIfGeneral() {
+void CInterpretor::ExecIfGeneral(bool comparison) {
   std::int32_t after = token_record::Operand(m_readCursor, 0);
   StepRecord();
   std::int32_t truth = 0;
-  if (!TryIntegerCondition(&truth)) truth = Evaluate()->GetInt();
+  if (!comparison || !TryIntegerCondition(&truth)) truth = Evaluate()->GetInt();
   StepRecord();  // the ")"
   if (truth != 0) return;
   m_readCursor = m_code + after;
@@ -744,23 +744,24 @@ inline MemberVariable* CInterpretor::KnownNameVariable(const std::uint8_t* recor
 void CInterpretor::ExecIf() {
   const std::uint8_t* record = m_readCursor;
   const std::uint8_t* left = token_record::Next(record);
-  if (token_record::Token(left) != kTokName) return ExecIfGeneral();
+  if (token_record::Token(left) != kTokName ||
+      token_record::Token(token_record::Next(left)) - kTokGreaterEqual > kTokNotEqual - kTokGreaterEqual)
+    return ExecIfGeneral(false);  // not a comparison of a name: the evaluator's
   MemberVariable* variable = KnownNameVariable(left);
-  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return ExecIfGeneral();
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return ExecIfGeneral(true);
   const std::int32_t a = variable->value.GetInt();
   const std::uint8_t* op = token_record::Next(left);
   const std::uint32_t comparison = token_record::Token(op);
   const std::uint8_t* right = token_record::Next(op);
   const std::uint8_t* close = token_record::Next(right);
   const std::uint32_t after = token_record::Token(close);
-  if (comparison < kTokGreaterEqual || comparison > kTokNotEqual || ContinuesOperand(after) || IsMemberToken(after))
-    return ExecIfGeneral();
+  if (ContinuesOperand(after) || IsMemberToken(after)) return ExecIfGeneral(true);
   std::int32_t b = 0;
   if (token_record::Token(right) == kTokInteger) {
     b = token_record::Operand(right, 0);
   } else {
     MemberVariable* bound = token_record::Token(right) == kTokName ? KnownNameVariable(right) : nullptr;
-    if (bound == nullptr || bound->value.GetKind() != ValueKind::Integer) return ExecIfGeneral();
+    if (bound == nullptr || bound->value.GetKind() != ValueKind::Integer) return ExecIfGeneral(true);
     b = bound->value.GetInt();
   }
   std::uint8_t* next = token_record::Next(const_cast<std::uint8_t*>(close));

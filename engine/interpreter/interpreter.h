@@ -285,8 +285,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   void ExecWhile();
   void ExecIf();
   // The parts of If and Return off their short ways (a condition or a returned value of
-  // another shape, a name not found yet).
-  void ExecIfGeneral();
+  // another shape, a name not found yet); comparison: the condition may still be a name
+  // compared with an operand (TryIntegerCondition).
+  void ExecIfGeneral(bool comparison);
   void ExecReturnGeneral();
   void ExecElse();
   void ExecSwitch();
