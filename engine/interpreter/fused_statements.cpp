@@ -741,59 +741,97 @@ inline MemberVariable* CInterpretor::KnownNameVariable(const std::uint8_t* recor
 // integer literal or another such name, a Return of such a name. Their short ways change
 // nothing until they know they are on them and call nothing but each other, so that they need
 // no saved registers; everything else starts over on the general way.
-void CInterpretor::ExecIf() {
-  const std::uint8_t* record = m_readCursor;
+void CInterpretor::ReadIfPlan(const std::uint8_t* record, IfPlan& plan) const {
+  plan = IfPlan{};
+  plan.start = record;
+  plan.program = m_foldProgram;
+  plan.passed = m_code + token_record::Operand(record, 0);
+  if (token_record::Token(plan.passed) == kTokElse) plan.passed = token_record::Next(plan.passed);
+  plan.passedReturn = token_record::Token(plan.passed) == kTokReturn;
   const std::uint8_t* left = token_record::Next(record);
-  if (token_record::Token(left) != kTokName ||
-      token_record::Token(token_record::Next(left)) - kTokGreaterEqual > kTokNotEqual - kTokGreaterEqual)
-    return ExecIfGeneral(false);  // not a comparison of a name: the evaluator's
-  MemberVariable* variable = KnownNameVariable(left);
-  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return ExecIfGeneral(true);
-  const std::int32_t a = variable->value.GetInt();
   const std::uint8_t* op = token_record::Next(left);
   const std::uint32_t comparison = token_record::Token(op);
+  if (token_record::Token(left) != kTokName || comparison < kTokGreaterEqual || comparison > kTokNotEqual) return;
   const std::uint8_t* right = token_record::Next(op);
   const std::uint8_t* close = token_record::Next(right);
-  const std::uint32_t after = token_record::Token(close);
-  if (ContinuesOperand(after) || IsMemberToken(after)) return ExecIfGeneral(true);
-  std::int32_t b = 0;
+  if (ContinuesOperand(token_record::Token(close)) || IsMemberToken(token_record::Token(close))) return;
   if (token_record::Token(right) == kTokInteger) {
-    b = token_record::Operand(right, 0);
+    plan.literal = token_record::Operand(right, 0);
+  } else if (token_record::Token(right) == kTokName) {
+    plan.right = right;
   } else {
-    MemberVariable* bound = token_record::Token(right) == kTokName ? KnownNameVariable(right) : nullptr;
+    return;
+  }
+  plan.left = left;
+  plan.truth = static_cast<std::uint8_t>(CompareIntegers(comparison, 0, 1) | CompareIntegers(comparison, 0, 0) << 1 |
+                                         CompareIntegers(comparison, 1, 0) << 2);
+  plan.taken = token_record::Next(close);
+  if (token_record::Token(plan.taken) != kTokReturn) return;
+  plan.takenReturn = IfReturn::Other;
+  const std::uint8_t* value = token_record::Next(plan.taken);
+  const std::uint8_t* end = token_record::Next(value);
+  if (token_record::Token(end) != kTokSemicolon) return;
+  if (token_record::Token(value) == kTokInteger) {
+    plan.takenReturn = IfReturn::Literal;
+    plan.returned = token_record::Operand(value, 0);
+  } else if (token_record::Token(value) == kTokName && SameNameId(value, left)) {
+    plan.takenReturn = IfReturn::Compared;
+  }
+}
+
+void CInterpretor::ReadIfPlanAndRun(const std::uint8_t* record, IfPlan& plan) {
+  // Off the way of the If, which then finds the plan.
+  ReadIfPlan(record, plan);
+  ExecIf();
+}
+
+void CInterpretor::ExecIf() {
+  const std::uint8_t* record = m_readCursor;
+  // A condition that does not start with a name compared goes to the evaluator at once.
+  const std::uint8_t* first = token_record::Next(record);
+  if (token_record::Token(first) != kTokName ||
+      token_record::Token(token_record::Next(first)) - kTokGreaterEqual > kTokNotEqual - kTokGreaterEqual)
+    return ExecIfGeneral(false);
+  static_assert(sizeof(IfPlan) == 64);
+  IfPlan& plan = m_ifPlans[(reinterpret_cast<std::uintptr_t>(record) >> 2) & (IF_PLAN_COUNT - 1)];
+  if (plan.start != record || plan.program != m_foldProgram) [[unlikely]]
+    return ReadIfPlanAndRun(record, plan);
+  if (plan.left == nullptr) return ExecIfGeneral(true);
+  MemberVariable* variable = KnownNameVariable(plan.left);
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return ExecIfGeneral(true);
+  const std::int32_t a = variable->value.GetInt();
+  std::int32_t b = plan.literal;
+  if (plan.right != nullptr) {
+    MemberVariable* bound = KnownNameVariable(plan.right);
     if (bound == nullptr || bound->value.GetKind() != ValueKind::Integer) return ExecIfGeneral(true);
     b = bound->value.GetInt();
   }
-  std::uint8_t* next = token_record::Next(const_cast<std::uint8_t*>(close));
-  if (CompareIntegers(comparison, a, b)) {
-    m_readCursor = next;
-    if (token_record::Token(next) != kTokReturn) return;
-    // Return of a literal or of the name just compared, the commonest end of a recursion's
-    // test: the same name finds the same variable (the record the last Var marked is searched
-    // otherwise, so neither may be it) while nothing ran between the two.
-    const std::uint8_t* value = token_record::Next(next);
-    const std::uint8_t* end = token_record::Next(value);
-    const std::uint32_t kind = token_record::Token(value);
-    if (token_record::Token(end) == kTokSemicolon && m_blockDepth > 0 && m_returnCell != nullptr &&
-        (kind == kTokInteger ||
-         (kind == kTokName && SameNameId(value, left) && left != m_varMarker && value != m_varMarker))) {
-      if (!PassStatement()) return;
-      if (!m_returnCell->TakeOverInt(kind == kTokInteger ? token_record::Operand(value, 0) : a)) {
-        // The general Return releases what the cell holds; the checks are the executor's again.
-        ++m_housekeepingCountdown;
-        return;
-      }
-      m_leaveBlock = 1;
-      m_readCursor = const_cast<std::uint8_t*>(end);
+  const std::uint32_t order = static_cast<std::uint32_t>(a >= b) + static_cast<std::uint32_t>(a > b);
+  if (((plan.truth >> order) & 1) == 0) {
+    m_readCursor = const_cast<std::uint8_t*>(plan.passed);
+    // A Return next runs at once when the executor would only go straight on to it.
+    if (plan.passedReturn && PassStatement()) return ExecReturn();
+    return;
+  }
+  m_readCursor = const_cast<std::uint8_t*>(plan.taken);
+  if (plan.takenReturn == IfReturn::None) return;
+  // Return of a literal or of the name just compared, the commonest end of a recursion's
+  // test: the same name finds the same variable (the record the last Var marked is searched
+  // otherwise, so neither may be it) while nothing runs between the two.
+  const std::uint8_t* value = token_record::Next(plan.taken);
+  if (plan.takenReturn != IfReturn::Other && m_blockDepth > 0 && m_returnCell != nullptr &&
+      (plan.takenReturn == IfReturn::Literal || (plan.left != m_varMarker && value != m_varMarker))) {
+    if (!PassStatement()) return;
+    if (!m_returnCell->TakeOverInt(plan.takenReturn == IfReturn::Literal ? plan.returned : a)) {
+      // The general Return releases what the cell holds; the checks are the executor's again.
+      ++m_housekeepingCountdown;
       return;
     }
-  } else {
-    next = m_code + token_record::Operand(record, 0);
-    if (token_record::Token(next) == kTokElse) next = token_record::Next(next);
-    m_readCursor = next;
+    m_leaveBlock = 1;
+    m_readCursor = const_cast<std::uint8_t*>(token_record::Next(value));  // the ";"
+    return;
   }
-  // A Return next runs at once when the executor would only go straight on to it.
-  if (token_record::Token(next) == kTokReturn && PassStatement()) return ExecReturn();
+  if (PassStatement()) return ExecReturn();
 }
 
 void CInterpretor::ExecReturn() {

@@ -714,6 +714,27 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   CallPairPlan m_callPairPlans[CALL_PAIR_PLAN_COUNT];
   void ReadCallPairPlan(const std::uint8_t* first, CallPairPlan& plan) const;
   [[gnu::noinline]] void ReadReturnCallPair(const std::uint8_t* first, CallPairPlan& plan);
+  // The shape of an If, read once per If record (valid for the program it was read from): a
+  // condition that compares a name with an integer literal or a name, closed by ")", and what
+  // its two ways lead to.
+  enum class IfReturn : std::uint8_t { None, Literal, Compared, Other };
+  struct alignas(64) IfPlan {
+    const std::uint8_t* start = nullptr;
+    std::uint64_t program = 0;
+    const std::uint8_t* left = nullptr;    // the compared name (null: another condition)
+    const std::uint8_t* right = nullptr;   // a name on the right (null: the literal)
+    const std::uint8_t* taken = nullptr;   // the first record of each way
+    const std::uint8_t* passed = nullptr;
+    std::int32_t literal = 0;
+    std::int32_t returned = 0;             // a taken Return of a literal: the literal
+    std::uint8_t truth = 0;                // bit 0, 1, 2: the truth for less, equal, greater
+    IfReturn takenReturn = IfReturn::None;  // Literal, Compared: "Return value;"
+    bool passedReturn = false;
+  };
+  static constexpr std::size_t IF_PLAN_COUNT = 64;
+  IfPlan m_ifPlans[IF_PLAN_COUNT];
+  void ReadIfPlan(const std::uint8_t* record, IfPlan& plan) const;
+  [[gnu::noinline]] void ReadIfPlanAndRun(const std::uint8_t* record, IfPlan& plan);
   // A For whose step is name ++ or --, whose condition compares a name with a literal or a name
   // and whose body is made of integer assignments to names and elements, with every name's
   // variable found ahead. The variables stay valid while no variable table changes, in the same
