@@ -747,7 +747,10 @@ void CInterpretor::ReadIfPlan(const std::uint8_t* record, IfPlan& plan) const {
   plan.program = m_foldProgram;
   plan.passed = m_code + token_record::Operand(record, 0);
   if (token_record::Token(plan.passed) == kTokElse) plan.passed = token_record::Next(plan.passed);
-  plan.passedReturn = token_record::Token(plan.passed) == kTokReturn;
+  if (token_record::Token(plan.passed) == kTokReturn) {
+    plan.passedReturn = token_record::Token(token_record::Next(plan.passed)) == kTokNameCall ? IfReturn::CallPair
+                                                                                              : IfReturn::Other;
+  }
   const std::uint8_t* left = token_record::Next(record);
   const std::uint8_t* op = token_record::Next(left);
   const std::uint32_t comparison = token_record::Token(op);
@@ -810,8 +813,10 @@ void CInterpretor::ExecIf() {
   if (((plan.truth >> order) & 1) == 0) {
     m_readCursor = const_cast<std::uint8_t*>(plan.passed);
     // A Return next runs at once when the executor would only go straight on to it.
-    if (plan.passedReturn && PassStatement()) return ExecReturn();
-    return;
+    if (plan.passedReturn == IfReturn::None || !PassStatement()) return;
+    if (plan.passedReturn == IfReturn::CallPair && m_blockDepth > 0 && m_returnCell != nullptr)
+      return ReturnCallPair();
+    return ExecReturn();
   }
   m_readCursor = const_cast<std::uint8_t*>(plan.taken);
   if (plan.takenReturn == IfReturn::None) return;

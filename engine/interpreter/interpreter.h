@@ -717,7 +717,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // The shape of an If, read once per If record (valid for the program it was read from): a
   // condition that compares a name with an integer literal or a name, closed by ")", and what
   // its two ways lead to.
-  enum class IfReturn : std::uint8_t { None, Literal, Compared, Other };
+  enum class IfReturn : std::uint8_t { None, Literal, Compared, CallPair, Other };
   struct alignas(64) IfPlan {
     const std::uint8_t* start = nullptr;
     std::uint64_t program = 0;
@@ -729,7 +729,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
     std::int32_t returned = 0;             // a taken Return of a literal: the literal
     std::uint8_t truth = 0;                // bit 0, 1, 2: the truth for less, equal, greater
     IfReturn takenReturn = IfReturn::None;  // Literal, Compared: "Return value;"
-    bool passedReturn = false;
+    IfReturn passedReturn = IfReturn::None;  // CallPair: "Return name(" (ReturnCallPair's)
   };
   static constexpr std::size_t IF_PLAN_COUNT = 64;
   IfPlan m_ifPlans[IF_PLAN_COUNT];
