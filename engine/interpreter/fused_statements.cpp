@@ -727,7 +727,8 @@ bool CInterpretor::TryAppendStatement() {
 inline MemberVariable* CInterpretor::KnownNameVariable(const std::uint8_t* record) const {
   // FindNameVariable's first two answers, in its order.
   const CIBaseObjectVar* locals = m_currentLocals;
-  if (locals->GetVarTable().GetCount() == 0 && locals->GetParameterCount() != 0) {
+  if (locals->GetVarTable().GetCount() == 0) {
+    // A function without locals of its own yet: its parameters first (none: nothing found).
     if (MemberVariable* parameter = locals->FindParameter(token_record::NameId(record))) return parameter;
   }
   const NameCacheEntry& entry = NameCacheEntryOf(record);
