@@ -753,9 +753,10 @@ void CInterpretor::ReadIfPlan(const std::uint8_t* record, IfPlan& plan) const {
                                                                                               : IfReturn::Other;
   }
   const std::uint8_t* left = token_record::Next(record);
+  if (token_record::Token(left) != kTokName) return;
   const std::uint8_t* op = token_record::Next(left);
   const std::uint32_t comparison = token_record::Token(op);
-  if (token_record::Token(left) != kTokName || comparison < kTokGreaterEqual || comparison > kTokNotEqual) return;
+  if (comparison < kTokGreaterEqual || comparison > kTokNotEqual) return;
   const std::uint8_t* right = token_record::Next(op);
   const std::uint8_t* close = token_record::Next(right);
   if (ContinuesOperand(token_record::Token(close)) || IsMemberToken(token_record::Token(close))) return;
