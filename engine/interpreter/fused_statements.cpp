@@ -228,8 +228,15 @@ void CInterpretor::ReturnCallPair() {
   std::uint8_t* first = token_record::Next(m_readCursor);
   CallPairPlan& plan = m_callPairPlans[(reinterpret_cast<std::uintptr_t>(first) >> 2) & (CALL_PAIR_PLAN_COUNT - 1)];
   if (plan.start != first || plan.program != m_foldProgram) return ReadReturnCallPair(first, plan);
+  if (plan.second == nullptr) return ExecReturnGeneral();
+  return ReturnPlannedPair();
+}
+
+void CInterpretor::ReturnPlannedPair() {
+  // The cursor on a Return of a pair of calls of the planned shape.
+  std::uint8_t* first = token_record::Next(m_readCursor);
   const std::int32_t base = m_stackTop;
-  if (plan.second == nullptr || base + 2 >= m_stackCapacity) return ExecReturnGeneral();
+  if (base + 2 >= m_stackCapacity) return ExecReturnGeneral();
   m_leaveBlock = 1;
   m_readCursor = first;
   m_operatorStack[base] = 0;
@@ -749,8 +756,13 @@ void CInterpretor::ReadIfPlan(const std::uint8_t* record, IfPlan& plan) const {
   plan.passed = m_code + token_record::Operand(record, 0);
   if (token_record::Token(plan.passed) == kTokElse) plan.passed = token_record::Next(plan.passed);
   if (token_record::Token(plan.passed) == kTokReturn) {
-    plan.passedReturn = token_record::Token(token_record::Next(plan.passed)) == kTokNameCall ? IfReturn::CallPair
-                                                                                              : IfReturn::Other;
+    plan.passedReturn = IfReturn::Other;
+    const std::uint8_t* first = token_record::Next(plan.passed);
+    if (token_record::Token(first) == kTokNameCall) {
+      CallPairPlan pair;
+      ReadCallPairPlan(first, pair);
+      if (pair.second != nullptr) plan.passedReturn = IfReturn::CallPair;
+    }
   }
   const std::uint8_t* left = token_record::Next(record);
   if (token_record::Token(left) != kTokName) return;
@@ -817,7 +829,7 @@ void CInterpretor::ExecIf() {
     // A Return next runs at once when the executor would only go straight on to it.
     if (plan.passedReturn == IfReturn::None || !PassStatement()) return;
     if (plan.passedReturn == IfReturn::CallPair && m_blockDepth > 0 && m_returnCell != nullptr)
-      return ReturnCallPair();
+      return ReturnPlannedPair();
     return ExecReturn();
   }
   m_readCursor = const_cast<std::uint8_t*>(plan.taken);

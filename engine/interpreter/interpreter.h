@@ -499,6 +499,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   bool TakeOverFolded(CValue* cell);
   // Return of a sum or difference of two script calls with plain arguments.
   [[gnu::noinline]] void ReturnCallPair();
+  // Its calls, once the records are known to be of that shape (CallPairPlan).
+  [[gnu::noinline]] void ReturnPlannedPair();
   bool FoldRecords(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
   bool TryIntegerAssignment();
   bool TryMemberAssignment();
@@ -729,7 +731,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
     std::int32_t returned = 0;             // a taken Return of a literal: the literal
     std::uint8_t truth = 0;                // bit 0, 1, 2: the truth for less, equal, greater
     IfReturn takenReturn = IfReturn::None;  // Literal, Compared: "Return value;"
-    IfReturn passedReturn = IfReturn::None;  // CallPair: "Return name(" (ReturnCallPair's)
+    IfReturn passedReturn = IfReturn::None;  // CallPair: a pair of calls as CallPairPlan reads it
   };
   static constexpr std::size_t IF_PLAN_COUNT = 64;
   IfPlan m_ifPlans[IF_PLAN_COUNT];
