@@ -233,35 +233,36 @@ void CInterpretor::ReturnCallPair() {
 }
 
 void CInterpretor::ReturnPlannedPair() {
-  // The cursor on a Return of a pair of calls of the planned shape.
+  // The cursor on a Return of a pair of calls of the planned shape. Each call's cell is the
+  // one above the last, as Evaluate takes them.
   std::uint8_t* first = token_record::Next(m_readCursor);
-  const std::int32_t base = m_stackTop;
-  if (base + 2 >= m_stackCapacity) return ExecReturnGeneral();
+  std::int32_t top = m_stackTop;
+  if (top + 2 >= m_stackCapacity) return ExecReturnGeneral();
   m_leaveBlock = 1;
   m_readCursor = first;
-  m_operatorStack[base] = 0;
-  m_stackTop = base + 1;
+  m_operatorStack[top] = 0;
+  m_stackTop = ++top;
   EvalCall();
   // The operator waits where Evaluate keeps it (the second call's evaluations stay above it).
-  m_operatorStack[base + 1] = token_record::Token(m_readCursor);
+  m_operatorStack[top] = token_record::Token(m_readCursor);
   StepRecord();
-  m_stackTop = base + 2;
+  m_stackTop = ++top;
   EvalCall();
-  const auto op = static_cast<std::uint32_t>(m_operatorStack[base + 1]);
-  m_stackTop = base + 1;
-  CValue* left = m_valueStack[base + 1];
-  CValue* right = m_valueStack[base + 2];
+  m_stackTop = --top;
+  const auto op = static_cast<std::uint32_t>(m_operatorStack[top]);
+  CValue* left = m_valueStack[top];
+  CValue* right = m_valueStack[top + 1];
   if (left->GetKind() == ValueKind::Integer && right->GetKind() == ValueKind::Integer) {
     auto a = static_cast<std::uint32_t>(left->GetInt());
     auto b = static_cast<std::uint32_t>(right->GetInt());
-    m_stackTop = base;
+    m_stackTop = top - 1;
     const auto value = static_cast<std::int32_t>(op == kTokPlus ? a + b : a - b);
     if (m_returnCell->TakeOverInt(value)) return;
     left->SetInt(value);
   } else {
     kStatementHandlers[op](*this);
-    left = m_valueStack[base + 1];
-    m_stackTop = base;
+    left = m_valueStack[top];
+    m_stackTop = top - 1;
     if (IsInternalKind(left->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
   }
   // The evaluation's cell is dead once read: the return cell takes its value over.
