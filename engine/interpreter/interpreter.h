@@ -718,7 +718,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   [[gnu::noinline]] void ReadReturnCallPair(const std::uint8_t* first, CallPairPlan& plan);
   // The shape of an If, read once per If record (valid for the program it was read from): a
   // condition that compares a name with an integer literal or a name, closed by ")", and what
-  // its two ways lead to.
+  // its two ways lead to. One cache line each.
   enum class IfReturn : std::uint8_t { None, Literal, Compared, CallPair, Other };
   struct alignas(64) IfPlan {
     const std::uint8_t* start = nullptr;
