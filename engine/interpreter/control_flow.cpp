@@ -199,7 +199,7 @@ void CInterpretor::ExecContinue() {
   RaiseError(ScriptError::CONTINUE_OUTSIDE);
 }
 
-void CInterpretor::ExecReturn() {
+void CInterpretor::ExecReturnGeneral() {
   if (m_blockDepth <= 0) RaiseError(ScriptError::RETURN_OUTSIDE);
   StepRecord();
   m_leaveBlock = 1;
@@ -224,8 +224,7 @@ void CInterpretor::ExecReturn() {
   }
   if (token == kTokNameCall || !TakeOverFolded(m_returnCell)) {
     // The evaluation's cell is dead once read: the return cell takes its value over.
-    CValue* value = token == kTokNameCall ? EvaluateCallPair() : nullptr;
-    if (value == nullptr) value = Evaluate();
+    CValue* value = Evaluate();
     ValueKind kind = value->GetKind();
     if (kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt) RaiseError(ScriptError::NOT_ASSIGNED);
     m_returnCell->TakeOver(*value);

@@ -4,6 +4,8 @@
 // Each one first checks that the records and the values are exactly of its shape and otherwise
 // leaves everything as it was for the general path, so results, errors and links are those of
 // the evaluator.
+#include <cstring>
+
 #include "engine/interpreter/execution_state.h"
 #include "engine/interpreter/interpreter.h"
 #include "engine/services/interpreter_thread_record.h"
@@ -14,6 +16,15 @@ namespace {
 // of what the operand named.
 inline bool ContinuesOperand(std::uint32_t token) {
   return token - kTokAssign <= static_cast<std::uint32_t>(kTokShiftRight - kTokAssign);
+}
+
+// Placeholders and references, which only an assignment may take.
+inline bool IsInternalKind(ValueKind kind) { return kind >= ValueKind::Nothing && kind <= ValueKind::InternalInt; }
+
+// Whether two name records name the same identifier: their identifier words (NameId) are equal.
+[[gnu::always_inline]] inline bool SameNameId(const std::uint8_t* a, const std::uint8_t* b) {
+  constexpr std::size_t kIdWord = 4 + 4 * 2;
+  return std::memcmp(a + kIdWord, b + kIdWord, 4) == 0;
 }
 
 inline bool IsMemberToken(std::uint32_t token) { return token >= kTokMemberCall && token <= kTokMemberIndex; }
@@ -204,36 +215,58 @@ void CInterpretor::ReadCallPairPlan(const std::uint8_t* first, CallPairPlan& pla
   plan.op = token;
 }
 
-CValue* CInterpretor::EvaluateCallPair() {
-  // call + call (or -), the calls made in the cells and the order Evaluate gives them, the two
-  // integer results summed as the operator would and anything else left to its handler. Null,
-  // having done nothing, for another shape or a value stack without room for both calls.
-  std::uint8_t* first = m_readCursor;
+void CInterpretor::ReadReturnCallPair(const std::uint8_t* first, CallPairPlan& plan) {
+  // Off the way of the Return, which then finds the plan.
+  ReadCallPairPlan(first, plan);
+  ReturnCallPair();
+}
+
+void CInterpretor::ReturnCallPair() {
+  // Return call + call; (or -), the calls made in the cells and the order Evaluate gives them,
+  // the two integer results summed as the operator would and anything else left to its handler.
+  // Another shape, or a value stack without room for both calls, goes the general way.
+  std::uint8_t* first = token_record::Next(m_readCursor);
   CallPairPlan& plan = m_callPairPlans[(reinterpret_cast<std::uintptr_t>(first) >> 2) & (CALL_PAIR_PLAN_COUNT - 1)];
-  if (plan.start != first || plan.program != m_foldProgram) ReadCallPairPlan(first, plan);
-  const std::int32_t base = m_stackTop;
-  if (plan.second == nullptr || base + 2 >= m_stackCapacity) return nullptr;
-  const std::uint16_t op = plan.op;
-  m_operatorStack[base] = 0;
-  m_stackTop = base + 1;
+  if (plan.start != first || plan.program != m_foldProgram) return ReadReturnCallPair(first, plan);
+  if (plan.second == nullptr) return ExecReturnGeneral();
+  return ReturnPlannedPair();
+}
+
+void CInterpretor::ReturnPlannedPair() {
+  // The cursor on a Return of a pair of calls of the planned shape. Each call's cell is the
+  // one above the last, as Evaluate takes them.
+  std::uint8_t* first = token_record::Next(m_readCursor);
+  std::int32_t top = m_stackTop;
+  if (top + 2 >= m_stackCapacity) return ExecReturnGeneral();
+  m_leaveBlock = 1;
+  m_readCursor = first;
+  m_operatorStack[top] = 0;
+  m_stackTop = ++top;
   EvalCall();
-  m_operatorStack[base + 1] = op;
-  StepRecord();  // the operator
-  m_stackTop = base + 2;
+  // The operator waits where Evaluate keeps it (the second call's evaluations stay above it).
+  m_operatorStack[top] = token_record::Token(m_readCursor);
+  StepRecord();
+  m_stackTop = ++top;
   EvalCall();
-  m_stackTop = base + 1;
-  CValue* left = m_valueStack[base + 1];
-  CValue* right = m_valueStack[base + 2];
+  m_stackTop = --top;
+  const auto op = static_cast<std::uint32_t>(m_operatorStack[top]);
+  CValue* left = m_valueStack[top];
+  CValue* right = m_valueStack[top + 1];
   if (left->GetKind() == ValueKind::Integer && right->GetKind() == ValueKind::Integer) {
     auto a = static_cast<std::uint32_t>(left->GetInt());
     auto b = static_cast<std::uint32_t>(right->GetInt());
-    left->SetInt(static_cast<std::int32_t>(op == kTokPlus ? a + b : a - b));
+    m_stackTop = top - 1;
+    const auto value = static_cast<std::int32_t>(op == kTokPlus ? a + b : a - b);
+    if (m_returnCell->TakeOverInt(value)) return;
+    left->SetInt(value);
   } else {
     kStatementHandlers[op](*this);
-    left = m_valueStack[base + 1];
+    left = m_valueStack[top];
+    m_stackTop = top - 1;
+    if (IsInternalKind(left->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
   }
-  m_stackTop = base;
-  return left;
+  // The evaluation's cell is dead once read: the return cell takes its value over.
+  m_returnCell->TakeOver(*left);
 }
 
 bool CInterpretor::ReadElementIndex(const std::uint8_t*& cursor, CScriptArray** array, std::int32_t* index) const {
@@ -547,13 +580,11 @@ std::int32_t CInterpretor::EvaluateCondition() {
   return Evaluate()->GetInt();
 }
 
-void CInterpretor::ExecIf() {
-  // Here rather than with the other control flow, so that the condition's integer shape is
-  // worked out inline.
+void CInterpretor::ExecIfGeneral(bool comparison) {
   std::int32_t after = token_record::Operand(m_readCursor, 0);
   StepRecord();
   std::int32_t truth = 0;
-  if (!TryIntegerCondition(&truth)) truth = Evaluate()->GetInt();
+  if (!comparison || !TryIntegerCondition(&truth)) truth = Evaluate()->GetInt();
   StepRecord();  // the ")"
   if (truth != 0) return;
   m_readCursor = m_code + after;
@@ -696,9 +727,147 @@ bool CInterpretor::TryAppendStatement() {
   // makes the checks itself.
   if ((m_leaveBlock | m_statementBlockCount | m_oldestEvent) != 0 || m_housekeepingCountdown <= 0 || m_stopCode >= 0)
     return false;
-  if (m_threadRecord != nullptr && m_threadRecord->stopRequest.load(std::memory_order_relaxed) != 0) return false;
+  if (m_stopRequest->load(std::memory_order_relaxed) != 0) return false;
   --m_housekeepingCountdown;
   return true;
+}
+
+inline MemberVariable* CInterpretor::KnownNameVariable(const std::uint8_t* record) const {
+  // FindNameVariable's first two answers, in its order.
+  const CIBaseObjectVar* locals = m_currentLocals;
+  if (locals->GetVarTable().GetCount() == 0) {
+    // A function without locals of its own yet: its parameters first (none: nothing found).
+    if (MemberVariable* parameter = locals->FindParameter(token_record::NameId(record))) return parameter;
+  }
+  const NameCacheEntry& entry = NameCacheEntryOf(record);
+  if (entry.record == record && entry.epoch == t_nameLayoutEpoch && entry.context == m_nameContext)
+    return entry.variable;
+  return nullptr;
+}
+
+// If and Return are here rather than with the other control flow so that their commonest
+// shapes are worked out inline: a condition that compares a name holding an integer with an
+// integer literal or another such name, a Return of such a name. Their short ways change
+// nothing until they know they are on them and call nothing but each other, so that they need
+// no saved registers; everything else starts over on the general way.
+void CInterpretor::ReadIfPlan(const std::uint8_t* record, IfPlan& plan) const {
+  plan = IfPlan{};
+  plan.start = record;
+  plan.program = m_foldProgram;
+  plan.passed = m_code + token_record::Operand(record, 0);
+  if (token_record::Token(plan.passed) == kTokElse) plan.passed = token_record::Next(plan.passed);
+  if (token_record::Token(plan.passed) == kTokReturn) {
+    plan.passedReturn = IfReturn::Other;
+    const std::uint8_t* first = token_record::Next(plan.passed);
+    if (token_record::Token(first) == kTokNameCall) {
+      CallPairPlan pair;
+      ReadCallPairPlan(first, pair);
+      if (pair.second != nullptr) plan.passedReturn = IfReturn::CallPair;
+    }
+  }
+  const std::uint8_t* left = token_record::Next(record);
+  if (token_record::Token(left) != kTokName) return;
+  const std::uint8_t* op = token_record::Next(left);
+  const std::uint32_t comparison = token_record::Token(op);
+  if (comparison < kTokGreaterEqual || comparison > kTokNotEqual) return;
+  const std::uint8_t* right = token_record::Next(op);
+  const std::uint8_t* close = token_record::Next(right);
+  if (ContinuesOperand(token_record::Token(close)) || IsMemberToken(token_record::Token(close))) return;
+  if (token_record::Token(right) == kTokInteger) {
+    plan.literal = token_record::Operand(right, 0);
+  } else if (token_record::Token(right) == kTokName) {
+    plan.right = right;
+  } else {
+    return;
+  }
+  plan.left = left;
+  plan.truth = static_cast<std::uint8_t>(CompareIntegers(comparison, 0, 1) | CompareIntegers(comparison, 0, 0) << 1 |
+                                         CompareIntegers(comparison, 1, 0) << 2);
+  plan.taken = token_record::Next(close);
+  if (token_record::Token(plan.taken) != kTokReturn) return;
+  plan.takenReturn = IfReturn::Other;
+  const std::uint8_t* value = token_record::Next(plan.taken);
+  const std::uint8_t* end = token_record::Next(value);
+  if (token_record::Token(end) != kTokSemicolon) return;
+  if (token_record::Token(value) == kTokInteger) {
+    plan.takenReturn = IfReturn::Literal;
+    plan.returned = token_record::Operand(value, 0);
+  } else if (token_record::Token(value) == kTokName && SameNameId(value, left)) {
+    plan.takenReturn = IfReturn::Compared;
+  }
+}
+
+void CInterpretor::ReadIfPlanAndRun(const std::uint8_t* record, IfPlan& plan) {
+  // Off the way of the If, which then finds the plan.
+  ReadIfPlan(record, plan);
+  ExecIf();
+}
+
+void CInterpretor::ExecIf() {
+  const std::uint8_t* record = m_readCursor;
+  // A condition that does not start with a name compared goes to the evaluator at once.
+  const std::uint8_t* first = token_record::Next(record);
+  if (token_record::Token(first) != kTokName ||
+      token_record::Token(token_record::Next(first)) - kTokGreaterEqual > kTokNotEqual - kTokGreaterEqual)
+    return ExecIfGeneral(false);
+  static_assert(sizeof(IfPlan) == 64);
+  IfPlan& plan = m_ifPlans[(reinterpret_cast<std::uintptr_t>(record) >> 2) & (IF_PLAN_COUNT - 1)];
+  if (plan.start != record || plan.program != m_foldProgram) [[unlikely]]
+    return ReadIfPlanAndRun(record, plan);
+  if (plan.left == nullptr) return ExecIfGeneral(true);
+  MemberVariable* variable = KnownNameVariable(plan.left);
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) return ExecIfGeneral(true);
+  const std::int32_t a = variable->value.GetInt();
+  std::int32_t b = plan.literal;
+  if (plan.right != nullptr) {
+    MemberVariable* bound = KnownNameVariable(plan.right);
+    if (bound == nullptr || bound->value.GetKind() != ValueKind::Integer) return ExecIfGeneral(true);
+    b = bound->value.GetInt();
+  }
+  const std::uint32_t order = static_cast<std::uint32_t>(a >= b) + static_cast<std::uint32_t>(a > b);
+  if (((plan.truth >> order) & 1) == 0) {
+    m_readCursor = const_cast<std::uint8_t*>(plan.passed);
+    // A Return next runs at once when the executor would only go straight on to it.
+    if (plan.passedReturn == IfReturn::None || !PassStatement()) return;
+    if (plan.passedReturn == IfReturn::CallPair && m_blockDepth > 0 && m_returnCell != nullptr)
+      return ReturnPlannedPair();
+    return ExecReturn();
+  }
+  m_readCursor = const_cast<std::uint8_t*>(plan.taken);
+  if (plan.takenReturn == IfReturn::None) return;
+  // Return of a literal or of the name just compared, the commonest end of a recursion's
+  // test: the same name finds the same variable (the record the last Var marked is searched
+  // otherwise, so neither may be it) while nothing runs between the two.
+  const std::uint8_t* value = token_record::Next(plan.taken);
+  if (plan.takenReturn != IfReturn::Other && m_blockDepth > 0 && m_returnCell != nullptr &&
+      (plan.takenReturn == IfReturn::Literal || (plan.left != m_varMarker && value != m_varMarker))) {
+    if (!PassStatement()) return;
+    if (!m_returnCell->TakeOverInt(plan.takenReturn == IfReturn::Literal ? plan.returned : a)) {
+      // The general Return releases what the cell holds; the checks are the executor's again.
+      ++m_housekeepingCountdown;
+      return;
+    }
+    m_leaveBlock = 1;
+    m_readCursor = const_cast<std::uint8_t*>(token_record::Next(value));  // the ";"
+    return;
+  }
+  if (PassStatement()) return ExecReturn();
+}
+
+void CInterpretor::ExecReturn() {
+  const std::uint8_t* record = m_readCursor;
+  const std::uint8_t* first = token_record::Next(record);
+  const std::uint8_t* end = token_record::Next(first);
+  if (m_blockDepth <= 0 || m_returnCell == nullptr) return ExecReturnGeneral();
+  if (token_record::Token(first) == kTokNameCall) return ReturnCallPair();
+  if (token_record::Token(first) != kTokName || token_record::Token(end) != kTokSemicolon) return ExecReturnGeneral();
+  // A name alone that holds an integer.
+  MemberVariable* variable = KnownNameVariable(first);
+  if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer ||
+      !m_returnCell->TakeOverInt(variable->value.GetInt()))
+    return ExecReturnGeneral();
+  m_leaveBlock = 1;
+  m_readCursor = const_cast<std::uint8_t*>(end);
 }
 
 bool CInterpretor::TryLoopStatement() {

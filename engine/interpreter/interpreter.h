@@ -284,6 +284,11 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   void ExecFor();
   void ExecWhile();
   void ExecIf();
+  // The parts of If and Return off their short ways (a condition or a returned value of
+  // another shape, a name not found yet); comparison: the condition may still be a name
+  // compared with an operand (TryIntegerCondition).
+  void ExecIfGeneral(bool comparison);
+  void ExecReturnGeneral();
   void ExecElse();
   void ExecSwitch();
   void ExecCase();
@@ -409,6 +414,9 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // The variable a name record reads: the current locals first; unless the record is the name the
   // last Var declared, then This and the globals. Null when none has it (execution_state.h).
   MemberVariable* FindNameVariable(const std::uint8_t* record) const;
+  // What FindNameVariable answers when it would not search (a parameter found at once, or the
+  // variable the record found last); null where it would search.
+  MemberVariable* KnownNameVariable(const std::uint8_t* record) const;
   // The search itself, which notes what it found for the record.
   MemberVariable* SearchNameVariable(const std::uint8_t* record) const;
   // The operand of a name record whose lookup gave variable (null: not found).
@@ -515,7 +523,10 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // An argument or a returned expression that is an integer expression, taken over into cell as
   // Evaluate and TakeOver would: the cursor moves past it. False, with nothing changed, otherwise.
   bool TakeOverFolded(CValue* cell);
-  CValue* EvaluateCallPair();
+  // Return of a sum or difference of two script calls with plain arguments.
+  [[gnu::noinline]] void ReturnCallPair();
+  // Its calls, once the records are known to be of that shape (CallPairPlan).
+  [[gnu::noinline]] void ReturnPlannedPair();
   bool FoldRecords(const std::uint8_t* cursor, std::int32_t* value, const std::uint8_t** end) const;
   bool TryIntegerAssignment();
   bool TryMemberAssignment();
@@ -730,6 +741,28 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   static constexpr std::size_t CALL_PAIR_PLAN_COUNT = 16;
   CallPairPlan m_callPairPlans[CALL_PAIR_PLAN_COUNT];
   void ReadCallPairPlan(const std::uint8_t* first, CallPairPlan& plan) const;
+  [[gnu::noinline]] void ReadReturnCallPair(const std::uint8_t* first, CallPairPlan& plan);
+  // The shape of an If, read once per If record (valid for the program it was read from): a
+  // condition that compares a name with an integer literal or a name, closed by ")", and what
+  // its two ways lead to. One cache line each.
+  enum class IfReturn : std::uint8_t { None, Literal, Compared, CallPair, Other };
+  struct alignas(64) IfPlan {
+    const std::uint8_t* start = nullptr;
+    std::uint64_t program = 0;
+    const std::uint8_t* left = nullptr;    // the compared name (null: another condition)
+    const std::uint8_t* right = nullptr;   // a name on the right (null: the literal)
+    const std::uint8_t* taken = nullptr;   // the first record of each way
+    const std::uint8_t* passed = nullptr;
+    std::int32_t literal = 0;
+    std::int32_t returned = 0;             // a taken Return of a literal: the literal
+    std::uint8_t truth = 0;                // bit 0, 1, 2: the truth for less, equal, greater
+    IfReturn takenReturn = IfReturn::None;  // Literal, Compared: "Return value;"
+    IfReturn passedReturn = IfReturn::None;  // CallPair: a pair of calls as CallPairPlan reads it
+  };
+  static constexpr std::size_t IF_PLAN_COUNT = 64;
+  IfPlan m_ifPlans[IF_PLAN_COUNT];
+  void ReadIfPlan(const std::uint8_t* record, IfPlan& plan) const;
+  [[gnu::noinline]] void ReadIfPlanAndRun(const std::uint8_t* record, IfPlan& plan);
   // A For whose step is name ++ or --, whose condition compares a name with a literal or a name
   // and whose body is made of integer assignments to names and elements, with every name's
   // variable found ahead. The variables stay valid while no variable table changes, in the same
