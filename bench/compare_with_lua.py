@@ -225,6 +225,33 @@ changes, was measured at 33.45M (more, not less) and is not kept; so is a per-st
 that reads only the leave flag and the countdown, whose bound (32.55M) is too small for the
 invariants it would need.
 
+Then If and Return (interpreter thread, fib(22), the same starts; measured alone on the build
+before the call's bindings above, 37.53M). Their short ways need no saved registers, the rest
+going to ExecIfGeneral / ExecReturnGeneral (36.42M); Return call + call; is worked out by the
+Return itself, straight into the return cell (35.47M); a taken If whose Return gives a literal or
+the name just compared returns by itself when the executor would only go straight on between
+the two (34.82M); the pair reads its plan off the Return's way (34.74M); a condition that
+compares no name goes to the evaluator before any look-up (34.56M); an If plan per If record
+holds the compared names, the truth for less, equal and greater, both ways and whether each
+starts with a Return of a literal, the compared name or a planned pair (33.81M); a passed If goes
+straight to the pair after it (33.63M, and 33.04M once the plan records the pair's shape); the
+names are looked up without counting the parameters first (33.39M); the pair moves one stack
+index (32.92M). Both together:
+
+  script      before     now        now / lua (start taken off)
+  fib         37.53M     28.50M     2.14 -> 1.59   (about 461 instructions a call, Lua's 290)
+  methods     96.41M     91.72M     1.51 -> 1.43
+  loop        244.12M    239.75M    0.98 -> 0.96
+  arrays      58.12M     57.24M     1.01 -> 1.00
+  variables   114.37M    112.35M    0.89 -> 0.88
+  strings     168.03M    168.83M    0.44 -> 0.44
+  append      12.25M     12.26M     0.020 -> 0.020
+
+The If plan without its cheap check of the condition's first records was 6 instructions a call
+better on fib but about 1% worse on strings, so the check stays (strings is 0.5% above main for
+it). Forgetting these plans when the program changes, so that their look-ups need no program
+check, gave fib 0.03M and cost methods 0.3M, and is not kept.
+
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
 names and integer literals and its integer operators, number fast paths in values, reused function
 variables and block-stack entries, text copies into buffers that have room, a housekeeping pass
