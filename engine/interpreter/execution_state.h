@@ -24,7 +24,7 @@ inline MemberVariable* FindMember(const CIBaseObjectVar* object, std::int32_t ke
   return object->GetParameterCount() != 0 ? object->FindParameter(key) : nullptr;
 }
 
-inline MemberVariable* CInterpretor::FindNameVariable(const std::uint8_t* record) const {
+inline MemberVariable* CInterpretor::KnownNameVariable(const std::uint8_t* record) const {
   const CIBaseObjectVar* locals = m_currentLocals;
   if (locals->GetVarTable().GetCount() == 0) {
     // A function without locals of its own yet: its parameters are searched first, and found
@@ -36,6 +36,11 @@ inline MemberVariable* CInterpretor::FindNameVariable(const std::uint8_t* record
   const NameCacheEntry& entry = NameCacheEntryOf(record);
   if (entry.record == record && entry.epoch == t_nameLayoutEpoch && entry.context == m_nameContext)
     return entry.variable;
+  return nullptr;
+}
+
+inline MemberVariable* CInterpretor::FindNameVariable(const std::uint8_t* record) const {
+  if (MemberVariable* variable = KnownNameVariable(record)) return variable;
   return SearchNameVariable(record);
 }
 

@@ -732,19 +732,6 @@ bool CInterpretor::TryAppendStatement() {
   return true;
 }
 
-inline MemberVariable* CInterpretor::KnownNameVariable(const std::uint8_t* record) const {
-  // FindNameVariable's first two answers, in its order.
-  const CIBaseObjectVar* locals = m_currentLocals;
-  if (locals->GetVarTable().GetCount() == 0) {
-    // A function without locals of its own yet: its parameters first (none: nothing found).
-    if (MemberVariable* parameter = locals->FindParameter(token_record::NameId(record))) return parameter;
-  }
-  const NameCacheEntry& entry = NameCacheEntryOf(record);
-  if (entry.record == record && entry.epoch == t_nameLayoutEpoch && entry.context == m_nameContext)
-    return entry.variable;
-  return nullptr;
-}
-
 // If and Return are here rather than with the other control flow so that their commonest
 // shapes are worked out inline: a condition that compares a name holding an integer with an
 // integer literal or another such name, a Return of such a name. Their short ways change

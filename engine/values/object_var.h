@@ -55,33 +55,18 @@ class CIBaseObjectVar : public CIBaseClassImpl {
   static constexpr std::int32_t PARAMETER_SLOTS = 8;
   MemberVariable* BindParameter(std::int32_t key, std::int32_t block_depth) {
     if (m_parameterCount >= PARAMETER_SLOTS || (m_parameters == nullptr && !MakeParameterSlots())) return nullptr;
-    ParameterSlot& slot = m_parameters[static_cast<std::size_t>(m_parameterCount++)];
-    slot.key = key;
-    slot.variable.value.SetPlaceholder(nullptr);
-    slot.variable.value.SetLink(nullptr);
-    slot.variable.value.SetInterpreter(m_interpreter);
-    slot.variable.block_depth = block_depth;
-    return &slot.variable;
+    return BindReservedParameter(key, block_depth);
   }
   // BindParameter once the slots are made (ReserveParameterSlots) and fewer than PARAMETER_SLOTS
   // are taken.
   MemberVariable* BindReservedParameter(std::int32_t key, std::int32_t block_depth) {
-    ParameterSlot& slot = m_parameters[static_cast<std::size_t>(m_parameterCount++)];
-    slot.key = key;
-    slot.variable.value.SetPlaceholder(nullptr);
-    slot.variable.value.SetLink(nullptr);
-    slot.variable.value.SetInterpreter(m_interpreter);
-    slot.variable.block_depth = block_depth;
-    return &slot.variable;
+    MemberVariable& variable = TakeReservedSlot(key, block_depth);
+    variable.value.SetPlaceholder(nullptr);
+    return &variable;
   }
   // BindReservedParameter holding an integer.
   void BindReservedInteger(std::int32_t key, std::int32_t block_depth, std::int32_t integer) {
-    ParameterSlot& slot = m_parameters[static_cast<std::size_t>(m_parameterCount++)];
-    slot.key = key;
-    slot.variable.value.SetInt(integer);
-    slot.variable.value.SetLink(nullptr);
-    slot.variable.value.SetInterpreter(m_interpreter);
-    slot.variable.block_depth = block_depth;
+    TakeReservedSlot(key, block_depth).value.SetInt(integer);
   }
   // Makes the slots ahead, so that BindParameter answers a slot for each of the first
   // PARAMETER_SLOTS parameters of a call. False when memory runs out.
@@ -119,6 +104,15 @@ class CIBaseObjectVar : public CIBaseClassImpl {
   };
   // False when memory runs out (the parameters then go to the table).
   bool MakeParameterSlots();
+  // The next slot under key, without a link, at the block depth; its value is the caller's to set.
+  MemberVariable& TakeReservedSlot(std::int32_t key, std::int32_t block_depth) {
+    ParameterSlot& slot = m_parameters[static_cast<std::size_t>(m_parameterCount++)];
+    slot.key = key;
+    slot.variable.value.SetLink(nullptr);
+    slot.variable.value.SetInterpreter(m_interpreter);
+    slot.variable.block_depth = block_depth;
+    return slot.variable;
+  }
   void DropTableVariables(std::int32_t depth);
   // Releases the values of the parameters of depth and deeper, last first.
   void DropParameters(std::int32_t depth) {
