@@ -236,20 +236,21 @@ holds the compared names, the truth for less, equal and greater, both ways and w
 starts with a Return of a literal, the compared name or a planned pair (33.81M); a passed If goes
 straight to the pair after it (33.63M, and 33.04M once the plan records the pair's shape); the
 names are looked up without counting the parameters first (33.39M); the pair moves one stack
-index (32.92M). Both together:
+index (32.92M). Both together, with the name look-up of If and Return shared with the
+evaluator's (28.50M -> 28.33M):
 
   script      before     now        now / lua (start taken off)
-  fib         37.53M     28.50M     2.14 -> 1.59   (about 461 instructions a call, Lua's 290)
-  methods     96.41M     91.72M     1.51 -> 1.43
-  loop        244.12M    239.75M    0.98 -> 0.96
-  arrays      58.12M     57.24M     1.01 -> 1.00
-  variables   114.37M    112.35M    0.89 -> 0.88
-  strings     168.03M    168.83M    0.44 -> 0.44
-  append      12.25M     12.26M     0.020 -> 0.020
+  fib         37.53M     28.33M     2.14 -> 1.58   (about 458 instructions a call, Lua's 290)
+  methods     96.41M     91.23M     1.51 -> 1.42
+  loop        244.12M    239.48M    0.98 -> 0.96
+  arrays      58.12M     57.18M     1.01 -> 1.00
+  variables   114.37M    112.15M    0.89 -> 0.88
+  strings     168.03M    168.43M    0.44 -> 0.44
+  append      12.25M     12.24M     0.020 -> 0.020
 
 The If plan without its cheap check of the condition's first records was 6 instructions a call
-better on fib but about 1% worse on strings, so the check stays (strings is 0.5% above main for
-it). Forgetting these plans when the program changes, so that their look-ups need no program
+better on fib but about 1% worse on strings, so the check stays (it leaves strings 0.2% above its
+count before). Forgetting these plans when the program changes, so that their look-ups need no program
 check, gave fib 0.03M and cost methods 0.3M, and is not kept.
 
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of
