@@ -236,17 +236,18 @@ holds the compared names, the truth for less, equal and greater, both ways and w
 starts with a Return of a literal, the compared name or a planned pair (33.81M); a passed If goes
 straight to the pair after it (33.63M, and 33.04M once the plan records the pair's shape); the
 names are looked up without counting the parameters first (33.39M); the pair moves one stack
-index (32.92M). Both together, with the name look-up of If and Return shared with the
-evaluator's (28.50M -> 28.33M):
+index (32.92M). Both together (28.50M), with the name look-up of If and Return shared with the
+evaluator's (28.33M) and a planned call's end cursor set before its arguments are bound
+(27.99M):
 
   script      before     now        now / lua (start taken off)
-  fib         37.53M     28.33M     2.14 -> 1.58   (about 458 instructions a call, Lua's 290)
-  methods     96.41M     91.23M     1.51 -> 1.42
-  loop        244.12M    239.48M    0.98 -> 0.96
-  arrays      58.12M     57.18M     1.01 -> 1.00
-  variables   114.37M    112.15M    0.89 -> 0.88
+  fib         37.53M     27.99M     2.14 -> 1.56   (about 452 instructions a call, Lua's 290)
+  methods     96.41M     90.62M     1.51 -> 1.41
+  loop        244.12M    239.47M    0.98 -> 0.96
+  arrays      58.12M     57.17M     1.01 -> 1.00
+  variables   114.37M    112.14M    0.89 -> 0.88
   strings     168.03M    168.43M    0.44 -> 0.44
-  append      12.25M     12.24M     0.020 -> 0.020
+  append      12.25M     12.23M     0.020 -> 0.020
 
 The If plan without its cheap check of the condition's first records was 6 instructions a call
 better on fib but about 1% worse on strings, so the check stays (it leaves strings 0.2% above its

@@ -492,6 +492,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
     std::int32_t count = -1;
     std::int32_t ids[CIBaseObjectVar::PARAMETER_SLOTS] = {};
   };
+  struct LayoutSlots;
   static constexpr std::size_t CALL_LAYOUT_COUNT = 32;
   CallLayout m_callLayouts[CALL_LAYOUT_COUNT];
   const CallLayout& CallLayoutOf(const BlockRecord* block);

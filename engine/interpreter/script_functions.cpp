@@ -391,34 +391,32 @@ template <class SlotOf>
 template <class SlotOf>
 [[gnu::always_inline]] inline std::int32_t CInterpretor::BindArgumentsFrom(std::int32_t frame, std::uint8_t* cursor,
                                                                            std::int32_t count, SlotOf slotOf) {
-  {
-    std::int32_t cellsUsed = 0;
-    for (;;) {
-      m_readCursor = cursor;
-      CValue* target = slotOf(count);
-      if (target == nullptr && count < ARGUMENT_FRAME_CELLS) {
-        target = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS + count];
-        cellsUsed = count + 1;
-      }
-      // A simple argument only reads a variable; anything else is evaluated with the frame
-      // raised, so that calls inside it take the frames above.
-      if (target == nullptr || !TakeOverSimpleArgument(target)) {
-        FrameRaise raise(*this);
-        if (target == nullptr || !TakeOverFolded(target)) {
-          CValue* value = Evaluate();
-          if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
-          if (target != nullptr) target->TakeOver(*value);
-        }
-      }
-      cursor = m_readCursor;
-      ++count;
-      if (!ArgumentFollows(cursor)) break;
+  std::int32_t cellsUsed = 0;
+  for (;;) {
+    m_readCursor = cursor;
+    CValue* target = slotOf(count);
+    if (target == nullptr && count < ARGUMENT_FRAME_CELLS) {
+      target = &m_argumentCells[frame * ARGUMENT_FRAME_CELLS + count];
+      cellsUsed = count + 1;
     }
-    // The frame's cells that this call wrote; the collection clears them from the count on.
-    if (cellsUsed != 0) {
-      const std::int32_t used = frame * ARGUMENT_FRAME_CELLS + cellsUsed;
-      if (used > m_highestUsedCell) m_highestUsedCell = used;
+    // A simple argument only reads a variable; anything else is evaluated with the frame
+    // raised, so that calls inside it take the frames above.
+    if (target == nullptr || !TakeOverSimpleArgument(target)) {
+      FrameRaise raise(*this);
+      if (target == nullptr || !TakeOverFolded(target)) {
+        CValue* value = Evaluate();
+        if (IsInternalKind(value->GetKind())) RaiseError(ScriptError::NOT_ASSIGNED);
+        if (target != nullptr) target->TakeOver(*value);
+      }
     }
+    cursor = m_readCursor;
+    ++count;
+    if (!ArgumentFollows(cursor)) break;
+  }
+  // The frame's cells that this call wrote; the collection clears them from the count on.
+  if (cellsUsed != 0) {
+    const std::int32_t used = frame * ARGUMENT_FRAME_CELLS + cellsUsed;
+    if (used > m_highestUsedCell) m_highestUsedCell = used;
   }
   // Nothing reads a script call's cells once its parameters are bound: the next collection
   // may clear them all.
@@ -485,11 +483,20 @@ const CInterpretor::ArgumentPlan& CInterpretor::ReadArgumentPlan(const std::uint
   return plan;
 }
 
+// Where the arguments of a call to a function with a layout go: argument n into its parameter's
+// slot, those beyond the parameters into the frame's cells (null).
+struct CInterpretor::LayoutSlots {
+  const CallLayout& layout;
+  CIBaseObjectVar* activation;
+  std::int32_t depth;
+  CValue* operator()(std::int32_t n) const {
+    return n < layout.count ? &activation->BindReservedParameter(layout.ids[n], depth)->value : nullptr;
+  }
+};
+
 std::int32_t CInterpretor::BindLayoutArgumentsFrom(const CallLayout& layout, CIBaseObjectVar* activation,
                                                    std::int32_t depth, std::uint8_t* cursor, std::int32_t count) {
-  return BindArgumentsFrom(m_frameIndex, cursor, count, [&layout, activation, depth](std::int32_t n) -> CValue* {
-    return n < layout.count ? &activation->BindReservedParameter(layout.ids[n], depth)->value : nullptr;
-  });
+  return BindArgumentsFrom(m_frameIndex, cursor, count, LayoutSlots{layout, activation, depth});
 }
 
 void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function) {
@@ -510,6 +517,8 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
       if (count >= 0 && count <= layout.count && m_frameIndex < ARGUMENT_FRAME_COUNT) {
         // Arguments that only read variables: each integer goes straight into its slot. One
         // that is not an integer, and those after it, go the general way.
+        m_readCursor = plan.end;
+        m_argumentCounts[m_frameIndex] = 0;
         for (std::int32_t n = 0; n < plan.count; ++n) {
           const ArgumentPlan::Argument& argument = plan.arguments[n];
           std::int32_t value = argument.addend;
@@ -524,14 +533,8 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
           }
           activation->BindReservedInteger(layout.ids[n], depth, value);
         }
-        if (count == plan.count) {
-          m_readCursor = plan.end;
-          m_argumentCounts[m_frameIndex] = 0;
-        }
       } else {
-        count = BindArgumentsInto(m_frameIndex, [&layout, activation, depth](std::int32_t n) -> CValue* {
-          return n < layout.count ? &activation->BindReservedParameter(layout.ids[n], depth)->value : nullptr;
-        });
+        count = BindArgumentsInto(m_frameIndex, LayoutSlots{layout, activation, depth});
       }
       CheckNativeStack();
       CValue* result = ResultCell();
