@@ -237,12 +237,12 @@ starts with a Return of a literal, the compared name or a planned pair (33.81M);
 straight to the pair after it (33.63M, and 33.04M once the plan records the pair's shape); the
 names are looked up without counting the parameters first (33.39M); the pair moves one stack
 index (32.92M). Both together (28.50M), with the name look-up of If and Return shared with the
-evaluator's (28.33M) and a planned call's end cursor set before its arguments are bound
-(27.99M):
+evaluator's (28.33M), a planned call's end cursor set before its arguments are bound (27.99M)
+and the general binding of a call with a layout out of line (27.87M):
 
   script      before     now        now / lua (start taken off)
-  fib         37.53M     27.99M     2.14 -> 1.56   (about 452 instructions a call, Lua's 290)
-  methods     96.41M     90.62M     1.51 -> 1.41
+  fib         37.53M     27.87M     2.14 -> 1.55   (about 450 instructions a call, Lua's 290)
+  methods     96.41M     90.42M     1.51 -> 1.41
   loop        244.12M    239.47M    0.98 -> 0.96
   arrays      58.12M     57.17M     1.01 -> 1.00
   variables   114.37M    112.14M    0.89 -> 0.88

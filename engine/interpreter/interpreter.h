@@ -496,9 +496,10 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   static constexpr std::size_t CALL_LAYOUT_COUNT = 32;
   CallLayout m_callLayouts[CALL_LAYOUT_COUNT];
   const CallLayout& CallLayoutOf(const BlockRecord* block);
-  // Binds the arguments of a call to a function with a layout, as BindArgumentsInto does, from
-  // argument `count` at cursor on (the arguments before it are bound).
-  [[gnu::noinline]] std::int32_t BindLayoutArgumentsFrom(const CallLayout& layout, CIBaseObjectVar* activation,
+  // Binds the arguments of a call to a function with a layout, as BindArgumentsInto does: the
+  // whole list when cursor is null, else from argument `count` at cursor on (the arguments before
+  // it are bound). Out of line, so that the planned binding keeps the call's own code short.
+  [[gnu::noinline]] std::int32_t BindLayoutArguments(const CallLayout& layout, CIBaseObjectVar* activation,
                                                          std::int32_t depth, std::uint8_t* cursor, std::int32_t count);
   // Reads the layout of block into its entry (CallLayoutOf when the entry holds another).
   [[gnu::noinline]] const CallLayout& ReadCallLayout(const BlockRecord* block, CallLayout& layout);

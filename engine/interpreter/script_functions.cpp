@@ -494,8 +494,9 @@ struct CInterpretor::LayoutSlots {
   }
 };
 
-std::int32_t CInterpretor::BindLayoutArgumentsFrom(const CallLayout& layout, CIBaseObjectVar* activation,
+std::int32_t CInterpretor::BindLayoutArguments(const CallLayout& layout, CIBaseObjectVar* activation,
                                                    std::int32_t depth, std::uint8_t* cursor, std::int32_t count) {
+  if (cursor == nullptr) return BindArgumentsInto(m_frameIndex, LayoutSlots{layout, activation, depth});
   return BindArgumentsFrom(m_frameIndex, cursor, count, LayoutSlots{layout, activation, depth});
 }
 
@@ -525,7 +526,7 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
           if (argument.name != nullptr) {
             const MemberVariable* variable = FindNameVariable(argument.name);
             if (variable == nullptr || variable->value.GetKind() != ValueKind::Integer) [[unlikely]] {
-              count = BindLayoutArgumentsFrom(layout, activation, depth, argument.start, n);
+              count = BindLayoutArguments(layout, activation, depth, argument.start, n);
               break;
             }
             value = static_cast<std::int32_t>(static_cast<std::uint32_t>(variable->value.GetInt()) +
@@ -534,7 +535,7 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
           activation->BindReservedInteger(layout.ids[n], depth, value);
         }
       } else {
-        count = BindArgumentsInto(m_frameIndex, LayoutSlots{layout, activation, depth});
+        count = BindLayoutArguments(layout, activation, depth, nullptr, 0);
       }
       CheckNativeStack();
       CValue* result = ResultCell();
