@@ -238,20 +238,20 @@ straight to the pair after it (33.63M, and 33.04M once the plan records the pair
 names are looked up without counting the parameters first (33.39M); the pair moves one stack
 index (32.92M). Both together (28.50M), with the name look-up of If and Return shared with the
 evaluator's (28.33M), a planned call's end cursor set before its arguments are bound (27.99M)
-and the general binding of a call with a layout out of line (27.87M):
+the general binding of a call with a layout out of line (27.87M), and a housekeeping pass with
+nothing to free, collect or time taken without saved registers (27.82M):
 
   script      before     now        now / lua (start taken off)
-  fib         37.53M     27.87M     2.14 -> 1.55   (about 450 instructions a call, Lua's 290)
-  methods     96.41M     90.42M     1.51 -> 1.41
-  loop        244.12M    239.47M    0.98 -> 0.96
-  arrays      58.12M     57.17M     1.01 -> 1.00
-  variables   114.37M    112.14M    0.89 -> 0.88
-  strings     168.03M    168.43M    0.44 -> 0.44
-  append      12.25M     12.23M     0.020 -> 0.020
+  fib         37.53M     27.82M     2.14 -> 1.55   (about 449 instructions a call, Lua's 290)
+  methods     96.41M     90.21M     1.51 -> 1.41
+  loop        244.12M    238.05M    0.98 -> 0.95
+  arrays      58.12M     56.89M     1.01 -> 0.99
+  variables   114.37M    111.41M    0.89 -> 0.87
+  strings     168.03M    168.00M    0.44 -> 0.44
+  append      12.25M     12.19M     0.020 -> 0.020
 
 The If plan without its cheap check of the condition's first records was 6 instructions a call
-better on fib but about 1% worse on strings, so the check stays (it leaves strings 0.2% above its
-count before). Forgetting these plans when the program changes, so that their look-ups need no program
+better on fib but about 1% worse on strings, so the check stays. Forgetting these plans when the program changes, so that their look-ups need no program
 check, gave fib 0.03M and cost methods 0.3M, and is not kept.
 
 Earlier tuning, measured the same way with the four first scripts: the evaluator's inline reads of

@@ -50,11 +50,20 @@ void CInterpretor::RunAnimation(std::uint32_t now) {
 
 void CInterpretor::HousekeepingPass() {
   m_housekeepingCountdown = m_housekeepingInterval;
-  FreeStatementBlocksFrom(m_executeDepth);
   // While nothing animates and no refresh waits, only the message pump needs the time, and it
   // runs at most once per 50 ms: the clock is then read on every fourth pass only (a few dozen
-  // statements apart), which keeps reading it off the statement loop.
-  bool timed = m_animatedCount > 0 || (m_refreshPending && m_autoRefresh);
+  // statements apart), which keeps reading it off the statement loop. The commonest pass, with
+  // nothing to free or collect either, saves no registers.
+  const bool timed = m_animatedCount > 0 || (m_refreshPending && m_autoRefresh);
+  if (!timed && m_untimedPasses > 0 && m_statementBlockCount == 0 && m_creations <= m_collectionThreshold) {
+    --m_untimedPasses;
+    return;
+  }
+  FullHousekeepingPass(timed);
+}
+
+void CInterpretor::FullHousekeepingPass(bool timed) {
+  FreeStatementBlocksFrom(m_executeDepth);
   if (!timed && m_untimedPasses > 0) {
     --m_untimedPasses;
     if (m_creations > m_collectionThreshold) CollectObjects();

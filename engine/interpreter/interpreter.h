@@ -394,6 +394,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
 
   // Executor internals.
   void HousekeepingPass();
+  [[gnu::noinline]] void FullHousekeepingPass(bool timed);
   void FreeStatementBlocksFrom(std::int32_t level);
   void FreeTempBuffersFrom(std::int32_t scope);
   void RunAnimation(std::uint32_t now);
