@@ -238,12 +238,14 @@ straight to the pair after it (33.63M, and 33.04M once the plan records the pair
 names are looked up without counting the parameters first (33.39M); the pair moves one stack
 index (32.92M). Both together (28.50M), with the name look-up of If and Return shared with the
 evaluator's (28.33M), a planned call's end cursor set before its arguments are bound (27.99M)
-the general binding of a call with a layout out of line (27.87M), and a housekeeping pass with
-nothing to free, collect or time taken without saved registers (27.82M):
+the general binding of a call with a layout out of line (27.87M), a housekeeping pass with
+nothing to free, collect or time taken without saved registers (27.82M), and the end of a call
+dropping all of the activation's variables at once, so that giving it back tests nothing
+(27.60M):
 
   script      before     now        now / lua (start taken off)
-  fib         37.53M     27.82M     2.14 -> 1.55   (about 449 instructions a call, Lua's 290)
-  methods     96.41M     90.21M     1.51 -> 1.41
+  fib         37.53M     27.60M     2.14 -> 1.54   (about 445 instructions a call, Lua's 290)
+  methods     96.41M     90.00M     1.51 -> 1.40
   loop        244.12M    238.05M    0.98 -> 0.95
   arrays      58.12M     56.89M     1.01 -> 0.99
   variables   114.37M    111.41M    0.89 -> 0.87

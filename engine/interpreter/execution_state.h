@@ -182,8 +182,9 @@ class CallFrame {
     CInterpretor& i = m_interpreter;
     if (m_entered) {
       i.m_currentModule = m_module;
-      // The call's block and whatever the body left open inside it.
-      m_activation->DropBlockVariables(m_depth);
+      // The call's block and whatever the body left open inside it: every variable of the
+      // activation.
+      m_activation->DropBlockVariables(0);
       if (static_cast<std::uint32_t>(m_depth) < i.m_blockStack.GetSize()) i.m_blockStack.GetData()[m_depth] = nullptr;
       i.m_blockDepth = m_depth - 1;
       i.m_currentLocals = m_locals;
@@ -201,7 +202,7 @@ class CallFrame {
       else
         i.FinishRunning(m_running);
     }
-    i.ReleaseActivation(m_activation);
+    i.ReleaseActivation(m_activation, m_entered);
   }
   CallFrame(const CallFrame&) = delete;
   CallFrame& operator=(const CallFrame&) = delete;

@@ -136,7 +136,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   const BlockRecord* ReadHandlerAssignment();
   // Function activations: made (or taken from the spares) for a call, given back after it.
   CIBaseObjectVar* NewActivation();
-  void ReleaseActivation(CIBaseObjectVar* activation);
+  // emptied: the call dropped all its variables already.
+  void ReleaseActivation(CIBaseObjectVar* activation, bool emptied);
 
   // Member dispatch ----------------------------------------------------------------------------------
   void CallBuiltinMember(CIBaseClassImpl* object);

@@ -329,10 +329,10 @@ inline CIBaseObjectVar* CInterpretor::NewActivation() {
   return activation;
 }
 
-inline void CInterpretor::ReleaseActivation(CIBaseObjectVar* activation) {
+inline void CInterpretor::ReleaseActivation(CIBaseObjectVar* activation, bool emptied) {
   if (m_teardown) return;
-  // The call's block took its parameters and locals with it; anything else goes now.
-  if (HasVariables(activation)) activation->DropBlockVariables(0);
+  // The parameters bound before a failed call was entered go now.
+  if (!emptied && HasVariables(activation)) activation->DropBlockVariables(0);
   if (m_spareActivationCount < SPARE_ACTIVATION_LIMIT && activation->GetReferrerCount() == 0) {
     m_spareActivations[m_spareActivationCount++] = activation;
     return;
