@@ -103,6 +103,15 @@ int RunTool(const std::vector<std::string>& args, SdlDisplay* display = nullptr,
   });
 }
 
+// An xdotool search. It reads the attributes of every window on the screen; when one of them
+// closes meanwhile (a passing window of the program under test), the X error ends xdotool with
+// status 1, so a search that ends so is made again. What it must find is unchanged.
+int RunSearch(const std::vector<std::string>& args, SdlDisplay* display = nullptr, const std::string& out = "") {
+  int status = RunTool(args, display, out);
+  for (int again = 0; again < 2 && status == 1; ++again) status = RunTool(args, display, out);
+  return status;
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -205,7 +214,7 @@ class DisplaySmoke : public ::testing::Test {
     const auto end = Clock::now() + std::chrono::seconds(5);
     while (!recorder_->window.load() && Clock::now() < end) display_->Pump();
     ASSERT_NE(recorder_->window.load(), nullptr);
-    ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Smoke recorder"}, display_.get(), "/dev/null"), 0);
+    ASSERT_EQ(RunSearch({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Smoke recorder"}, display_.get(), "/dev/null"), 0);
     PumpFor(200);
   }
 
@@ -261,7 +270,7 @@ TEST_F(DisplaySmoke, XdotoolInputReachesTheWindow) {
   std::remove(where.c_str());
   EXPECT_NE(pointer.find("X=300\nY=250"), std::string::npos) << pointer;
   // A move made outside (as by a window manager) moves the layer's window.
-  EXPECT_EQ(RunTool({"xdotool", "search", "--name", "Smoke recorder", "windowmove", "%@", "220", "140"}, display_.get(), "/dev/null"), 0);
+  EXPECT_EQ(RunSearch({"xdotool", "search", "--name", "Smoke recorder", "windowmove", "%@", "220", "140"}, display_.get(), "/dev/null"), 0);
   platform::headless::WindowDescription d{};
   const auto moved_by = Clock::now() + std::chrono::seconds(3);
   while (Clock::now() < moved_by && (!platform::headless::DescribeWindow(recorder_->window, &d) || d.window_rect.left != 220)) PumpFor(20);
@@ -318,7 +327,7 @@ TEST_F(DisplaySmoke, TheWindowsIconReachesTheXWindow) {
   win::SendMessage(recorder_->window, win::WM_SETICON, win::ICON_BIG, reinterpret_cast<win::LPARAM>(icon));
   PumpFor(200);
   const std::string id_file = TempPath("window-id");
-  ASSERT_EQ(RunTool({"xdotool", "search", "--name", "Smoke recorder"}, display_.get(), id_file), 0);
+  ASSERT_EQ(RunSearch({"xdotool", "search", "--name", "Smoke recorder"}, display_.get(), id_file), 0);
   std::string id = ReadAll(id_file);
   std::remove(id_file.c_str());
   id = id.substr(0, id.find('\n'));
@@ -432,7 +441,7 @@ TEST_F(SaverSmoke, TheSaverCoversTheScreenAndAKeyEndsIt) {
   const pid_t pid = Spawn({saver_, "/s"});
   ASSERT_GT(pid, 0);
   const std::string geometry = TempPath("geometry");
-  EXPECT_EQ(RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Screen Saver", "getwindowgeometry", "--shell"}, nullptr, geometry), 0);
+  EXPECT_EQ(RunSearch({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Screen Saver", "getwindowgeometry", "--shell"}, nullptr, geometry), 0);
   const std::string text = ReadAll(geometry);
   std::remove(geometry.c_str());
   EXPECT_NE(text.find("WIDTH=1024"), std::string::npos) << text;
@@ -496,7 +505,7 @@ TEST(SaverConfigurationSmoke, TheRunsWindowShowsAndTakesKeys) {
   const pid_t pid = Spawn({saver, "/c"});
   ASSERT_GT(pid, 0);
   const std::string found = TempPath("found");
-  EXPECT_EQ(RunTool({"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", "Smoke settings",
+  EXPECT_EQ(RunSearch({"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", "Smoke settings",
                      "windowfocus", "--sync"}, nullptr, found), 0) << ReadAll(found);
   std::remove(found.c_str());
   EXPECT_EQ(RunTool({"xdotool", "key", "a"}), 0);
