@@ -435,8 +435,8 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // after a trailing comma); anything else is a syntax error.
   bool ArgumentFollows(std::uint8_t*& cursor);
   // Ends a list of count arguments at cursor: error TOO_MANY_ARGUMENTS past the limit; the frame
-  // keeps `kept` cells for the next collection to clear.
-  void ArgumentListEnd(std::uint8_t* cursor, std::int32_t frame, std::int32_t count, std::int32_t kept);
+  // keeps its count cells from the next collection.
+  void ArgumentListEnd(std::uint8_t* cursor, std::int32_t frame, std::int32_t count);
   std::int32_t EvaluateArguments(std::int32_t frame);
   std::int32_t EvaluateIndices(std::int32_t* indices);
   void CallWithActivation(CIBaseObjectVar* thisObject, const CValue& function);
@@ -502,7 +502,7 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   // whole list when cursor is null, else from argument `count` at cursor on (the arguments before
   // it are bound). Out of line, so that the planned binding keeps the call's own code short.
   [[gnu::noinline]] std::int32_t BindLayoutArguments(const CallLayout& layout, CIBaseObjectVar* activation,
-                                                         std::int32_t depth, std::uint8_t* cursor, std::int32_t count);
+                                                     std::int32_t depth, std::uint8_t* cursor, std::int32_t count);
   // Reads the layout of block into its entry (CallLayoutOf when the entry holds another).
   [[gnu::noinline]] const CallLayout& ReadCallLayout(const BlockRecord* block, CallLayout& layout);
   // An argument of the commonest shapes taken into target at once: an integer literal, a name

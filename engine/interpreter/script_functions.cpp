@@ -278,11 +278,10 @@ inline bool CInterpretor::ArgumentFollows(std::uint8_t*& cursor) {
   RaiseError(ScriptError::SYNTAX);
 }
 
-inline void CInterpretor::ArgumentListEnd(std::uint8_t* cursor, std::int32_t frame, std::int32_t count,
-                                          std::int32_t kept) {
+inline void CInterpretor::ArgumentListEnd(std::uint8_t* cursor, std::int32_t frame, std::int32_t count) {
   m_readCursor = cursor;
   if (count > MAX_CALL_ARGUMENTS) RaiseError(ScriptError::TOO_MANY_ARGUMENTS);
-  m_argumentCounts[frame] = kept;
+  m_argumentCounts[frame] = count;
   std::int32_t used = frame * ARGUMENT_FRAME_CELLS + count;
   if (used > m_highestUsedCell) m_highestUsedCell = used;
 }
@@ -312,7 +311,7 @@ std::int32_t CInterpretor::EvaluateArguments(std::int32_t frame) {
       if (!ArgumentFollows(cursor)) break;
     }
   }
-  ArgumentListEnd(cursor, frame, count, count);
+  ArgumentListEnd(cursor, frame, count);
   return count;
 }
 
@@ -495,7 +494,7 @@ struct CInterpretor::LayoutSlots {
 };
 
 std::int32_t CInterpretor::BindLayoutArguments(const CallLayout& layout, CIBaseObjectVar* activation,
-                                                   std::int32_t depth, std::uint8_t* cursor, std::int32_t count) {
+                                               std::int32_t depth, std::uint8_t* cursor, std::int32_t count) {
   if (cursor == nullptr) return BindArgumentsInto(m_frameIndex, LayoutSlots{layout, activation, depth});
   return BindArgumentsFrom(m_frameIndex, cursor, count, LayoutSlots{layout, activation, depth});
 }
