@@ -184,8 +184,8 @@ class CallFrame {
       i.m_currentModule = m_module;
       // The call's block and whatever the body left open inside it: every variable of the
       // activation.
-      m_activation->DropBlockVariables(0);
-      if (static_cast<std::uint32_t>(m_depth) < i.m_blockStack.GetSize()) i.m_blockStack.GetData()[m_depth] = nullptr;
+      m_activation->DropAllVariables();
+      // The stack's entry above the depth is written before it is read again.
       i.m_blockDepth = m_depth - 1;
       i.m_currentLocals = m_locals;
       i.m_currentThis = m_this;

@@ -465,13 +465,11 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
   template <class SlotOf>
   std::int32_t BindArgumentsFrom(std::int32_t frame, std::uint8_t* cursor, std::int32_t count, SlotOf slotOf);
   // The arguments of a call when each is an integer literal, a name, or a name plus or minus an
-  // integer literal, read once from the call's records (valid for the program they were read
-  // from): the name record to read (null for a literal), the number added, and where the argument
-  // starts. count is -1 for any other list (or more arguments than a plan holds).
+  // integer literal, read once from the call's records: the name record to read (null for a
+  // literal), the number added, and where the argument starts. count is -1 for any other list
+  // (or more arguments than a plan holds).
   static constexpr std::int32_t PLANNED_ARGUMENTS = 4;
   struct ArgumentPlan {
-    const std::uint8_t* site = nullptr;
-    std::uint64_t program = 0;
     std::uint8_t* end = nullptr;
     std::int32_t count = -1;
     struct Argument {
@@ -480,31 +478,39 @@ class CInterpretor final : public CIBaseObjectVar, public CTokenInfos, public CI
       std::int32_t addend;
     } arguments[PLANNED_ARGUMENTS] = {};
   };
-  static constexpr std::size_t ARGUMENT_PLAN_COUNT = 64;
-  ArgumentPlan m_argumentPlans[ARGUMENT_PLAN_COUNT];
-  const ArgumentPlan& ArgumentPlanOf(const std::uint8_t* site);
-  [[gnu::noinline]] const ArgumentPlan& ReadArgumentPlan(const std::uint8_t* site, ArgumentPlan& plan);
-  // A script function's parameters as read once from its records (valid for the block and the
-  // program it was read from): their identifier ids and the body's first record. count is -1 for a list the general binding must read (more parameters than
-  // an activation has slots, or a list that is not names separated by commas).
+  // A script function's parameters as read once from its records: their identifier ids and the
+  // body's first record. count is -1 for a list the general binding must read (more parameters
+  // than an activation has slots, or a list that is not names separated by commas).
   struct CallLayout {
-    const BlockRecord* block = nullptr;
-    std::uint64_t program = 0;
     const std::uint8_t* body = nullptr;
     std::int32_t count = -1;
     std::int32_t ids[CIBaseObjectVar::PARAMETER_SLOTS] = {};
   };
+  // A call site as read once (valid for the function it called and the program it was read
+  // from): the function's layout and the site's arguments. direct is the number of planned
+  // arguments when they can all go straight into parameter slots, else -1.
+  struct CallPlan {
+    const std::uint8_t* site = nullptr;
+    const BlockRecord* block = nullptr;
+    std::uint64_t program = 0;
+    std::int32_t direct = -1;
+    CallLayout layout;
+    ArgumentPlan arguments;
+  };
   struct LayoutSlots;
-  static constexpr std::size_t CALL_LAYOUT_COUNT = 32;
-  CallLayout m_callLayouts[CALL_LAYOUT_COUNT];
-  const CallLayout& CallLayoutOf(const BlockRecord* block);
+  static constexpr std::size_t CALL_PLAN_COUNT = 64;
+  CallPlan m_callPlans[CALL_PLAN_COUNT];
+  const CallPlan& CallPlanOf(const std::uint8_t* site, const BlockRecord* block);
+  // Reads the plan of a call of block at site into its entry (CallPlanOf when the entry holds
+  // another site, function or program).
+  [[gnu::noinline]] const CallPlan& ReadCallPlan(const std::uint8_t* site, const BlockRecord* block, CallPlan& plan);
+  void ReadArgumentPlan(const std::uint8_t* site, ArgumentPlan& plan);
+  void ReadCallLayout(const BlockRecord* block, CallLayout& layout);
   // Binds the arguments of a call to a function with a layout, as BindArgumentsInto does: the
   // whole list when cursor is null, else from argument `count` at cursor on (the arguments before
   // it are bound). Out of line, so that the planned binding keeps the call's own code short.
   [[gnu::noinline]] std::int32_t BindLayoutArguments(const CallLayout& layout, CIBaseObjectVar* activation,
                                                      std::int32_t depth, std::uint8_t* cursor, std::int32_t count);
-  // Reads the layout of block into its entry (CallLayoutOf when the entry holds another).
-  [[gnu::noinline]] const CallLayout& ReadCallLayout(const BlockRecord* block, CallLayout& layout);
   // An argument of the commonest shapes taken into target at once: an integer literal, a name
   // that holds an integer, or such a name plus or minus an integer literal, closed by "," or
   // ")". False, with nothing changed, for anything else.

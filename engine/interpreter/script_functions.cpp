@@ -331,7 +331,7 @@ inline CIBaseObjectVar* CInterpretor::NewActivation() {
 inline void CInterpretor::ReleaseActivation(CIBaseObjectVar* activation, bool emptied) {
   if (m_teardown) return;
   // The parameters bound before a failed call was entered go now.
-  if (!emptied && HasVariables(activation)) activation->DropBlockVariables(0);
+  if (!emptied && HasVariables(activation)) activation->DropAllVariables();
   if (m_spareActivationCount < SPARE_ACTIVATION_LIMIT && activation->GetReferrerCount() == 0) {
     m_spareActivations[m_spareActivationCount++] = activation;
     return;
@@ -350,24 +350,14 @@ inline CInterpretor::ParameterList CInterpretor::ParameterListOf(const BlockReco
   return {token_record::Next(cursor), true};
 }
 
-inline const CInterpretor::CallLayout& CInterpretor::CallLayoutOf(const BlockRecord* block) {
-  CallLayout& layout =
-      m_callLayouts[(reinterpret_cast<std::uintptr_t>(block) / sizeof(BlockRecord)) & (CALL_LAYOUT_COUNT - 1)];
-  if (layout.block == block && layout.program == m_foldProgram) [[likely]]
-    return layout;
-  return ReadCallLayout(block, layout);
-}
-
-const CInterpretor::CallLayout& CInterpretor::ReadCallLayout(const BlockRecord* block, CallLayout& layout) {
-  layout.block = block;
-  layout.program = m_foldProgram;
+void CInterpretor::ReadCallLayout(const BlockRecord* block, CallLayout& layout) {
   layout.body = token_record::Next(m_code + block->openOffset);
   layout.count = -1;
   ParameterList parameters = ParameterListOf(block);
   std::int32_t count = 0;
   if (parameters.more) {
     for (;;) {
-      if (token_record::Token(parameters.cursor) != kTokName || count >= CIBaseObjectVar::PARAMETER_SLOTS) return layout;
+      if (token_record::Token(parameters.cursor) != kTokName || count >= CIBaseObjectVar::PARAMETER_SLOTS) return;
       layout.ids[count++] = token_record::NameId(parameters.cursor);
       parameters.cursor = token_record::Next(parameters.cursor);
       if (token_record::Token(parameters.cursor) != kTokComma) break;
@@ -375,7 +365,6 @@ const CInterpretor::CallLayout& CInterpretor::ReadCallLayout(const BlockRecord* 
     }
   }
   layout.count = count;
-  return layout;
 }
 
 template <class SlotOf>
@@ -431,22 +420,32 @@ inline bool EndsArgument(std::uint32_t token) { return token == kTokComma || tok
 
 }  // namespace
 
-inline const CInterpretor::ArgumentPlan& CInterpretor::ArgumentPlanOf(const std::uint8_t* site) {
-  ArgumentPlan& plan = m_argumentPlans[(reinterpret_cast<std::uintptr_t>(site) >> 2) & (ARGUMENT_PLAN_COUNT - 1)];
-  if (plan.site == site && plan.program == m_foldProgram) [[likely]]
+inline const CInterpretor::CallPlan& CInterpretor::CallPlanOf(const std::uint8_t* site, const BlockRecord* block) {
+  CallPlan& plan = m_callPlans[(reinterpret_cast<std::uintptr_t>(site) >> 2) & (CALL_PLAN_COUNT - 1)];
+  if (plan.site == site && plan.block == block && plan.program == m_foldProgram) [[likely]]
     return plan;
-  return ReadArgumentPlan(site, plan);
+  return ReadCallPlan(site, block, plan);
 }
 
-const CInterpretor::ArgumentPlan& CInterpretor::ReadArgumentPlan(const std::uint8_t* site, ArgumentPlan& plan) {
+const CInterpretor::CallPlan& CInterpretor::ReadCallPlan(const std::uint8_t* site, const BlockRecord* block,
+                                                         CallPlan& plan) {
+  // A site that calls another function keeps its arguments.
+  if (plan.site != site || plan.program != m_foldProgram) ReadArgumentPlan(site, plan.arguments);
+  ReadCallLayout(block, plan.layout);
   plan.site = site;
+  plan.block = block;
   plan.program = m_foldProgram;
+  plan.direct = plan.arguments.count <= plan.layout.count ? plan.arguments.count : -1;
+  return plan;
+}
+
+void CInterpretor::ReadArgumentPlan(const std::uint8_t* site, ArgumentPlan& plan) {
   plan.count = -1;
   std::uint8_t* cursor = token_record::Next(const_cast<std::uint8_t*>(site));
   if (token_record::Token(cursor) == kTokCloseParen) {
     plan.end = token_record::Next(cursor);
     plan.count = 0;
-    return plan;
+    return;
   }
   for (std::int32_t n = 0; n < PLANNED_ARGUMENTS; ++n) {
     ArgumentPlan::Argument& argument = plan.arguments[n];
@@ -460,26 +459,25 @@ const CInterpretor::ArgumentPlan& CInterpretor::ReadArgumentPlan(const std::uint
       argument.name = cursor;
     } else if (token == kTokName && (after == kTokPlus || after == kTokMinus)) {
       std::uint8_t* literal = token_record::Next(next);
-      if (token_record::Token(literal) != kTokInteger) return plan;
+      if (token_record::Token(literal) != kTokInteger) return;
       next = token_record::Next(literal);
-      if (!EndsArgument(token_record::Token(next))) return plan;
+      if (!EndsArgument(token_record::Token(next))) return;
       argument.name = cursor;
       // As the integer operators work it out: wrapping at 32 bits.
       const auto b = static_cast<std::uint32_t>(token_record::Operand(literal, 0));
       argument.addend = static_cast<std::int32_t>(after == kTokPlus ? b : 0u - b);
     } else {
-      return plan;
+      return;
     }
     cursor = next;
     if (token_record::Token(cursor) == kTokCloseParen) {
       plan.end = token_record::Next(cursor);
       plan.count = n + 1;
-      return plan;
+      return;
     }
     cursor = token_record::Next(cursor);  // the comma
-    if (token_record::Token(cursor) == kTokCloseParen) return plan;  // a trailing comma
+    if (token_record::Token(cursor) == kTokCloseParen) return;  // a trailing comma
   }
-  return plan;
 }
 
 // Where the arguments of a call to a function with a layout go: argument n into its parameter's
@@ -507,19 +505,20 @@ void CInterpretor::CallWithActivation(CIBaseObjectVar* thisObject, const CValue&
   const std::uint16_t callToken = token_record::Token(m_readCursor);
   if (function.GetKind() == ValueKind::Function && (callToken == kTokNameCall || callToken == kTokMemberCall)) {
     const BlockRecord* block = function.GetFunction();
-    const CallLayout& layout = CallLayoutOf(block);
+    const CallPlan& call = CallPlanOf(m_readCursor, block);
+    const CallLayout& layout = call.layout;
     if (layout.count >= 0 && (layout.count == 0 || activation->ReserveParameterSlots())) {
       // The parameters known ahead: each argument goes straight into its parameter's slot, the
       // arguments beyond them into the frame's cells, as BindArguments reads them.
       const std::int32_t depth = m_blockDepth + 1;  // the call's block, pushed once all are read
-      const ArgumentPlan& plan = ArgumentPlanOf(m_readCursor);
-      std::int32_t count = plan.count;
-      if (count >= 0 && count <= layout.count && m_frameIndex < ARGUMENT_FRAME_COUNT) {
+      const ArgumentPlan& plan = call.arguments;
+      std::int32_t count = call.direct;
+      if (count >= 0 && m_frameIndex < ARGUMENT_FRAME_COUNT) {
         // Arguments that only read variables: each integer goes straight into its slot. One
         // that is not an integer, and those after it, go the general way.
         m_readCursor = plan.end;
         m_argumentCounts[m_frameIndex] = 0;
-        for (std::int32_t n = 0; n < plan.count; ++n) {
+        for (std::int32_t n = 0; n < call.direct; ++n) {
           const ArgumentPlan::Argument& argument = plan.arguments[n];
           std::int32_t value = argument.addend;
           if (argument.name != nullptr) {

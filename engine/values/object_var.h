@@ -46,6 +46,12 @@ class CIBaseObjectVar : public CIBaseClassImpl {
     if (m_variables.GetCount() != 0 && depth <= m_deepestBlock) DropTableVariables(depth);
     DropParameters(depth);
   }
+  // DropBlockVariables(0): every variable, the parameters too.
+  void DropAllVariables() {
+    if (m_variables.GetCount() != 0 && m_deepestBlock >= 0) DropTableVariables(0);
+    // Each slot leaves before its value is released, as DropParameters has it.
+    while (m_parameterCount > 0) m_parameters[static_cast<std::size_t>(--m_parameterCount)].variable.value.ClearToZero();
+  }
 
   // A function call's parameters: the first PARAMETER_SLOTS of them live in slots of their own
   // instead of the table, kept from call to call, so that binding and dropping them touches no
@@ -64,9 +70,10 @@ class CIBaseObjectVar : public CIBaseClassImpl {
     variable.value.SetPlaceholder(nullptr);
     return &variable;
   }
-  // BindReservedParameter holding an integer.
+  // BindReservedParameter holding an integer. A free slot holds nothing to release: a slot is
+  // made with none, and each one dropped is cleared.
   void BindReservedInteger(std::int32_t key, std::int32_t block_depth, std::int32_t integer) {
-    TakeReservedSlot(key, block_depth).value.SetInt(integer);
+    TakeReservedSlot(key, block_depth).value.SetIntOverPlain(integer);
   }
   // Makes the slots ahead, so that BindParameter answers a slot for each of the first
   // PARAMETER_SLOTS parameters of a call. False when memory runs out.

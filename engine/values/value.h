@@ -101,6 +101,13 @@ class CValue : public CIBaseClassInterpretor {
     return true;
   }
 
+  // SetInt on a value that is known to hold nothing that must be released (a number, a
+  // placeholder): the caller answers for it.
+  void SetIntOverPlain(std::int32_t value) noexcept {
+    m_kind = ValueKind::Integer;
+    m_payload.integer = value;
+  }
+
   // Setters; each releases the current payload.
   // Numbers take the short way when the value holds nothing that must be released.
   void SetInt(std::int32_t value) {

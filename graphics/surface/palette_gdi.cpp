@@ -16,7 +16,9 @@ win::HPALETTE GetPaletteGdiHandle(cPalette* palette) {
 }
 
 void CaptureStaticColours() {
-  win::HDC screen = win::GetDC(nullptr);
+  // The device's capabilities and system palette: a memory DC of the screen answers them
+  // without the screen's own DC, which would compose the whole desktop first.
+  win::HDC screen = win::CreateCompatibleDC(nullptr);
   if (!screen) return;
   const int bits = win::GetDeviceCaps(screen, win::BITSPIXEL), planes = win::GetDeviceCaps(screen, win::PLANES);
   const int caps = win::GetDeviceCaps(screen, win::RASTERCAPS);
@@ -26,5 +28,5 @@ void CaptureStaticColours() {
       SetDefaultStaticColours(low, high);
     }
   }
-  win::ReleaseDC(nullptr, screen);
+  win::DeleteDC(screen);
 }
