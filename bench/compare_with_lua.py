@@ -252,6 +252,27 @@ dropping all of the activation's variables at once, so that giving it back tests
   strings     168.03M    168.00M    0.44 -> 0.44
   append      12.25M     12.19M     0.020 -> 0.020
 
+Then one plan per call site holding both the called function's parameter ids and the site's
+argument shapes, checked by site, function and program together (27.32M); the block stack's
+entry left as it is when a call ends, since it is written before it is read again (27.03M); the
+static colours read from a memory DC of the screen rather than the screen's DC, which composed
+the whole desktop at start-up (26.49M: the one-statement script went from 2.07M to 1.55M, and
+about 0.35 ms came off every run's start); a parameter slot taking its integer without a release
+check and the end of a call dropping every variable without comparing depths (26.15M):
+
+  script      before     now        now / lua (start taken off)
+  fib         27.60M     26.15M     1.54 -> 1.48   (about 429 instructions a call)
+  methods     90.00M     87.87M     1.40 -> 1.38
+  loop        238.05M    237.49M    0.95 -> 0.95
+  arrays      56.89M     56.36M     0.99 -> 0.99
+  variables   111.41M    110.88M    0.87 -> 0.87
+  strings     168.00M    167.46M    0.44 -> 0.44
+  append      12.19M     11.68M     0.020 -> 0.020
+
+A call that reads its arguments into a spare activation before anything else changes, entered
+through a frame without the entered flag and the block stack's bounds check, counted 27.55M
+against 27.32M (its extra conditions cost more than the checks it drops) and is not kept.
+
 The If plan without its cheap check of the condition's first records was 6 instructions a call
 better on fib but about 1% worse on strings, so the check stays. Forgetting these plans when the program changes, so that their look-ups need no program
 check, gave fib 0.03M and cost methods 0.3M, and is not kept.
